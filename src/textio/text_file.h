@@ -1,0 +1,77 @@
+// Buffered text streams over files and the two standard streams, the run's pending failure number, the
+// failure report and the end of the run.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/profile.h"
+#include "textio/fixed_string.h"
+
+namespace kond {
+
+// Numbers for the conditions the streams detect themselves.
+enum : uint16_t {
+  FailureWriteIncomplete = 101,
+  FailureNotOpen = 103,
+  FailureNotOpenForReading = 104,
+  FailureNotOpenForWriting = 105,
+};
+
+enum class FileMode : uint8_t { Closed, Reading, Writing };
+
+struct TextFile {
+  Handle handle;
+  FileMode mode;
+  bool immediate;  // every write statement reaches the system the moment it is complete
+  bool standard;   // a standard stream: closing never releases its handle
+  bool device;     // the handle is a character device
+  Counter bufferPos;
+  Counter bufferEnd;
+  uint8_t buffer[TextBufferSize];
+};
+
+extern TextFile StandardInput;
+extern TextFile StandardOutput;
+extern uint16_t pendingFailure;
+
+// Identifies a checking step in the failure report: a fixed code per call site, the same in every run.
+typedef uint32_t Place;
+
+// Sets up the standard streams and clears the pending failure; called once before the program's code.
+void StartTextFiles();
+
+void OpenForReading(TextFile& file, const FileName& name);
+void CreateForWriting(TextFile& file, const FileName& name);
+uint16_t TakeFailure();
+
+// Reads one line without its line end; a longer line loses its excess up to and including its line end.
+void ReadLine(TextFile& file, char* text, Counter capacity, Counter* length);
+template <int N>
+void ReadLine(TextFile& file, FixedString<N>& text) {
+  Counter length = 0;
+  ReadLine(file, text.data, static_cast<Counter>(N), &length);
+  text.length = static_cast<uint8_t>(length);
+}
+bool AtEndOfInput(TextFile& file);
+
+void WriteText(TextFile& file, TextView text);
+void WriteText(TextFile& file, const char* text);
+void WriteText(TextFile& file, int32_t number);
+// Writes CR LF; an immediate stream then passes what it holds to the system.
+void EndLine(TextFile& file);
+// Ends a statement without a line end: an immediate stream passes what it holds to the system.
+void EndPrompt(TextFile& file);
+void CloseFile(TextFile& file);
+
+// Enclosing steps, for the report's further lines: the caller's place is pushed around a call that
+// itself checks for failures. At most MaxSteps are kept.
+inline constexpr int MaxSteps = 8;
+void EnterStep(Place place);
+void LeaveStep();
+
+// Returns only when no failure is pending; otherwise reports it with the given place and ends the run.
+void CheckFailure(Place place);
+[[noreturn]] void ReportRunFailure(uint16_t number, Place place);
+[[noreturn]] void EndRun(int status);
+
+}  // namespace kond
