@@ -1,0 +1,39 @@
+# What users type. Each build lives in its own folder under build/.
+.PHONY: native asan windows dos demo test clean deps
+
+CMAKE ?= cmake
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+native:
+	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(CMAKE) --build build/native -j $(JOBS)
+
+asan:
+	$(CMAKE) -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKOND_SANITIZE=ON >/dev/null
+	$(CMAKE) --build build/asan -j $(JOBS)
+
+windows:
+	$(CMAKE) -S . -B build/windows -DKOND_TARGET=windows \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/src/platform/win32/toolchain.cmake >/dev/null
+	$(CMAKE) --build build/windows -j $(JOBS)
+
+dos:
+	$(CMAKE) -S . -B build/dos -DKOND_TARGET=dos \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/src/platform/dos/toolchain.cmake >/dev/null
+	$(CMAKE) --build build/dos -j $(JOBS)
+
+deps:
+	scripts/install-deps all
+
+demo: native
+	scripts/demo
+
+# Installs what is missing, builds all three programs, runs the unit tests under the sanitizers, then
+# every test (unit tests and the conformance cases against all three builds), ending with ctest's summary.
+test: deps
+	$(MAKE) --no-print-directory native asan windows dos
+	cd build/asan && ctest --output-on-failure -j $(JOBS) -L unit
+	cd build/native && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf build

@@ -1,0 +1,53 @@
+# Unit tests (GoogleTest) of the core in both profiles over the fake platform, the POSIX layer's own
+# tests, and the conformance cases run against all three programs.
+enable_testing()
+find_package(GTest REQUIRED)
+
+option(KOND_SANITIZE "build everything with AddressSanitizer and UBSan" OFF)
+if(KOND_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+file(GLOB KOND_CORE_TESTS CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/src/engine/*_test.cc
+  ${CMAKE_SOURCE_DIR}/src/textio/*_test.cc
+  ${CMAKE_SOURCE_DIR}/src/driver/*_test.cc)
+
+# The core once per profile: 32-bit counters with 256-byte buffers, and the DOS profile.
+foreach(profile IN ITEMS 32 16)
+  add_library(kond_core_p${profile} STATIC ${KOND_CORE_SOURCES})
+  target_include_directories(kond_core_p${profile} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(kond_core_p${profile} PRIVATE ${KOND_CORE_FLAGS})
+  if(profile STREQUAL "16")
+    target_compile_definitions(kond_core_p${profile} PUBLIC KOND_PROFILE_DOS)
+  endif()
+  # The scripted platform the tests run the core on (hosted C++).
+  add_library(kond_fake_p${profile} STATIC ${CMAKE_SOURCE_DIR}/src/platform/fake/fake_platform.cc)
+  target_link_libraries(kond_fake_p${profile} PUBLIC kond_core_p${profile})
+  add_executable(unit_tests_p${profile} ${KOND_CORE_TESTS})
+  target_link_libraries(unit_tests_p${profile} PRIVATE kond_fake_p${profile} kond_core_p${profile} GTest::gtest_main)
+  add_test(NAME unit_profile${profile} COMMAND unit_tests_p${profile})
+  set_tests_properties(unit_profile${profile} PROPERTIES LABELS unit)
+endforeach()
+
+file(GLOB KOND_POSIX_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/posix/*_test.cc)
+if(KOND_POSIX_TESTS)
+  add_executable(posix_tests ${KOND_POSIX_TESTS})
+  target_link_libraries(posix_tests PRIVATE kond_posix GTest::gtest_main)
+  add_test(NAME unit_posix COMMAND posix_tests)
+  set_tests_properties(unit_posix PROPERTIES LABELS unit)
+endif()
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(KOND_RUNNER ${CMAKE_SOURCE_DIR}/tests/conformance/run.py)
+set(KOND_CASES ${CMAKE_SOURCE_DIR}/tests/conformance/cases.txt)
+add_test(NAME conformance_native
+  COMMAND ${Python3_EXECUTABLE} ${KOND_RUNNER} --build native --program $<TARGET_FILE:kond> ${KOND_CASES})
+add_test(NAME conformance_windows
+  COMMAND ${Python3_EXECUTABLE} ${KOND_RUNNER} --build windows
+          --program ${CMAKE_SOURCE_DIR}/build/windows/KOND.EXE ${KOND_CASES})
+add_test(NAME conformance_dos
+  COMMAND ${Python3_EXECUTABLE} ${KOND_RUNNER} --build dos
+          --program ${CMAKE_SOURCE_DIR}/build/dos/KOND-DOS.COM ${KOND_CASES})
+set_tests_properties(conformance_native conformance_windows conformance_dos PROPERTIES LABELS conformance)
