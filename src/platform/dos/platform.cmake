@@ -1,0 +1,25 @@
+# KOND-DOS.COM: the core and the int 0x21 platform layer, linked by our own start-up and linker script
+# into a flat tiny-model image (see toolchain.cmake for the code generation).
+enable_language(ASM)
+add_compile_definitions(KOND_PROFILE_DOS)
+
+set(KOND_DOS_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(KOND_DOS_LINKER_SCRIPT ${KOND_DOS_DIR}/link.ld)
+
+set_source_files_properties(${KOND_DOS_DIR}/memory.cc PROPERTIES
+  COMPILE_OPTIONS "-fno-tree-loop-distribute-patterns;-fno-builtin")
+
+add_executable(kond_dos ${KOND_CORE_SOURCES}
+  ${KOND_DOS_DIR}/start.S ${KOND_DOS_DIR}/dos_platform.cc ${KOND_DOS_DIR}/memory.cc)
+target_include_directories(kond_dos PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_compile_options(kond_dos PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${KOND_CORE_FLAGS}>)
+target_link_options(kond_dos PRIVATE -T ${KOND_DOS_LINKER_SCRIPT}
+  -Wl,-Map=${CMAKE_BINARY_DIR}/KOND-DOS.map -Wl,--no-undefined -Wl,--no-warn-rwx-segments)
+set_target_properties(kond_dos PROPERTIES OUTPUT_NAME KOND-DOS.elf LINK_DEPENDS ${KOND_DOS_LINKER_SCRIPT})
+
+set(KOND_DOS_COM ${CMAKE_BINARY_DIR}/KOND-DOS.COM)
+add_custom_command(OUTPUT ${KOND_DOS_COM}
+  COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:kond_dos> ${KOND_DOS_COM}
+  DEPENDS kond_dos
+  COMMENT "Writing KOND-DOS.COM")
+add_custom_target(kond_dos_com ALL DEPENDS ${KOND_DOS_COM})
