@@ -1,0 +1,19 @@
+// Opening each file argument's input and creating its output, asking at the console for another name
+// when one cannot be opened.
+#pragma once
+
+#include "textio/fixed_string.h"
+#include "textio/text_file.h"
+
+namespace kond {
+
+// Returns with the file open for reading, or ends the run (status 0) on an empty answer.
+void OpenInputFile(FileName argument, TextFile& file);
+// The name up to its first '.', then the extension (a '.' is put in front unless it starts with one;
+// an empty extension adds nothing), cut to 40 characters.
+FileName DeriveOutputName(const FileName& name, TextView extension);
+// Returns with the output created empty, or ends the run (status 0): on an empty answer, or when the
+// derived name equals the argument.
+void OpenOutputFile(FileName argument, TextFile& file);
+
+}  // namespace kond

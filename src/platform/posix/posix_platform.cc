@@ -1,0 +1,223 @@
+#include "platform/posix/posix_platform.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+namespace kond::platform {
+namespace {
+
+int savedArgc;
+char** savedArgv;
+
+// POSIX has no "open without sharing". The run remembers the identity (device and inode) of every file
+// it holds open for reading, and Create refuses a name that reaches one of them by any alias: the same
+// name, ./x, a hard link, a symbolic link, or another spelling on a case-insensitive file system.
+struct HeldFile {
+  int fd;
+  dev_t device;
+  ino_t inode;
+};
+constexpr int MaxHeld = 8;
+HeldFile held[MaxHeld];
+int heldCount;
+
+constexpr uint16_t FileNotFound = 2;
+constexpr uint16_t AccessDenied = 5;
+
+// Names reach the system with a NUL at their end; a name that holds a NUL itself names no file.
+bool CopyName(const char* name, Counter length, char* out, int capacity) {
+  if (length < 0 || length >= capacity) return false;
+  for (Counter i = 0; i < length; ++i) {
+    if (name[i] == '\0') return false;
+    out[i] = name[i];
+  }
+  out[length] = '\0';
+  return true;
+}
+
+int OpenRetrying(const char* path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool IsHeld(const struct stat& st) {
+  for (int i = 0; i < heldCount; ++i) {
+    if (held[i].device == st.st_dev && held[i].inode == st.st_ino) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// errno -> failure number:
+//   ENOENT                                  2  file not found
+//   ENOTDIR                                 3  path not found
+//   EMFILE, ENFILE                          4  too many open files
+//   EACCES, EPERM, EROFS, EISDIR, ETXTBSY   5  access denied
+//   EBADF                                   6  invalid handle
+//   EIO                                   162  general failure (its own number 5 means access denied)
+//   ENXIO                                 151  unknown unit    (its own number 6 means invalid handle)
+//   ESRCH, EINTR (3, 4; not met on files) 162  general failure
+//   ENETUNREACH, ECONNABORTED, ECONNRESET,
+//   ENOBUFS (101, 103, 104, 105)          162  general failure (those numbers are the streams' own)
+//   anything else                            its own errno value
+uint16_t MapSystemError(int32_t error) {
+  switch (error) {
+    case ENOENT: return 2;
+    case ENOTDIR: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY: return 5;
+    case EBADF: return 6;
+    case ENXIO: return 151;
+    case EIO:
+    case ESRCH:
+    case EINTR:
+    case ENETUNREACH:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ENOBUFS: return 162;
+    default: break;
+  }
+  if (error <= 0 || error > 0xFFFF) return 162;
+  if (error >= 150 && error <= 162) return 162;
+  return static_cast<uint16_t>(error);
+}
+
+uint16_t OpenRead(const char* name, Counter length, Handle* handle) {
+  char path[256];
+  if (!CopyName(name, length, path, sizeof path)) return FileNotFound;
+  if (heldCount == MaxHeld) return 4;
+  int fd = OpenRetrying(path, O_RDONLY, 0);
+  if (fd < 0) return MapSystemError(errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int error = errno;
+    ::close(fd);
+    return MapSystemError(error);
+  }
+  if (S_ISDIR(st.st_mode)) {  // Linux would open a directory for reading
+    ::close(fd);
+    return AccessDenied;
+  }
+  held[heldCount++] = HeldFile{fd, st.st_dev, st.st_ino};
+  *handle = static_cast<Handle>(fd);
+  return 0;
+}
+
+uint16_t Create(const char* name, Counter length, Handle* handle) {
+  char path[256];
+  if (!CopyName(name, length, path, sizeof path)) return FileNotFound;
+  // Open without truncating, make sure it is not the file being read, and only then empty it.
+  int fd = OpenRetrying(path, O_WRONLY | O_CREAT, 0666);
+  if (fd < 0) return MapSystemError(errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int error = errno;
+    ::close(fd);
+    return MapSystemError(error);
+  }
+  if (S_ISDIR(st.st_mode) || IsHeld(st)) {
+    ::close(fd);
+    return AccessDenied;
+  }
+  if (S_ISREG(st.st_mode)) {
+    int result;
+    do {
+      result = ::ftruncate(fd, 0);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+      int error = errno;
+      ::close(fd);
+      return MapSystemError(error);
+    }
+  }
+  *handle = static_cast<Handle>(fd);
+  return 0;
+}
+
+uint16_t Read(Handle handle, uint8_t* buffer, Counter size, Counter* got) {
+  ssize_t n;
+  do {
+    n = ::read(static_cast<int>(handle), buffer, static_cast<size_t>(size));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    *got = 0;
+    return MapSystemError(errno);
+  }
+  *got = static_cast<Counter>(n);
+  return 0;
+}
+
+uint16_t Write(Handle handle, const uint8_t* buffer, Counter size, Counter* written) {
+  Counter done = 0;
+  while (done < size) {  // a short write is continued
+    ssize_t n = ::write(static_cast<int>(handle), buffer + done, static_cast<size_t>(size - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *written = done;
+      return MapSystemError(errno);
+    }
+    if (n == 0) break;
+    done = static_cast<Counter>(done + n);
+  }
+  *written = done;
+  return 0;
+}
+
+uint16_t Close(Handle handle) {
+  int fd = static_cast<int>(handle);
+  for (int i = 0; i < heldCount; ++i) {
+    if (held[i].fd == fd) {
+      held[i] = held[--heldCount];
+      break;
+    }
+  }
+  // Not retried on EINTR: the descriptor is released either way.
+  if (::close(fd) != 0 && errno != EINTR) return MapSystemError(errno);
+  return 0;
+}
+
+bool IsCharacterDevice(Handle handle) {
+  struct stat st;
+  return ::fstat(static_cast<int>(handle), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+Handle StandardInputHandle() { return STDIN_FILENO; }
+Handle StandardOutputHandle() { return STDOUT_FILENO; }
+
+void ConsoleChar(char c) {
+  Counter written;
+  Write(STDOUT_FILENO, reinterpret_cast<const uint8_t*>(&c), 1, &written);
+}
+
+void Exit(int status) { ::_exit(status); }
+
+CommandLine GetCommandLine() {
+  CommandLine line{};
+  line.kind = CommandLine::Split;
+  line.argc = savedArgc;
+  line.argv = savedArgv;
+  return line;
+}
+
+namespace posix {
+
+void SetArguments(int argc, char** argv) {
+  savedArgc = argc;
+  savedArgv = argv;
+}
+
+}  // namespace posix
+}  // namespace kond::platform

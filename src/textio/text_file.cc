@@ -1,0 +1,317 @@
+#include "textio/text_file.h"
+
+#include "platform/platform.h"
+
+namespace kond {
+
+TextFile StandardInput;
+TextFile StandardOutput;
+uint16_t pendingFailure;
+
+namespace {
+
+constexpr uint8_t CarriageReturn = 0x0D;
+constexpr uint8_t LineFeed = 0x0A;
+constexpr uint8_t EndOfText = 0x1A;  // ends the input after a line end (anywhere, by the DOS rules)
+
+// File not found: what an empty name gives, since no file can have it.
+constexpr uint16_t FailureFileNotFound = 2;
+
+Place steps[MaxSteps];
+int stepCount;
+
+// bufferEnd of a reading stream that met the end of its data, or a refused read. Such a stream does
+// not ask the system again: a terminal would otherwise wait for a second end-of-input key.
+constexpr Counter NoMoreBytes = -1;
+
+void Record(uint16_t failure) {
+  if (pendingFailure == 0) pendingFailure = failure;
+}
+
+void Prepare(TextFile& file, Handle handle, FileMode mode, bool standard) {
+  file.handle = handle;
+  file.mode = mode;
+  file.standard = standard;
+  file.device = platform::IsCharacterDevice(handle);
+  file.immediate = mode == FileMode::Writing && file.device;
+  file.bufferPos = 0;
+  file.bufferEnd = 0;
+}
+
+// -1 once the stream has no more bytes; otherwise the next unread byte, refilling the buffer first.
+int Peek(TextFile& file) {
+  if (file.bufferPos < file.bufferEnd) return file.buffer[file.bufferPos];
+  if (file.bufferEnd == NoMoreBytes) return -1;
+  Counter got = 0;
+  uint16_t failure = platform::Read(file.handle, file.buffer, TextBufferSize, &got);
+  file.bufferPos = 0;
+  if (failure != 0 || got <= 0) {
+    Record(failure);
+    file.bufferEnd = NoMoreBytes;
+    return -1;
+  }
+  file.bufferEnd = got;
+  return file.buffer[0];
+}
+
+bool ReadyToRead(TextFile& file) {
+  if (pendingFailure != 0) return false;
+  if (file.mode == FileMode::Reading) return true;
+  if (DosTextRules || file.mode == FileMode::Writing) {
+    Record(FailureNotOpenForReading);
+  } else {
+    Record(FailureNotOpen);
+  }
+  return false;
+}
+
+bool ReadyToWrite(TextFile& file) {
+  if (pendingFailure != 0) return false;
+  if (file.mode == FileMode::Writing) return true;
+  if (DosTextRules || file.mode == FileMode::Reading) {
+    Record(FailureNotOpenForWriting);
+  } else {
+    Record(FailureNotOpen);
+  }
+  return false;
+}
+
+// Passes what the buffer holds to the system and empties it.
+void Transfer(TextFile& file) {
+  if (file.bufferPos == 0) return;
+  Counter written = 0;
+  uint16_t failure = platform::Write(file.handle, file.buffer, file.bufferPos, &written);
+  if (DosTextRules) {
+    // A refused call reports the system's number; only a disk file that takes fewer bytes than given
+    // (a full disk) gives 101. A device that takes fewer bytes is no failure.
+    if (failure != 0) {
+      Record(failure);
+    } else if (written < file.bufferPos && !file.device) {
+      Record(FailureWriteIncomplete);
+    }
+  } else if (failure != 0 || written < file.bufferPos) {
+    Record(FailureWriteIncomplete);
+  }
+  file.bufferPos = 0;
+}
+
+void PutBytes(TextFile& file, const char* data, Counter length) {
+  for (Counter i = 0; i < length; ++i) {
+    if (file.bufferPos == TextBufferSize) {
+      // A full buffer waits for the next byte before it is passed on.
+      Transfer(file);
+      if (pendingFailure != 0) return;
+    }
+    file.buffer[file.bufferPos++] = static_cast<uint8_t>(data[i]);
+    if (DosTextRules && file.bufferPos == TextBufferSize) {
+      Transfer(file);
+      if (pendingFailure != 0) return;
+    }
+  }
+}
+
+const char HexDigits[] = "0123456789ABCDEF";
+
+// The place as hexadecimal digits, most significant first.
+void PlaceDigits(Place place, int digits, char* out) {
+  for (int i = digits - 1; i >= 0; --i) {
+    out[i] = HexDigits[place & 0xF];
+    place >>= 4;
+  }
+}
+
+void WritePlaceLine(const char* lead, Place place) {
+  char digits[8];
+  PlaceDigits(place, 8, digits);
+  WriteText(StandardOutput, lead);
+  WriteText(StandardOutput, TextView{digits, 8});
+  EndLine(StandardOutput);
+}
+
+void CloseIfOpen(TextFile& file) {
+  if (file.mode != FileMode::Closed) CloseFile(file);
+}
+
+[[noreturn]] void ReportDosStyle(uint16_t number, Place place) {
+  // One line through the console output, once what standard output held has reached the system.
+  CloseIfOpen(StandardInput);
+  CloseIfOpen(StandardOutput);
+  char line[40];
+  int n = 0;
+  for (const char* p = "Runtime error "; *p != '\0'; ++p) line[n++] = *p;
+  line[n++] = static_cast<char>('0' + number / 100 % 10);
+  line[n++] = static_cast<char>('0' + number / 10 % 10);
+  line[n++] = static_cast<char>('0' + number % 10);
+  for (const char* p = " at "; *p != '\0'; ++p) line[n++] = *p;
+  PlaceDigits(place >> 16, 4, line + n);
+  n += 4;
+  line[n++] = ':';
+  PlaceDigits(place & 0xFFFF, 4, line + n);
+  n += 4;
+  line[n++] = '.';
+  line[n++] = '\r';
+  line[n++] = '\n';
+  for (int i = 0; i < n; ++i) platform::ConsoleChar(line[i]);
+  platform::Exit(number);
+}
+
+}  // namespace
+
+void StartTextFiles() {
+  pendingFailure = 0;
+  stepCount = 0;
+  Prepare(StandardInput, platform::StandardInputHandle(), FileMode::Reading, true);
+  Prepare(StandardOutput, platform::StandardOutputHandle(), FileMode::Writing, true);
+  // Messages and prompts reach the screen before an answer is awaited; by the DOS rules only when
+  // standard output is a device, otherwise it is written in whole blocks like a file.
+  StandardOutput.immediate = DosTextRules ? StandardOutput.device : true;
+}
+
+void OpenForReading(TextFile& file, const FileName& name) {
+  file.mode = FileMode::Closed;
+  Handle handle = 0;
+  uint16_t failure = name.length == 0 ? FailureFileNotFound
+                                      : platform::OpenRead(name.data, name.length, &handle);
+  if (failure != 0) {
+    Record(failure);
+    return;
+  }
+  Prepare(file, handle, FileMode::Reading, false);
+}
+
+void CreateForWriting(TextFile& file, const FileName& name) {
+  file.mode = FileMode::Closed;
+  Handle handle = 0;
+  uint16_t failure = name.length == 0 ? FailureFileNotFound
+                                      : platform::Create(name.data, name.length, &handle);
+  if (failure != 0) {
+    Record(failure);
+    return;
+  }
+  Prepare(file, handle, FileMode::Writing, false);
+}
+
+uint16_t TakeFailure() {
+  uint16_t failure = pendingFailure;
+  pendingFailure = 0;
+  return failure;
+}
+
+void ReadLine(TextFile& file, char* text, Counter capacity, Counter* length) {
+  *length = 0;
+  if (!ReadyToRead(file)) return;
+  Counter n = 0;
+  // Take the line's bytes; NUL and (outside the DOS rules) 0x1A are ordinary bytes.
+  for (;;) {
+    int c = Peek(file);
+    if (c < 0 || c == CarriageReturn || n == capacity) break;
+    if (DosTextRules ? c == EndOfText : c == LineFeed) break;
+    text[n++] = static_cast<char>(c);
+    ++file.bufferPos;
+  }
+  *length = n;
+  // Drop the rest of the line up to and including its line end.
+  for (;;) {
+    int c = Peek(file);
+    if (c < 0) break;
+    if (DosTextRules && c == EndOfText) break;
+    ++file.bufferPos;
+    if (c == CarriageReturn) {
+      if (Peek(file) == LineFeed) ++file.bufferPos;
+      break;
+    }
+    if (!DosTextRules && c == LineFeed) break;
+  }
+}
+
+bool AtEndOfInput(TextFile& file) {
+  if (!ReadyToRead(file)) return true;
+  int c = Peek(file);
+  return c < 0 || c == EndOfText;
+}
+
+void WriteText(TextFile& file, TextView text) {
+  if (!ReadyToWrite(file)) return;
+  PutBytes(file, text.data, text.length);
+}
+
+void WriteText(TextFile& file, const char* text) { WriteText(file, Literal(text)); }
+
+void WriteText(TextFile& file, int32_t number) {
+  char digits[12];
+  int n = sizeof digits;
+  uint32_t magnitude = number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
+  do {
+    digits[--n] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (number < 0) digits[--n] = '-';
+  WriteText(file, TextView{digits + n, static_cast<Counter>(sizeof digits - n)});
+}
+
+void EndLine(TextFile& file) {
+  if (!ReadyToWrite(file)) return;
+  PutBytes(file, "\r\n", 2);
+  if (file.immediate && pendingFailure == 0) Transfer(file);
+}
+
+void EndPrompt(TextFile& file) {
+  if (!ReadyToWrite(file)) return;
+  if (file.immediate) Transfer(file);
+}
+
+void CloseFile(TextFile& file) {
+  if (file.mode == FileMode::Closed) {
+    Record(FailureNotOpen);
+    return;
+  }
+  if (file.mode == FileMode::Writing && pendingFailure == 0) Transfer(file);
+  if (!file.standard) {
+    // A refused release is recorded too: for a written file it can mean that data did not arrive.
+    Record(platform::Close(file.handle));
+  }
+  file.mode = FileMode::Closed;
+  file.bufferPos = 0;
+  file.bufferEnd = 0;
+}
+
+void EnterStep(Place place) {
+  if (stepCount < MaxSteps) steps[stepCount] = place;
+  ++stepCount;
+}
+
+void LeaveStep() {
+  if (stepCount > 0) --stepCount;
+}
+
+void CheckFailure(Place place) {
+  if (pendingFailure == 0) return;
+  uint16_t failure = TakeFailure();
+  ReportRunFailure(failure, place);
+}
+
+void ReportRunFailure(uint16_t number, Place place) {
+  pendingFailure = 0;
+  if (DosTextRules) ReportDosStyle(number, place);
+  // A failure while writing the report is not reported again.
+  WriteText(StandardOutput, "Runtime error ");
+  WriteText(StandardOutput, static_cast<int32_t>(number));
+  WritePlaceLine(" at 0x", place);
+  WritePlaceLine("  0x", place);
+  for (int i = (stepCount < MaxSteps ? stepCount : MaxSteps) - 1; i >= 0; --i) {
+    WritePlaceLine("  0x", steps[i]);
+  }
+  EndLine(StandardOutput);
+  platform::Exit(number);
+}
+
+void EndRun(int status) {
+  if (DosTextRules) {
+    // What standard output still holds reaches the system before the process ends.
+    CloseIfOpen(StandardInput);
+    CloseIfOpen(StandardOutput);
+  }
+  platform::Exit(status);
+}
+
+}  // namespace kond
