@@ -1,0 +1,23 @@
+// Conditional inclusion: "#ifdef ", "#ifndef " and "#endif". The state lasts for the whole run and is
+// carried from one input file to the next.
+#pragma once
+
+#include "engine/define_table.h"
+#include "platform/profile.h"
+#include "textio/fixed_string.h"
+
+namespace kond {
+
+struct ConditionState {
+  bool active;        // ordinary lines go to substitution and output
+  Counter depth;      // conditionals met minus "#endif" lines met; may fall below 0
+  Counter skipDepth;  // the depth of the directive that began the left-out region; 0 while active
+};
+
+void ResetConditionState(ConditionState& state);
+
+void HandleIfdefLine(ConditionState& state, const DefineTable& table, const LineBuffer& line);
+void HandleIfndefLine(ConditionState& state, const DefineTable& table, const LineBuffer& line);
+void HandleEndifLine(ConditionState& state, const LineBuffer& line);
+
+}  // namespace kond

@@ -1,0 +1,131 @@
+#include "engine/define_table.h"
+
+#include "engine/substitute.h"
+
+namespace kond {
+
+namespace {
+
+// Where the check after the too-many-definitions message stands in the failure report.
+constexpr Place PlaceTooManyDefinesMessage = 0x00020001;
+
+bool IsBlankOrTab(unsigned char c) { return c == ' ' || c == '\t'; }
+
+bool SameBytes(const char* a, const char* b, int32_t length) {
+  for (int32_t i = 0; i < length; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// Index (from 0) of the leftmost occurrence of needle in text, or -1. An empty needle never occurs.
+int32_t FindFirst(const char* text, int32_t textLength, const char* needle, int32_t needleLength) {
+  if (needleLength <= 0) return -1;
+  for (int32_t at = 0; at + needleLength <= textLength; ++at) {
+    if (SameBytes(text + at, needle, needleLength)) return at;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void ClearDefineTable(DefineTable& table) { table.count = 0; }
+
+Counter AddDefine(DefineTable& table, TextView name, TextView value, TextFile* openOutput) {
+  table.count = Increment(table.count);
+  if (table.count > MaxDefines) FailTooManyDefines(openOutput);
+  Counter index = Decrement(table.count);
+  table.names[index].Assign(name);
+  table.values[index].Assign(value);
+  return table.count;
+}
+
+// The open output file is not closed first: when the run ends, what its buffer still holds is left to
+// the end of the process like every other open stream.
+void FailTooManyDefines(TextFile* /*openOutput*/) {
+  WriteText(StandardOutput, "KOND: Maximum # of defines (");
+  WriteText(StandardOutput, static_cast<int32_t>(MaxDefines));
+  WriteText(StandardOutput, ") exceeded.");
+  EndLine(StandardOutput);
+  CheckFailure(PlaceTooManyDefinesMessage);
+  EndRun(0);
+}
+
+bool IsDefined(const DefineTable& table, TextView name) {
+  for (Counter k = 0; k < table.count; ++k) {
+    const DefineName& stored = table.names[k];
+    if (stored.length == name.length && SameBytes(stored.data, name.data, name.length)) return true;
+  }
+  return false;
+}
+
+bool ReplaceWholeWord(char* text, Counter* length, Counter capacity, const DefineTable& table, Counter k) {
+  const DefineName& name = table.names[k - 1];
+  const DefineValue& value = table.values[k - 1];
+  if (value.length == 0) return false;
+
+  const int32_t textLength = *length;
+  const int32_t nameLength = name.length;
+  const int32_t start = FindFirst(text, textLength, name.data, nameLength);
+  if (start < 0) return false;
+  const int32_t behind = start + nameLength;
+  if (start > 0 && IsWordChar(static_cast<unsigned char>(text[start - 1]))) return false;
+  if (behind < textLength && IsWordChar(static_cast<unsigned char>(text[behind]))) return false;
+
+  // Move the characters behind the name to their new place, then put the value in; nothing is written
+  // at or beyond capacity.
+  const int32_t room = capacity;
+  const int32_t valueLength = value.length;
+  const int32_t tail = textLength - behind;
+  const int32_t newTailStart = start + valueLength;
+  if (newTailStart > behind) {
+    for (int32_t i = tail - 1; i >= 0; --i) {
+      if (newTailStart + i < room) text[newTailStart + i] = text[behind + i];
+    }
+  } else if (newTailStart < behind) {
+    for (int32_t i = 0; i < tail && newTailStart + i < room; ++i) text[newTailStart + i] = text[behind + i];
+  }
+  for (int32_t i = 0; i < valueLength && start + i < room; ++i) text[start + i] = value.data[i];
+
+  const int32_t newLength = newTailStart + tail;
+  *length = static_cast<Counter>(newLength < room ? newLength : room);
+  return true;
+}
+
+void ExpandValue(DefineTable& table, Counter n) {
+  DefineValue& value = table.values[n - 1];
+  Counter length = value.length;
+  for (Counter k = 1; k < n; ++k) {
+    ReplaceWholeWord(value.data, &length, DefineValue::capacity, table, k);
+  }
+  value.length = static_cast<uint8_t>(length);
+}
+
+bool ScanDirectiveName(const LineBuffer& line, Counter start, TextView* name, Counter* behind) {
+  const int32_t lineLength = line.length;
+  int32_t position = start;
+  while (position <= lineLength && IsBlankOrTab(line.At(static_cast<Counter>(position)))) ++position;
+  if (position > lineLength) return false;
+  int32_t end = position;
+  while (end <= lineLength && !IsBlankOrTab(line.At(static_cast<Counter>(end)))) ++end;
+  *name = TextView{line.data + (position - 1), static_cast<Counter>(end - position)};
+  *behind = static_cast<Counter>(end);
+  return true;
+}
+
+void HandleDefineLine(DefineTable& table, const LineBuffer& line, TextFile* openOutput) {
+  TextView name;
+  Counter behind;
+  if (!ScanDirectiveName(line, 9, &name, &behind)) return;
+
+  const int32_t lineLength = line.length;
+  int32_t position = behind;
+  while (position <= lineLength && IsBlankOrTab(line.At(static_cast<Counter>(position)))) ++position;
+  TextView value{line.data + (position - 1), static_cast<Counter>(lineLength + 1 - position)};
+  if (position > lineLength) value.length = 0;
+
+  Counter n = AddDefine(table, name, value, openOutput);
+  if (table.values[n - 1].length > 0) ExpandValue(table, n);
+}
+
+}  // namespace kond

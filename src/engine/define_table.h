@@ -1,0 +1,56 @@
+// The table of definitions of one run: -D arguments and "#define " lines, append-only, in the order
+// of definition. The order decides every result: lookups, value expansion and substitution all go
+// through the entries from 1 upward.
+#pragma once
+
+#include "platform/profile.h"
+#include "textio/fixed_string.h"
+#include "textio/text_file.h"
+
+namespace kond {
+
+inline constexpr Counter MaxDefines = 200;
+inline constexpr Counter MaxNameLength = 40;
+inline constexpr Counter MaxValueLength = 70;
+
+typedef FixedString<40> DefineName;
+typedef FixedString<70> DefineValue;
+
+// Entry k (from 1) is names[k - 1] with values[k - 1]; entries 1 to count are in use.
+struct DefineTable {
+  Counter count;
+  DefineName names[MaxDefines];
+  DefineValue values[MaxDefines];
+};
+
+// Empties the table; done once when the run starts.
+void ClearDefineTable(DefineTable& table);
+
+// Appends an entry (name cut to 40, value cut to 70) and returns its number. The count is raised and
+// tested first: the 201st definition ends the run before anything of it is stored. openOutput is the
+// output file open at that moment (nullptr for -D); it is left as it is when the run ends.
+Counter AddDefine(DefineTable& table, TextView name, TextView value, TextFile* openOutput = nullptr);
+
+// Writes the too-many-definitions message as one line on standard output and ends the run with 0.
+[[noreturn]] void FailTooManyDefines(TextFile* openOutput);
+
+// True when any entry, whatever its value, has exactly this name. The caller cuts the name to 40.
+bool IsDefined(const DefineTable& table, TextView name);
+
+// Applies entry k to text[0 .. *length): when its value is not empty and the first occurrence of its
+// name is a whole word, that occurrence is replaced by the value and the result cut to capacity.
+bool ReplaceWholeWord(char* text, Counter* length, Counter capacity, const DefineTable& table, Counter k);
+
+// Brings entries 1 to n - 1, once each and in order, into the value of entry n.
+void ExpandValue(DefineTable& table, Counter n);
+
+// From position start (from 1), skips blanks and tabs and takes the run of characters up to the next
+// blank, tab or line end. True with the name and the position just behind it; false when the line ends
+// first.
+bool ScanDirectiveName(const LineBuffer& line, Counter start, TextView* name, Counter* behind);
+
+// A line whose first eight characters are "#define ": records the name from position 9 and the rest of
+// the line after blanks and tabs, verbatim, as its value. A line without a name records nothing.
+void HandleDefineLine(DefineTable& table, const LineBuffer& line, TextFile* openOutput = nullptr);
+
+}  // namespace kond

@@ -1,0 +1,194 @@
+#include "engine/define_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/engine_test_support.h"
+
+namespace kond {
+namespace {
+
+using testing::LineOf;
+using testing::TableOf;
+using testing::TextOf;
+using testing::ViewOf;
+
+const std::string Letters45 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrs";
+const std::string Digits100 = std::string(50, '1') + std::string(50, '2');
+const std::string Value70 = std::string(35, 'v') + std::string(35, 'w');
+
+// ---- "#define " lines: what one line records ----
+
+struct RecordCase {
+  const char* title;
+  std::string line;
+  bool records;
+  std::string name;
+  std::string value;
+};
+
+class DefineLineRecords : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(DefineLineRecords, NameAndValue) {
+  const RecordCase& c = GetParam();
+  auto table = TableOf({c.line});
+  if (!c.records) {
+    EXPECT_EQ(table->count, 0);
+    return;
+  }
+  ASSERT_EQ(table->count, 1);
+  EXPECT_EQ(TextOf(table->names[0]), c.name);
+  EXPECT_EQ(TextOf(table->values[0]), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DefineLineRecords,
+    ::testing::Values(
+        RecordCase{"NameEndsLine", "#define DEBUG", true, "DEBUG", ""},
+        RecordCase{"NameThenBlanksOnly", "#define DEBUG  \t ", true, "DEBUG", ""},
+        RecordCase{"TabsAndBlanksAroundKeptTrailingBlanks", "#define \t MAX\t10  ", true, "MAX", "10  "},
+        RecordCase{"ValueKeepsInnerBlanks", "#define X Y Z", true, "X", "Y Z"},
+        RecordCase{"NoIdentifierTest", "#define A=1", true, "A=1", ""},
+        RecordCase{"OddName", "#define (X )", true, "(X", ")"},
+        RecordCase{"OnlyBlankAndTabAreWhiteSpace", "#define \vX\fY", true, "\vX\fY", ""},
+        RecordCase{"ValueTakenVerbatim", "#define S \"a b\" // c\t", true, "S", "\"a b\" // c\t"},
+        RecordCase{"LongNameCut", "#define " + Letters45 + " 1", true, Letters45.substr(0, 40), "1"},
+        RecordCase{"LongValueCut", "#define V " + Digits100, true, "V", Digits100.substr(0, 70)},
+        RecordCase{"KeywordAlone", "#define ", false, "", ""},
+        RecordCase{"BlanksAndTabsOnly", "#define  \t \t", false, "", ""}),
+    [](const ::testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.title); });
+
+// ---- Expansion of earlier definitions inside a new value ----
+
+struct ExpandCase {
+  const char* title;
+  std::vector<std::string> definitions;
+  int entry;  // from 1; 0 means the last one
+  std::string value;
+};
+
+class ExpandsValue : public ::testing::TestWithParam<ExpandCase> {};
+
+TEST_P(ExpandsValue, ValueOfEntry) {
+  const ExpandCase& c = GetParam();
+  auto table = TableOf(c.definitions);
+  int entry = c.entry == 0 ? table->count : c.entry;
+  EXPECT_EQ(TextOf(table->values[entry - 1]), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExpandsValue,
+    ::testing::Values(
+        ExpandCase{"FirstOccurrenceOnly", {"#define ONE 1", "#define TWO ONE+ONE"}, 0, "1+ONE"},
+        ExpandCase{"FirstOccurrenceInsideWordBlocks", {"#define N 1", "#define M BEGIN N"}, 0, "BEGIN N"},
+        ExpandCase{"UnderscoreIsBoundary", {"#define X 1", "#define Y MY_X"}, 0, "MY_1"},
+        ExpandCase{"HighByteIsBoundary", {"#define X 1", "#define Y \x80X\xff"}, 0, "\x80" "1\xff"},
+        ExpandCase{"DigitIsWordChar", {"#define X 1", "#define Y X2 X"}, 0, "X2 X"},
+        ExpandCase{"SelfReferenceUsesEarlierEntry", {"#define A 1", "#define A A+1"}, 0, "1+1"},
+        ExpandCase{"SelfReferenceLeavesFirstEntry", {"#define A 1", "#define A A+1"}, 1, "1"},
+        ExpandCase{"NewEntryNeverAppliedToItself", {"#define A A+1"}, 0, "A+1"},
+        ExpandCase{"SameNameEntriesEachOnce", {"#define X 1", "#define X 2", "#define Y X+X"}, 0, "1+2"},
+        ExpandCase{"EmptyValuedEntryReplacesNothing", {"-D A", "#define B A"}, 0, "A"},
+        ExpandCase{"ChainInTableOrder", {"#define A B", "#define B 2", "#define C A"}, 0, "2"},
+        ExpandCase{"EarlierEntryNotReappliedToBroughtInText",
+                   {"#define B 2", "#define A B+B", "#define C A"}, 0, "2+B"},
+        ExpandCase{"LaterEntriesNotBroughtIn", {"#define A B", "#define B 2"}, 1, "B"},
+        ExpandCase{"CaseSensitive", {"#define X 1", "#define Y x"}, 0, "x"},
+        ExpandCase{"JoinedTextCutTo70",
+                   {"#define L " + Value70, "#define S x L y"}, 0, "x " + Value70.substr(0, 68)},
+        ExpandCase{"ShorterValueKeepsTail", {"#define LONGNAME s", "#define T (LONGNAME)tail"}, 0, "(s)tail"}),
+    [](const ::testing::TestParamInfo<ExpandCase>& info) { return std::string(info.param.title); });
+
+// ---- AddDefine and IsDefined ----
+
+TEST(AddDefine, NumbersEntriesInOrderAndCuts) {
+  auto table = TableOf({});
+  EXPECT_EQ(AddDefine(*table, ViewOf("A"), ViewOf("")), 1);
+  EXPECT_EQ(AddDefine(*table, ViewOf(Letters45), ViewOf(Digits100)), 2);
+  EXPECT_EQ(AddDefine(*table, ViewOf("A"), ViewOf("2")), 3);
+  EXPECT_EQ(table->count, 3);
+  EXPECT_EQ(TextOf(table->names[1]), Letters45.substr(0, 40));
+  EXPECT_EQ(TextOf(table->values[1]), Digits100.substr(0, 70));
+  EXPECT_EQ(TextOf(table->names[2]), "A");
+  EXPECT_EQ(TextOf(table->values[0]), "");
+}
+
+TEST(AddDefine, FillsTheTableToTwoHundred) {
+  auto table = TableOf({});
+  for (int i = 1; i <= MaxDefines; ++i) {
+    ASSERT_EQ(AddDefine(*table, ViewOf("N" + std::to_string(i)), ViewOf("")), i);
+  }
+  EXPECT_EQ(TextOf(table->names[MaxDefines - 1]), "N200");
+}
+
+TEST(IsDefined, ExactNameOfAnyEntry) {
+  auto table = TableOf({"-D DEBUG", "#define Flag", "#define N 1", "#define " + Letters45});
+  struct Row {
+    std::string name;
+    bool defined;
+  };
+  const std::vector<Row> rows = {
+      {"DEBUG", true},  {"Flag", true},  {"N", true},     {Letters45.substr(0, 40), true},
+      {"Debug", false}, {"DEBU", false}, {"DEBUGX", false}, {"flag", false},
+      {"", false},      {Letters45, false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(IsDefined(*table, ViewOf(row.name)), row.defined) << row.name;
+}
+
+// ---- ScanDirectiveName ----
+
+TEST(ScanDirectiveName, FindsNameAndPositionBehind) {
+  struct Row {
+    std::string line;
+    Counter start;
+    bool found;
+    std::string name;
+    Counter behind;
+  };
+  const std::vector<Row> rows = {
+      {"#ifdef X", 8, true, "X", 9},
+      {"#define X", 9, true, "X", 10},
+      {"#ifdef X  comment", 8, true, "X", 9},
+      {"#ifdef X\tcomment", 8, true, "X", 9},
+      {"#ifdef  \tX", 8, true, "X", 11},
+      {"#ifndef LONG_NAME(1) tail", 9, true, "LONG_NAME(1)", 21},
+      {"#ifdef \x01X", 8, true, "\x01X", 10},
+      {"#ifdef ", 8, false, "", 0},
+      {"#ifdef \t  \t", 8, false, "", 0},
+      {"#define", 9, false, "", 0},
+  };
+  for (const Row& row : rows) {
+    LineBuffer line = LineOf(row.line);
+    TextView name{nullptr, 0};
+    Counter behind = 0;
+    ASSERT_EQ(ScanDirectiveName(line, row.start, &name, &behind), row.found) << row.line;
+    if (!row.found) continue;
+    EXPECT_EQ(TextOf(name), row.name) << row.line;
+    EXPECT_EQ(behind, row.behind) << row.line;
+  }
+}
+
+// ---- ReplaceWholeWord on its own: capacity and the text outside the occurrence ----
+
+TEST(ReplaceWholeWord, CutsToCapacityWithoutWritingBeyond) {
+  auto table = TableOf({"#define AB 123456"});
+  char text[12] = "x AB yz####";  // capacity 8: "x AB yz" plus one spare, then guard bytes
+  Counter length = 7;
+  ASSERT_TRUE(ReplaceWholeWord(text, &length, 8, *table, 1));
+  EXPECT_EQ(std::string(text, length), "x 123456");
+  EXPECT_EQ(std::string(text + 8, 3), "###");
+}
+
+TEST(ReplaceWholeWord, PassesOverEmptyValueAndMissingName) {
+  auto table = TableOf({"-D AB", "#define CD 1"});
+  char text[8] = "AB EF";
+  Counter length = 5;
+  EXPECT_FALSE(ReplaceWholeWord(text, &length, 8, *table, 1));
+  EXPECT_FALSE(ReplaceWholeWord(text, &length, 8, *table, 2));
+  EXPECT_EQ(std::string(text, length), "AB EF");
+}
+
+}  // namespace
+}  // namespace kond

@@ -1,0 +1,48 @@
+// Helpers shared by the engine's unit tests (hosted code, tests only).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/define_table.h"
+#include "textio/fixed_string.h"
+
+namespace kond::testing {
+
+inline TextView ViewOf(const std::string& text) {
+  return TextView{text.data(), static_cast<Counter>(text.size())};
+}
+
+template <int N>
+std::string TextOf(const FixedString<N>& text) {
+  return std::string(text.data, text.length);
+}
+
+inline std::string TextOf(TextView text) { return std::string(text.data, static_cast<size_t>(text.length)); }
+
+// The line as the line loop would hold it: cut to 255 characters.
+inline LineBuffer LineOf(const std::string& text) {
+  LineBuffer line;
+  line.Assign(ViewOf(text));
+  return line;
+}
+
+// "-D NAME" adds NAME with an empty value as the command line does; any other text is handled as a
+// "#define " line.
+inline void Define(DefineTable& table, const std::string& definition) {
+  if (definition.rfind("-D ", 0) == 0) {
+    AddDefine(table, ViewOf(definition.substr(3)), TextView{"", 0});
+  } else {
+    HandleDefineLine(table, LineOf(definition));
+  }
+}
+
+inline std::unique_ptr<DefineTable> TableOf(const std::vector<std::string>& definitions) {
+  auto table = std::make_unique<DefineTable>();
+  ClearDefineTable(*table);
+  for (const std::string& definition : definitions) Define(*table, definition);
+  return table;
+}
+
+}  // namespace kond::testing

@@ -1,0 +1,102 @@
+#include "engine/substitute.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/engine_test_support.h"
+
+namespace kond {
+namespace {
+
+using testing::LineOf;
+using testing::TableOf;
+using testing::TextOf;
+
+TEST(IsWordChar, LettersAndDigitsOnly) {
+  const std::string words = "09AZaz5Mm";
+  // Neighbours of the three ranges, the underscore, white space, NUL and high bytes.
+  const std::string boundaries = std::string("/:@[`{_ \t-+.()#\"'\x7f\x80\xc4\xe9\xff") + '\0';
+  for (char c : words) EXPECT_TRUE(IsWordChar(static_cast<unsigned char>(c))) << c;
+  for (char c : boundaries) EXPECT_FALSE(IsWordChar(static_cast<unsigned char>(c))) << int(c);
+}
+
+struct LineCase {
+  const char* title;
+  std::vector<std::string> definitions;
+  std::string line;
+  std::string result;
+};
+
+class SubstitutesLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(SubstitutesLine, Result) {
+  const LineCase& c = GetParam();
+  auto table = TableOf(c.definitions);
+  LineBuffer line = LineOf(c.line);
+  SubstituteLine(*table, line);
+  EXPECT_EQ(TextOf(line), c.result);
+}
+
+const std::vector<std::string> One = {"#define ONE 1"};
+const std::string Name45 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrs";
+
+INSTANTIATE_TEST_SUITE_P(
+    WithOne, SubstitutesLine,
+    ::testing::Values(
+        LineCase{"InsideStatement", One, "x := ONE;", "x := 1;"},
+        LineCase{"WholeLine", One, "ONE", "1"},
+        LineCase{"InsideLongerWord", One, "ONEONE := 2", "ONEONE := 2"},
+        LineCase{"FirstOccurrenceOnly", One, "x := ONE + ONE;", "x := 1 + ONE;"},
+        LineCase{"UnderscoreBefore", One, "MY_ONE", "MY_1"},
+        LineCase{"UnderscoreBehind", One, "ONE_X", "1_X"},
+        LineCase{"HighBytesAround", One, "\xe9ONE\x80", "\xe9" "1\x80"},
+        LineCase{"DigitBehindBlocks", One, "ONE2 ONE", "ONE2 ONE"},
+        LineCase{"CaseSensitive", One, "one", "one"},
+        LineCase{"InsideQuotesAndComments", One, "s := 'ONE'; { ONE }", "s := '1'; { ONE }"},
+        LineCase{"HashLineThatIsNoDirective", One, "#else ONE", "#else 1"},
+        LineCase{"EmptyLine", One, "", ""},
+        LineCase{"NoDefinedName", One, "begin end.", "begin end."}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.title); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, SubstitutesLine,
+    ::testing::Values(
+        LineCase{"EarlierEntryTriedFirst", {"#define A 1", "#define B 2"}, "B + A", "B + 1"},
+        LineCase{"TableOrderBeatsLinePosition", {"#define AB x", "#define A y"}, "A AB", "A x"},
+        LineCase{"FirstOccurrenceInsideWordPassesEntry", {"#define N 1"}, "BEGIN N", "BEGIN N"},
+        LineCase{"BlockedEntryLetsLaterOneReplace", {"#define N 1", "#define M 2"}, "BEGIN N M", "BEGIN N 2"},
+        LineCase{"EarlierSameNameWins", {"#define X 1", "#define X 2"}, "X", "1"},
+        LineCase{"EmptyValuedFirstEntryPassedOver", {"-D X", "#define X 5"}, "X", "5"},
+        LineCase{"ValueNotRescanned", {"#define X X+1"}, "X", "X+1"},
+        LineCase{"OneReplacementPerLine", {"#define A 1", "#define B 2"}, "A B", "1 B"},
+        LineCase{"ValueBroughtInNotSeenByLaterEntries", {"#define A B", "#define B 2"}, "A", "B"},
+        LineCase{"BothEntriesBlockedByOneWord", {"#define ONE 1", "#define TWO 2"}, "ONETWO TWO ONE",
+                 "ONETWO TWO ONE"},
+        LineCase{"ShorterValue", {"#define LONGNAME s"}, "a LONGNAME b", "a s b"},
+        LineCase{"ValueWithTrailingBlanks", {"#define E end  "}, "E.", "end  ."},
+        LineCase{"NameCutTo40InWordIsBlocked", {"#define " + Name45 + " v"}, Name45, Name45},
+        LineCase{"NameCutTo40StandsAlone", {"#define " + Name45 + " v"}, Name45.substr(0, 40) + "_x", "v_x"}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.title); });
+
+TEST(SubstituteLine, LongResultCutTo255) {
+  const std::string value = std::string(69, 'v') + "z";
+  auto table = TableOf({"#define ABC " + value});
+  const std::string head = std::string(99, 'h') + "(";
+  const std::string tail = ")" + std::string(146, 't');
+  LineBuffer line = LineOf(head + "ABC" + tail);  // 250 characters
+  ASSERT_EQ(line.length, 250);
+  SubstituteLine(*table, line);
+  EXPECT_EQ(TextOf(line), (head + value + tail).substr(0, 255));
+}
+
+TEST(SubstituteLine, ValueAtTheLineEndCut) {
+  auto table = TableOf({"#define ABC " + std::string(70, 'v')});
+  LineBuffer line = LineOf(std::string(200, 'h') + " ABC");
+  SubstituteLine(*table, line);
+  EXPECT_EQ(TextOf(line), std::string(200, 'h') + " " + std::string(54, 'v'));
+}
+
+}  // namespace
+}  // namespace kond
