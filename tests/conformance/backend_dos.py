@@ -1,0 +1,178 @@
+"""Runs conformance jobs against KOND-DOS.COM inside one headless DOSBox session.
+
+The runner's root (case folders C0001..., scratch folders S0001...) is mounted as drive C:, and a
+private folder holding the program, the main batch file and DOSBox's own configuration as D:. Each
+case's scratch folder gets its batch file, standard input, standard output and status file; the batch
+changes into the case folder, runs the program with < and > redirection and records the exit status
+with an IF ERRORLEVEL ladder. The main batch calls them in turn and ends with EXIT.
+"""
+
+from __future__ import annotations
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from kondcase import BackendUnavailable, Job, Result, arg_bytes  # noqa: E402
+
+DOSBOX = os.environ.get("KOND_DOSBOX", "dosbox")
+# Seconds for DOSBox to start and stop, on top of the jobs' own allowances.
+TIMEOUT_BASE = 30
+
+CONFIG = """\
+[sdl]
+fullscreen=false
+output=surface
+[dosbox]
+machine=svga_s3
+memsize=16
+[render]
+frameskip=0
+[cpu]
+core=auto
+cputype=auto
+cycles=max
+[mixer]
+nosound=true
+[midi]
+mpu401=none
+mididevice=none
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[joystick]
+joysticktype=none
+[serial]
+serial1=disabled
+serial2=disabled
+serial3=disabled
+serial4=disabled
+[dos]
+xms=true
+ems=false
+umb=true
+keyboardlayout=none
+[ipx]
+ipx=false
+[autoexec]
+mount c "{root}"
+mount d "{io}"
+d:
+RUN.BAT
+"""
+
+
+def command_tail(job: Job) -> bytes:
+    """The tail as typed after the program name: the raw text, or the arguments joined by one blank
+    (DOS knows no quoting)."""
+    if job.cmdline is not None:
+        return arg_bytes(job.cmdline)
+    return b" ".join(arg_bytes(a) for a in job.args or [])
+
+
+def _case_batch(folder: str, scratch: str, tail: bytes) -> bytes:
+    here = b"C:\\" + scratch.encode() + b"\\"
+    # A percent sign would be taken for a batch variable.
+    tail = tail.replace(b"%", b"%%")
+    lines = [
+        b"@ECHO OFF",
+        b"C:",
+        b"CD \\" + folder.encode(),
+        b"D:\\KOND-DOS.COM" + (b" " + tail if tail else b"")
+        + b" < " + here + b"IN.TXT > " + here + b"OUT.TXT",
+    ]
+    # A redirection on an IF line is made even when the condition is false: only ever append.
+    for n in range(255):
+        lines.append(b"IF ERRORLEVEL %d IF NOT ERRORLEVEL %d ECHO %d>>" % (n, n + 1, n) + here + b"STATUS.TXT")
+    lines.append(b"IF ERRORLEVEL 255 ECHO 255>>" + here + b"STATUS.TXT")
+    lines.append(b"D:")
+    return b"\r\n".join(lines) + b"\r\n"
+
+
+def _dos_name(path: str) -> str:
+    name = os.path.basename(os.path.normpath(path))
+    base, _, ext = name.partition(".")
+    if not name or len(base) > 8 or len(ext) > 3 or "." in ext or " " in name:
+        raise ValueError(f"folder {name!r} is not an 8.3 name")
+    return name.upper()
+
+
+def _read_status(path: str) -> int | None:
+    try:
+        with open(path, "rb") as f:
+            words = f.read().split()
+    except OSError:
+        return None
+    return int(words[0]) if words and words[0].isdigit() else None
+
+
+def run_all(program: str, jobs: list[Job]) -> list[Result]:
+    if not jobs:
+        return []
+    dosbox = shutil.which(DOSBOX)
+    if dosbox is None:
+        raise BackendUnavailable(f"{DOSBOX} is not installed")
+    roots = {os.path.dirname(os.path.normpath(j.folder)) for j in jobs}
+    roots |= {os.path.dirname(os.path.normpath(j.scratch)) for j in jobs}
+    if len(roots) != 1:
+        raise ValueError("DOS cases and their scratch folders must share one root folder")
+    root = roots.pop()
+
+    work = tempfile.mkdtemp(prefix="kond-dosbox-")
+    try:
+        home = os.path.join(work, "home")
+        os.mkdir(home)
+        shutil.copyfile(program, os.path.join(work, "KOND-DOS.COM"))
+        main = [b"@ECHO OFF"]
+        for job in jobs:
+            scratch = _dos_name(job.scratch)
+            with open(os.path.join(job.scratch, "IN.TXT"), "wb") as f:
+                f.write(job.stdin or b"")
+            with open(os.path.join(job.scratch, "RUN.BAT"), "wb") as f:
+                f.write(_case_batch(_dos_name(job.folder), scratch, command_tail(job)))
+            main.append(b"CALL C:\\" + scratch.encode() + b"\\RUN.BAT")
+        main.append(b"EXIT")
+        with open(os.path.join(work, "RUN.BAT"), "wb") as f:
+            f.write(b"\r\n".join(main) + b"\r\n")
+        config = os.path.join(work, "kond.conf")
+        with open(config, "w") as f:
+            f.write(CONFIG.format(root=root, io=work))
+
+        env = dict(os.environ)
+        env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=home)
+        timeout = TIMEOUT_BASE + sum(j.timeout for j in jobs)
+        trouble = None
+        try:
+            done = subprocess.run([dosbox, "-conf", config, "-exit"], env=env, cwd=work,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, timeout=timeout)
+            if done.returncode != 0:
+                log = done.stdout.decode("latin-1")[-2000:]
+                trouble = f"dosbox ended with {done.returncode}: {log}"
+        except subprocess.TimeoutExpired:
+            trouble = f"the DOSBox session did not end within {timeout:g} s"
+
+        results = []
+        for job in jobs:
+            try:
+                with open(os.path.join(job.scratch, "OUT.TXT"), "rb") as f:
+                    stdout = f.read()
+            except OSError:
+                stdout = b""
+            status = _read_status(os.path.join(job.scratch, "STATUS.TXT"))
+            if status is None:
+                results.append(Result(stdout=stdout, status=-1,
+                                      error=trouble or "the program did not run to an end"))
+            else:
+                results.append(Result(stdout=stdout, status=status))
+        return results
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
