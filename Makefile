@@ -25,8 +25,12 @@ dos:
 deps:
 	scripts/install-deps all
 
-demo: native
-	scripts/demo
+# Installs what the native build lacks, builds the program alone and runs it on the bundled example.
+demo:
+	scripts/install-deps native
+	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(CMAKE) --build build/native --target kond -j $(JOBS) >/dev/null
+	@scripts/demo
 
 # Installs what is missing, builds all three programs, runs the unit tests under the sanitizers, then
 # every test (unit tests and the conformance cases against all three builds), ending with ctest's summary.
