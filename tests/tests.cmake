@@ -3,12 +3,6 @@
 enable_testing()
 find_package(GTest REQUIRED)
 
-option(KOND_SANITIZE "build everything with AddressSanitizer and UBSan" OFF)
-if(KOND_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
-endif()
-
 file(GLOB KOND_CORE_TESTS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/engine/*_test.cc
   ${CMAKE_SOURCE_DIR}/src/textio/*_test.cc
