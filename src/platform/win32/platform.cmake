@@ -1,0 +1,42 @@
+# KOND.EXE: the core over kernel32, a 32-bit console program with no C run-time. The system enters at
+# KondStart; the only DLL it imports is kernel32. The image is never relocated, so code addresses
+# (the failure report's places) are the same in every run.
+set(KOND_WIN32_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(KOND_WIN32_LINK_OPTIONS
+  -nostdlib -static
+  -Wl,--subsystem,console
+  -Wl,--disable-dynamicbase
+  -Wl,--disable-reloc-section)
+set(KOND_WIN32_LIBRARIES kernel32 gcc)
+
+# memcpy and friends: built so that their loops are not recognised as calls of themselves.
+add_library(kond_win32_support STATIC ${KOND_WIN32_DIR}/runtime_support.cc)
+target_compile_options(kond_win32_support PRIVATE ${KOND_CORE_FLAGS} -fno-builtin
+  -fno-tree-loop-distribute-patterns)
+
+add_executable(kond_windows
+  ${KOND_CORE_SOURCES}
+  ${KOND_WIN32_DIR}/start.cc
+  ${KOND_WIN32_DIR}/win32_platform.cc)
+target_include_directories(kond_windows PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_compile_options(kond_windows PRIVATE ${KOND_CORE_FLAGS} -fno-asynchronous-unwind-tables)
+target_link_options(kond_windows PRIVATE ${KOND_WIN32_LINK_OPTIONS} -Wl,-e,_KondStart)
+target_link_libraries(kond_windows PRIVATE kond_win32_support ${KOND_WIN32_LIBRARIES})
+set_target_properties(kond_windows PROPERTIES OUTPUT_NAME KOND SUFFIX .EXE
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# Test helpers for running the program under Wine: the launcher hands command lines over verbatim,
+# the echo program shows what arrived.
+foreach(helper IN ITEMS launcher echo_command_line)
+  if(helper STREQUAL "launcher")
+    set(entry _LauncherStart)
+  else()
+    set(entry _EchoStart)
+  endif()
+  add_executable(kond_${helper} ${KOND_WIN32_DIR}/${helper}.cc)
+  target_include_directories(kond_${helper} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(kond_${helper} PRIVATE ${KOND_CORE_FLAGS} -fno-asynchronous-unwind-tables)
+  target_link_options(kond_${helper} PRIVATE ${KOND_WIN32_LINK_OPTIONS} -Wl,-e,${entry})
+  target_link_libraries(kond_${helper} PRIVATE kond_win32_support ${KOND_WIN32_LIBRARIES})
+  set_target_properties(kond_${helper} PROPERTIES SUFFIX .exe RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endforeach()
