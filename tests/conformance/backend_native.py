@@ -1,0 +1,25 @@
+"""Runs the native program directly: one process per job, in the job's folder, without a shell."""
+
+from __future__ import annotations
+
+import subprocess
+
+from kondcase import Job, Result, arg_bytes
+
+
+def run_all(program: str, jobs: list[Job]) -> list[Result]:
+    return [run_one(program, job) for job in jobs]
+
+
+def run_one(program: str, job: Job) -> Result:
+    if job.args is None:
+        return Result(stdout=b"", status=-1, error="a raw command line cannot be given to the native build")
+    argv = [program.encode()] + [arg_bytes(a) for a in job.args]
+    try:
+        done = subprocess.run(argv, cwd=job.folder, input=job.stdin, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=job.timeout)
+    except subprocess.TimeoutExpired as e:
+        return Result(stdout=e.stdout or b"", status=-1, stderr=e.stderr,
+                      error=f"no end after {job.timeout:g} s")
+    note = f"killed by signal {-done.returncode}" if done.returncode < 0 else None
+    return Result(stdout=done.stdout, status=done.returncode, stderr=done.stderr, error=note)
