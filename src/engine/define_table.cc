@@ -6,8 +6,9 @@ namespace kond {
 
 namespace {
 
-// Where the check after the too-many-definitions message stands in the failure report.
+// Where the checks of the too-many-definitions end stand in the failure report.
 constexpr Place PlaceTooManyDefinesMessage = 0x00020001;
+constexpr Place PlaceCloseBeforeLimitMessage = 0x00020002;
 
 bool IsBlankOrTab(unsigned char c) { return c == ' ' || c == '\t'; }
 
@@ -40,9 +41,12 @@ Counter AddDefine(DefineTable& table, TextView name, TextView value, TextFile* o
   return table.count;
 }
 
-// The open output file is not closed first: when the run ends, what its buffer still holds is left to
-// the end of the process like every other open stream.
-void FailTooManyDefines(TextFile* /*openOutput*/) {
+// The open output file is closed first, so that every line written before the definition is kept.
+void FailTooManyDefines(TextFile* openOutput) {
+  if (openOutput != nullptr) {
+    CloseFile(*openOutput);
+    CheckFailure(PlaceCloseBeforeLimitMessage);
+  }
   WriteText(StandardOutput, "KOND: Maximum # of defines (");
   WriteText(StandardOutput, static_cast<int32_t>(MaxDefines));
   WriteText(StandardOutput, ") exceeded.");

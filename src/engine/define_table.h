@@ -28,10 +28,11 @@ void ClearDefineTable(DefineTable& table);
 
 // Appends an entry (name cut to 40, value cut to 70) and returns its number. The count is raised and
 // tested first: the 201st definition ends the run before anything of it is stored. openOutput is the
-// output file open at that moment (nullptr for -D); it is left as it is when the run ends.
+// output file open at that moment (nullptr for -D); it is closed before the message.
 Counter AddDefine(DefineTable& table, TextView name, TextView value, TextFile* openOutput = nullptr);
 
-// Writes the too-many-definitions message as one line on standard output and ends the run with 0.
+// Closes the open output file, if any, writes the too-many-definitions message as one line on standard
+// output and ends the run with 0.
 [[noreturn]] void FailTooManyDefines(TextFile* openOutput);
 
 // True when any entry, whatever its value, has exactly this name. The caller cuts the name to 40.

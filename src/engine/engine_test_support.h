@@ -14,6 +14,13 @@ inline TextView ViewOf(const std::string& text) {
   return TextView{text.data(), static_cast<Counter>(text.size())};
 }
 
+// A literal's characters, which outlive the view.
+inline TextView ViewOf(const char* literal) {
+  Counter length = 0;
+  while (literal[length] != '\0') ++length;
+  return TextView{literal, length};
+}
+
 template <int N>
 std::string TextOf(const FixedString<N>& text) {
   return std::string(text.data, text.length);
