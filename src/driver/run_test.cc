@@ -1,0 +1,155 @@
+#include "driver/run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/files.h"
+#include "platform/fake/fake_platform.h"
+
+namespace kond {
+namespace {
+
+std::string Text(const FileName& name) { return std::string(name.data, name.length); }
+
+FileName Name(const std::string& text) {
+  FileName name;
+  name.Assign(TextView{text.data(), static_cast<Counter>(text.size())});
+  return name;
+}
+
+TEST(DeriveOutputName, ReplacesEverythingFromTheFirstDot) {
+  struct Row {
+    std::string name, extension, derived;
+  };
+  const std::vector<Row> rows = {
+      {"a.c", "PAS", "a.PAS"},
+      {"a.b.c", "PAS", "a.PAS"},
+      {"noext", "PAS", "noext.PAS"},
+      {"a.", "PAS", "a.PAS"},
+      {"dir.old\\a.c", "PAS", "dir.PAS"},
+      {".\\a.c", "PAS", ".PAS"},
+      {"a.c", ".X", "a.X"},
+      {"a.c", "-D", "a.-D"},
+      {"a.c", "", "a"},
+      {std::string(40, 'n'), "PAS", std::string(40, 'n')},
+      {std::string(38, 'n'), "PAS", std::string(38, 'n') + ".P"},
+      {"x.C", "C", "x.C"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name + " with " + row.extension);
+    TextView extension{row.extension.data(), static_cast<Counter>(row.extension.size())};
+    EXPECT_EQ(Text(DeriveOutputName(Name(row.name), extension)), row.derived);
+  }
+}
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fake::Reset(); }
+  // Runs the program to its end; returns the exit status.
+  static int Run() {
+    return fake::RunToExit([] {
+      StartTextFiles();
+      RunKond();
+    });
+  }
+  static std::string Out() { return fake::StandardOutputText(); }
+};
+
+const char* const Usage = "usage: KOND [-E ext] [-D defname] flnm [flnm2] [flnm3] ...\r\n";
+
+TEST_F(RunTest, CommandLinesOfEachKindReachTheWalk) {
+  fake::SetFile("a.c", "#ifdef X\r\nx\r\n#endif\r\ny\r\n");
+  struct Row {
+    const char* what;
+    void (*set)();
+  };
+  const Row rows[] = {
+      {"split", [] { fake::SetArguments({"KOND", "-D", "X", "-E", "OUT", "a.c"}); }},
+      {"windows text", [] { fake::SetWindowsCommandLine("kond.exe  -D \"X\" -E OUT\ta.c"); }},
+      {"dos tail", [] { fake::SetDosTail(" -D X -E OUT\ta.c"); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    // The DOS build is never handed a Windows command line and keeps no room to split one.
+    if (DosTextRules && std::string(row.what) == "windows text") continue;
+    fake::Reset();
+    fake::SetFile("a.c", "#ifdef X\r\nx\r\n#endif\r\ny\r\n");
+    row.set();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(fake::FileContent("a.OUT"), "x\r\ny\r\n");
+    EXPECT_EQ(Out(), "");
+  }
+}
+
+TEST_F(RunTest, NoFileArgumentShowsTheUsage) {
+  for (const auto& argv : std::vector<std::vector<std::string>>{
+           {"KOND"}, {"KOND", "-D"}, {"KOND", "-Exyz", "a.c"}, {"KOND", "-E", "LONG", "a.c"}}) {
+    fake::Reset();
+    fake::SetFile("a.c", "x");
+    fake::SetArguments(argv);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Out(), Usage);
+    EXPECT_FALSE(fake::FileExists("a.PAS"));
+  }
+}
+
+TEST_F(RunTest, StateCarriesAcrossFiles) {
+  fake::SetFile("a.c", "#define V 1\r\n#ifdef NOPE\r\nhidden\r\n");
+  fake::SetFile("b.c", "V dropped\r\n#endif\r\nV kept\r\n");
+  fake::SetArguments({"KOND", "a.c", "b.c"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(fake::FileContent("a.PAS"), "");
+  EXPECT_EQ(fake::FileContent("b.PAS"), "1 kept\r\n");
+}
+
+TEST_F(RunTest, PromptsAskUntilANameWorks) {
+  fake::SetFile("real.c", "r\r\n");
+  fake::SetStandardInput("gone.c\r\nreal.c\r\n");
+  fake::SetArguments({"KOND", "missing.c"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Out(),
+            "Input file missing.c cannot be opened. Enter new filename: "
+            "Input file gone.c cannot be opened. Enter new filename: ");
+  EXPECT_EQ(fake::FileContent("missing.PAS"), "r\r\n");
+}
+
+TEST_F(RunTest, TheOutputIsNeverCreatedOverTheOpenInput) {
+  // -E with a name that derives to another spelling the platform takes as the same file.
+  fake::SetFile("x.PAS", "keep\r\n");
+  fake::SetStandardInput("other.txt\r\n");
+  fake::SetArguments({"KOND", "x.PAS", "x.PAS"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Out(), "ZKOND: Input and output filenames (x.PAS) are same.\r\n");
+  EXPECT_EQ(fake::FileContent("x.PAS"), "keep\r\n");
+}
+
+TEST_F(RunTest, AFailedWriteEndsTheRunWithItsReport) {
+  fake::SetFile("a.c", "line\r\n");
+  fake::FailCall(fake::Call::Write, 1, 28);
+  fake::SetArguments({"KOND", "a.c"});
+  int status = Run();
+  if (DosTextRules) {
+    EXPECT_EQ(status, 28);
+    EXPECT_EQ(Out(), "Runtime error 028 at 0001:0005.\r\n");
+  } else {
+    EXPECT_EQ(status, 101);
+    EXPECT_EQ(Out(),
+              "Runtime error 101 at 0x00010005\r\n  0x00010005\r\n  0x00010103\r\n\r\n");
+  }
+}
+
+TEST_F(RunTest, The201stDefinitionFromAFileKeepsTheLinesBeforeIt) {
+  std::string source = "before\r\n";
+  for (int i = 0; i < 201; ++i) source += "#define N" + std::to_string(i) + "\r\n";
+  source += "after\r\n";
+  fake::SetFile("a.c", source);
+  fake::SetArguments({"KOND", "a.c"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Out(), "KOND: Maximum # of defines (200) exceeded.\r\n");
+  EXPECT_EQ(fake::FileContent("a.PAS"), "before\r\n");
+}
+
+}  // namespace
+}  // namespace kond
