@@ -45,3 +45,12 @@ add_test(NAME conformance_dos
   COMMAND ${Python3_EXECUTABLE} ${KOND_RUNNER} --build dos
           --program ${CMAKE_SOURCE_DIR}/build/dos/KOND-DOS.COM ${KOND_CASES})
 set_tests_properties(conformance_native conformance_windows conformance_dos PROPERTIES LABELS conformance)
+
+# The core must stay freestanding: it may reach only the platform interface and the memory helpers.
+if(NOT KOND_SANITIZE)
+  foreach(core IN ITEMS kond_core kond_core_p16)
+    add_test(NAME freestanding_${core}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/core_symbols.py $<TARGET_FILE:${core}>)
+    set_tests_properties(freestanding_${core} PROPERTIES LABELS build)
+  endforeach()
+endif()
