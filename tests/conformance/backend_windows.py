@@ -195,7 +195,9 @@ def run_all(program: str, jobs: list[Job]) -> list[Result]:
     prefix = os.path.join(helpers, "wine-prefix")
     env = _environment(prefix)
     _prepare_prefix(prefix, env)
-    subprocess.run(["wineserver", "-p"], env=env, check=True, timeout=60)
+    # Fails harmlessly when a server for this prefix is running already.
+    subprocess.run(["wineserver", "-p"], env=env, check=False, timeout=60,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         _check_verbatim(helpers, env)
         count = max(1, min(MAX_LAUNCHERS, os.cpu_count() or 1, (len(jobs) + 7) // 8))
