@@ -128,7 +128,8 @@ uint16_t OpenRead(const char* name, Counter length, Handle* handle) {
   failure = Dos(r);
   if (failure != 0) return failure;
   *handle = r.ax;
-  Hold(r.ax);
+  // Creating over a device destroys nothing: only files are held.
+  if (!IsCharacterDevice(r.ax)) Hold(r.ax);
   return 0;
 }
 
