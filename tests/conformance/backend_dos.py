@@ -14,12 +14,13 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kondcase import BackendUnavailable, Job, Result, arg_bytes  # noqa: E402
 
 DOSBOX = os.environ.get("KOND_DOSBOX", "dosbox")
-# Seconds for DOSBox to start and stop, on top of the jobs' own allowances.
+# Seconds for DOSBox to start, on top of the first job's own allowance.
 TIMEOUT_BASE = 30
 
 CONFIG = """\
@@ -131,48 +132,78 @@ def run_all(program: str, jobs: list[Job]) -> list[Result]:
         home = os.path.join(work, "home")
         os.mkdir(home)
         shutil.copyfile(program, os.path.join(work, "KOND-DOS.COM"))
-        main = [b"@ECHO OFF"]
         for job in jobs:
-            scratch = _dos_name(job.scratch)
             with open(os.path.join(job.scratch, "IN.TXT"), "wb") as f:
                 f.write(job.stdin or b"")
             with open(os.path.join(job.scratch, "RUN.BAT"), "wb") as f:
-                f.write(_case_batch(_dos_name(job.folder), scratch, command_tail(job)))
-            main.append(b"CALL C:\\" + scratch.encode() + b"\\RUN.BAT")
-        main.append(b"EXIT")
-        with open(os.path.join(work, "RUN.BAT"), "wb") as f:
-            f.write(b"\r\n".join(main) + b"\r\n")
+                f.write(_case_batch(_dos_name(job.folder), _dos_name(job.scratch), command_tail(job)))
         config = os.path.join(work, "kond.conf")
         with open(config, "w") as f:
             f.write(CONFIG.format(root=root, io=work))
-
         env = dict(os.environ)
         env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=home)
-        timeout = TIMEOUT_BASE + sum(j.timeout for j in jobs)
-        trouble = None
-        try:
-            done = subprocess.run([dosbox, "-conf", config, "-exit"], env=env, cwd=work,
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                  stderr=subprocess.STDOUT, timeout=timeout)
-            if done.returncode != 0:
-                log = done.stdout.decode("latin-1")[-2000:]
-                trouble = f"dosbox ended with {done.returncode}: {log}"
-        except subprocess.TimeoutExpired:
-            trouble = f"the DOSBox session did not end within {timeout:g} s"
+
+        errors: dict[int, str] = {}
+        first = 0
+        # Normally one session runs every job. A job that does not end within its time gets the
+        # session killed; a new session goes on with the next job.
+        while first < len(jobs):
+            first = _session(dosbox, config, work, env, jobs, first, errors)
 
         results = []
-        for job in jobs:
+        for number, job in enumerate(jobs):
             try:
                 with open(os.path.join(job.scratch, "OUT.TXT"), "rb") as f:
                     stdout = f.read()
             except OSError:
                 stdout = b""
-            status = _read_status(os.path.join(job.scratch, "STATUS.TXT"))
-            if status is None:
-                results.append(Result(stdout=stdout, status=-1,
-                                      error=trouble or "the program did not run to an end"))
+            status = _read_status(_status_path(job))
+            if number in errors or status is None:
+                results.append(Result(stdout=stdout, status=-1 if status is None else status,
+                                      error=errors.get(number, "the program did not run to an end")))
             else:
                 results.append(Result(stdout=stdout, status=status))
         return results
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def _status_path(job: Job) -> str:
+    return os.path.join(job.scratch, "STATUS.TXT")
+
+
+def _session(dosbox, config, work, env, jobs, first, errors) -> int:
+    """Runs jobs[first:] in one DOSBox session; returns the index of the first job still to run."""
+    main = [b"@ECHO OFF"]
+    for job in jobs[first:]:
+        main.append(b"CALL C:\\" + _dos_name(job.scratch).encode() + b"\\RUN.BAT")
+    main.append(b"EXIT")
+    with open(os.path.join(work, "RUN.BAT"), "wb") as f:
+        f.write(b"\r\n".join(main) + b"\r\n")
+
+    log = tempfile.TemporaryFile(dir=work)
+    box = subprocess.Popen([dosbox, "-conf", config, "-exit"], env=env, cwd=work,
+                           stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+    current = first
+    deadline = time.monotonic() + TIMEOUT_BASE + jobs[current].timeout
+    while True:
+        ended = box.poll() is not None
+        while current < len(jobs) and os.path.exists(_status_path(jobs[current])):
+            current += 1
+            if current < len(jobs):
+                deadline = time.monotonic() + jobs[current].timeout
+        if ended:
+            break
+        if time.monotonic() > deadline:
+            box.kill()
+            box.wait()
+            errors[current] = f"no end after {jobs[current].timeout:g} s"
+            return current + 1
+        time.sleep(0.05)
+    if current < len(jobs):
+        # DOSBox ended before the remaining jobs ran: say why, and do not try again.
+        log.seek(0)
+        text = log.read().decode("latin-1")[-2000:]
+        for n in range(current, len(jobs)):
+            errors[n] = f"the DOSBox session ended early (status {box.returncode}): {text}"
+    return len(jobs)
