@@ -4,7 +4,9 @@ The runner's root (case folders C0001..., scratch folders S0001...) is mounted a
 private folder holding the program, the main batch file and DOSBox's own configuration as D:. Each
 case's scratch folder gets its batch file, standard input, standard output and status file; the batch
 changes into the case folder, runs the program with < and > redirection and records the exit status
-with an IF ERRORLEVEL ladder. The main batch calls them in turn and ends with EXIT.
+with an IF ERRORLEVEL ladder. The main batch calls them in turn and ends with EXIT. A job whose
+status file does not appear within its time is given up: that session is killed and a new one goes on
+with the next job.
 """
 
 from __future__ import annotations
