@@ -118,11 +118,11 @@ class _Run:
         return n
 
     def run(self) -> list[Result]:
-        spec = bytearray()
+        launch = bytearray()
         for program, cmdline, folder, stdin_path, stdout_path, timeout in self.entries:
-            spec += _field(program) + _field(cmdline) + _field(windows_path(folder))
-            spec += _field(stdin_path) + _field(windows_path(stdout_path))
-            spec += _field(str(int(timeout * 1000)).encode())
+            launch += _field(program) + _field(cmdline) + _field(windows_path(folder))
+            launch += _field(stdin_path) + _field(windows_path(stdout_path))
+            launch += _field(str(int(timeout * 1000)).encode())
         total = sum(e[5] for e in self.entries) + 60
         # Files rather than pipes: Wine's own background processes may inherit the launcher's
         # descriptors and outlive it, so only the launcher's exit is waited for.
@@ -130,7 +130,7 @@ class _Run:
         try:
             names = [os.path.join(session, n) for n in ("list", "statuses", "errors")]
             with open(names[0], "wb") as f:
-                f.write(spec)
+                f.write(launch)
             with open(names[0], "rb") as i, open(names[1], "wb") as o, open(names[2], "wb") as e:
                 launcher = subprocess.Popen(["wine", self.launcher], stdin=i, stdout=o, stderr=e,
                                             env=self.env)

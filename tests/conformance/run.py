@@ -74,18 +74,18 @@ def main(argv=None) -> int:
     try:
         jobs, prepared = [], []
         for n, case in enumerate(selected, 1):
-            spec = case.resolved(opts.build)
+            setup = case.resolved(opts.build)
             folder = os.path.join(root, f"C{n:04d}")
             scratch = os.path.join(root, f"S{n:04d}")
             os.mkdir(scratch)
-            originals = prepare_folder(folder, spec)
-            if spec["cmdline"] is not None and opts.build != "native":
-                args, cmdline = None, spec["cmdline"]
+            originals = prepare_folder(folder, setup)
+            if setup["cmdline"] is not None and opts.build != "native":
+                args, cmdline = None, setup["cmdline"]
             else:
-                args, cmdline = list(spec["args"]), None
+                args, cmdline = list(setup["args"]), None
             jobs.append(Job(name=case.name, folder=folder, scratch=scratch, args=args,
-                            cmdline=cmdline, stdin=spec["stdin"]))
-            prepared.append((case, spec, originals))
+                            cmdline=cmdline, stdin=setup["stdin"]))
+            prepared.append((case, setup, originals))
 
         try:
             results = backend.run_all(program, jobs)
@@ -98,8 +98,8 @@ def main(argv=None) -> int:
 
         passed = failed = 0
         fold = opts.build == "dos"
-        for job, (case, spec, originals), result in zip(jobs, prepared, results):
-            problems = check(spec, originals, job.folder, result, fold)
+        for job, (case, setup, originals), result in zip(jobs, prepared, results):
+            problems = check(setup, originals, job.folder, result, fold)
             if problems:
                 failed += 1
                 print(f"FAIL {case.name} ({os.path.basename(job.folder)}, cases.txt line {case.line})")
@@ -116,14 +116,14 @@ def main(argv=None) -> int:
             shutil.rmtree(root, ignore_errors=True)
 
 
-def prepare_folder(folder: str, spec) -> dict:
+def prepare_folder(folder: str, setup) -> dict:
     """Creates the case's inputs; returns what each input path was: bytes, 'dir', or ('link', target)."""
     os.mkdir(folder)
     originals: dict = {}
-    for d in sorted(spec["dirs"]):
+    for d in sorted(setup["dirs"]):
         os.makedirs(os.path.join(folder, d), exist_ok=True)
         originals[d] = "dir"
-    for path, data in spec["files"].items():
+    for path, data in setup["files"].items():
         full = os.path.join(folder, path)
         os.makedirs(os.path.dirname(full), exist_ok=True)
         for parent in _parents(path):
@@ -131,10 +131,10 @@ def prepare_folder(folder: str, spec) -> dict:
         with open(full, "wb") as f:
             f.write(data)
         originals[path] = data
-    for path, existing in spec["hardlinks"].items():
+    for path, existing in setup["hardlinks"].items():
         os.link(os.path.join(folder, existing), os.path.join(folder, path))
         originals[path] = originals[existing]
-    for path, target in spec["symlinks"].items():
+    for path, target in setup["symlinks"].items():
         os.symlink(target, os.path.join(folder, path))
         originals[path] = ("link", target)
     return originals
@@ -189,20 +189,20 @@ def compare_bytes(what: str, expected: bytes, got: bytes) -> list[str]:
     return lines
 
 
-def check(spec, originals: dict, folder: str, result: Result, fold: bool) -> list[str]:
+def check(setup, originals: dict, folder: str, result: Result, fold: bool) -> list[str]:
     problems: list[str] = []
     if result.error:
         problems.append(f"did not run normally: {result.error}")
 
-    kind, want = spec["stdout"]
+    kind, want = setup["stdout"]
     if kind == "bytes":
         problems += compare_bytes("stdout", want, result.stdout)
     elif not want.fullmatch(result.stdout):
         problems += ["stdout does not match the pattern:",
                      f"  pattern  {want.pattern.decode('latin-1')!r}",
                      f"       got {escape_bytes(result.stdout)}"]
-    if result.status != spec["status"]:
-        problems.append(f"exit status {result.status}, expected {spec['status']}")
+    if result.status != setup["status"]:
+        problems.append(f"exit status {result.status}, expected {setup['status']}")
     if result.stderr:
         problems.append(f"wrote to standard error: {escape_bytes(result.stderr)}")
 
@@ -215,7 +215,7 @@ def check(spec, originals: dict, folder: str, result: Result, fold: bool) -> lis
         accounted.add(k)
         return found.get(k, (None, None))
 
-    for path, want in spec["expect"].items():
+    for path, want in setup["expect"].items():
         k = key(path)
         real, got = seen(k)
         if want == ABSENT:
