@@ -239,7 +239,7 @@ class Case:
     # Setup and expectations keyed by path ('/'-separated, relative to the case folder).
     files: dict = dataclasses.field(default_factory=dict)      # path -> Setting(bytes | ABSENT)
     dirs: dict = dataclasses.field(default_factory=dict)       # path -> Setting(True | ABSENT)
-    symlinks: dict = dataclasses.field(default_factory=dict)   # path -> target (native only)
+    symlinks: dict = dataclasses.field(default_factory=dict)   # path -> target (native, windows)
     hardlinks: dict = dataclasses.field(default_factory=dict)  # path -> existing path (native only)
     expect: dict = dataclasses.field(default_factory=dict)     # path -> Setting(bytes|ABSENT|UNCHANGED)
 
@@ -268,7 +268,8 @@ class Case:
             "status": self.status.get(build),
             "files": files,
             "dirs": dirs,
-            "symlinks": dict(self.symlinks) if build == "native" else {},
+            # Wine follows the host's symbolic links, so they serve the Windows build too.
+            "symlinks": dict(self.symlinks) if build in ("native", "windows") else {},
             "hardlinks": dict(self.hardlinks) if build == "native" else {},
             "expect": pick(self.expect),
         }
@@ -460,8 +461,10 @@ def _args_value(value: str, where) -> list[str]:
 
 def _check_case(c: Case, path):
     where = f"{os.path.basename(path)}:{c.line} (case {c.name})"
-    if (c.symlinks or c.hardlinks) and c.builds != ("native",):
-        raise TableError(f"{where}: symlinks and hard links are for native-only cases")
+    if c.hardlinks and c.builds != ("native",):
+        raise TableError(f"{where}: hard links are for native-only cases")
+    if c.symlinks and not set(c.builds) <= {"native", "windows"}:
+        raise TableError(f"{where}: symbolic links are for native and windows cases")
     for b in c.builds:
         r = c.resolved(b)
         if r["stdout"] is None:
