@@ -6,11 +6,11 @@ add_compile_definitions(KOND_PROFILE_DOS)
 set(KOND_DOS_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(KOND_DOS_LINKER_SCRIPT ${KOND_DOS_DIR}/link.ld)
 
-set_source_files_properties(${KOND_DOS_DIR}/memory.cc PROPERTIES
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/memory.cc PROPERTIES
   COMPILE_OPTIONS "-fno-tree-loop-distribute-patterns;-fno-builtin")
 
 add_executable(kond_dos ${KOND_CORE_SOURCES}
-  ${KOND_DOS_DIR}/start.S ${KOND_DOS_DIR}/dos_platform.cc ${KOND_DOS_DIR}/memory.cc)
+  ${KOND_DOS_DIR}/start.S ${KOND_DOS_DIR}/dos_platform.cc ${CMAKE_SOURCE_DIR}/src/platform/memory.cc)
 target_include_directories(kond_dos PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(kond_dos PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${KOND_CORE_FLAGS}>)
 target_link_options(kond_dos PRIVATE -T ${KOND_DOS_LINKER_SCRIPT}

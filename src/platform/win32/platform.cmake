@@ -10,7 +10,7 @@ set(KOND_WIN32_LINK_OPTIONS
 set(KOND_WIN32_LIBRARIES kernel32 gcc)
 
 # memcpy and friends: built so that their loops are not recognised as calls of themselves.
-add_library(kond_win32_support STATIC ${KOND_WIN32_DIR}/runtime_support.cc)
+add_library(kond_win32_support STATIC ${CMAKE_SOURCE_DIR}/src/platform/memory.cc)
 target_compile_options(kond_win32_support PRIVATE ${KOND_CORE_FLAGS} -fno-builtin
   -fno-tree-loop-distribute-patterns)
 

@@ -1,5 +1,6 @@
-// What the compiler may call on its own for copying and clearing memory, since no C run-time is
-// linked. Built without loop-pattern recognition so the loops do not turn into calls of themselves.
+// What the compiler may call on its own for copying and clearing memory, for the programs that link no
+// C run-time (KOND.EXE and KOND-DOS.COM). Built without loop-pattern recognition so the loops do not
+// turn into calls of themselves.
 #include <stddef.h>
 #include <stdint.h>
 
