@@ -54,27 +54,17 @@ int Peek(TextFile& file) {
   return file.buffer[0];
 }
 
-bool ReadyToRead(TextFile& file) {
+// Whether the stream may be used in the wanted mode. A stream in the other mode records `misuse`; a
+// closed one records 103, except by the DOS rules, which record `misuse` for it too.
+bool Ready(TextFile& file, FileMode wanted, uint16_t misuse) {
   if (pendingFailure != 0) return false;
-  if (file.mode == FileMode::Reading) return true;
-  if (DosTextRules || file.mode == FileMode::Writing) {
-    Record(FailureNotOpenForReading);
-  } else {
-    Record(FailureNotOpen);
-  }
+  if (file.mode == wanted) return true;
+  Record(DosTextRules || file.mode != FileMode::Closed ? misuse : FailureNotOpen);
   return false;
 }
 
-bool ReadyToWrite(TextFile& file) {
-  if (pendingFailure != 0) return false;
-  if (file.mode == FileMode::Writing) return true;
-  if (DosTextRules || file.mode == FileMode::Reading) {
-    Record(FailureNotOpenForWriting);
-  } else {
-    Record(FailureNotOpen);
-  }
-  return false;
-}
+bool ReadyToRead(TextFile& file) { return Ready(file, FileMode::Reading, FailureNotOpenForReading); }
+bool ReadyToWrite(TextFile& file) { return Ready(file, FileMode::Writing, FailureNotOpenForWriting); }
 
 // Passes what the buffer holds to the system and empties it.
 void Transfer(TextFile& file) {

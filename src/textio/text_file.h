@@ -10,12 +10,10 @@
 namespace kond {
 
 // Numbers for the conditions the streams detect themselves.
-enum : uint16_t {
-  FailureWriteIncomplete = 101,
-  FailureNotOpen = 103,
-  FailureNotOpenForReading = 104,
-  FailureNotOpenForWriting = 105,
-};
+inline constexpr uint16_t FailureWriteIncomplete = 101;
+inline constexpr uint16_t FailureNotOpen = 103;
+inline constexpr uint16_t FailureNotOpenForReading = 104;
+inline constexpr uint16_t FailureNotOpenForWriting = 105;
 
 enum class FileMode : uint8_t { Closed, Reading, Writing };
 

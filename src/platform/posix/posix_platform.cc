@@ -47,6 +47,14 @@ int OpenRetrying(const char* path, int flags, mode_t mode) {
   return fd;
 }
 
+// What the open descriptor is; on failure the descriptor is closed and the failure number returned.
+uint16_t Identify(int fd, struct stat* st) {
+  if (::fstat(fd, st) == 0) return 0;
+  int error = errno;
+  ::close(fd);
+  return MapSystemError(error);
+}
+
 bool IsHeld(const struct stat& st) {
   for (int i = 0; i < heldCount; ++i) {
     if (held[i].device == st.st_dev && held[i].inode == st.st_ino) return true;
@@ -102,11 +110,7 @@ uint16_t OpenRead(const char* name, Counter length, Handle* handle) {
   int fd = OpenRetrying(path, O_RDONLY, 0);
   if (fd < 0) return MapSystemError(errno);
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    int error = errno;
-    ::close(fd);
-    return MapSystemError(error);
-  }
+  if (uint16_t failure = Identify(fd, &st)) return failure;
   if (S_ISDIR(st.st_mode)) {  // Linux would open a directory for reading
     ::close(fd);
     return AccessDenied;
@@ -123,11 +127,7 @@ uint16_t Create(const char* name, Counter length, Handle* handle) {
   int fd = OpenRetrying(path, O_WRONLY | O_CREAT, 0666);
   if (fd < 0) return MapSystemError(errno);
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    int error = errno;
-    ::close(fd);
-    return MapSystemError(error);
-  }
+  if (uint16_t failure = Identify(fd, &st)) return failure;
   if (S_ISDIR(st.st_mode) || IsHeld(st)) {
     ::close(fd);
     return AccessDenied;
