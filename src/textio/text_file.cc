@@ -157,29 +157,30 @@ void StartTextFiles() {
   StandardOutput.immediate = DosTextRules ? StandardOutput.device : true;
 }
 
-void OpenForReading(TextFile& file, const FileName& name) {
+namespace {
+
+// Opens the named file through the platform; a failure leaves the stream closed. No file can have an
+// empty name.
+void Open(TextFile& file, const FileName& name, FileMode mode) {
   file.mode = FileMode::Closed;
   Handle handle = 0;
-  uint16_t failure = name.length == 0 ? FailureFileNotFound
-                                      : platform::OpenRead(name.data, name.length, &handle);
+  uint16_t failure = FailureFileNotFound;
+  if (name.length > 0) {
+    failure = mode == FileMode::Reading ? platform::OpenRead(name.data, name.length, &handle)
+                                        : platform::Create(name.data, name.length, &handle);
+  }
   if (failure != 0) {
     Record(failure);
     return;
   }
-  Prepare(file, handle, FileMode::Reading, false);
+  Prepare(file, handle, mode, false);
 }
 
-void CreateForWriting(TextFile& file, const FileName& name) {
-  file.mode = FileMode::Closed;
-  Handle handle = 0;
-  uint16_t failure = name.length == 0 ? FailureFileNotFound
-                                      : platform::Create(name.data, name.length, &handle);
-  if (failure != 0) {
-    Record(failure);
-    return;
-  }
-  Prepare(file, handle, FileMode::Writing, false);
-}
+}  // namespace
+
+void OpenForReading(TextFile& file, const FileName& name) { Open(file, name, FileMode::Reading); }
+
+void CreateForWriting(TextFile& file, const FileName& name) { Open(file, name, FileMode::Writing); }
 
 uint16_t TakeFailure() {
   uint16_t failure = pendingFailure;
