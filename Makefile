@@ -1,5 +1,5 @@
 # What users type. Each build lives in its own folder under build/.
-.PHONY: native asan windows dos demo test clean deps
+.PHONY: native asan windows dos demo test clean deps install dist
 
 CMAKE ?= cmake
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -25,6 +25,18 @@ dos:
 deps:
 	scripts/install-deps all
 
+# The program alone (no tests, no GoogleTest), its manual page and its documents, through cmake --install:
+# make install [PREFIX=/usr/local] [DESTDIR=/staging]
+PREFIX ?= /usr/local
+install:
+	$(CMAKE) -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKOND_TESTS=OFF >/dev/null
+	$(CMAKE) --build build/release -j $(JOBS)
+	DESTDIR="$(DESTDIR)" $(CMAKE) --install build/release --prefix "$(PREFIX)"
+
+# The release files in build/dist: the .deb, the Windows zip and the DOS package (packaging/dist).
+dist: windows dos
+	packaging/dist
+
 # Installs what the native build lacks, builds the program alone and runs it on the bundled example.
 demo:
 	scripts/install-deps native
@@ -35,7 +47,7 @@ demo:
 # Installs what is missing, builds all three programs, runs the unit tests under the sanitizers, then
 # every test (unit tests and the conformance cases against all three builds), ending with ctest's summary.
 test: deps
-	$(MAKE) --no-print-directory native asan windows dos
+	$(MAKE) --no-print-directory native asan windows dos dist
 	cd build/asan && ctest --output-on-failure -j $(JOBS) -L unit
 	cd build/native && ctest --output-on-failure -j $(JOBS)
 

@@ -54,3 +54,16 @@ if(NOT KOND_SANITIZE)
     set_tests_properties(freestanding_${core} PROPERTIES LABELS build)
   endforeach()
 endif()
+
+# The release files of make dist (build/dist): the .deb, the Windows zip under Wine and the DOS package
+# under DOSBox, each compared with this native program.
+if(NOT KOND_SANITIZE)
+  foreach(part IN ITEMS deb win32 dos)
+    add_test(NAME dist_${part}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dist_check.py ${part}
+              --dist ${CMAKE_SOURCE_DIR}/build/dist --native $<TARGET_FILE:kond>
+              --version ${PROJECT_VERSION} --work ${CMAKE_BINARY_DIR}/dist-check/${part}
+              --windows-build ${CMAKE_SOURCE_DIR}/build/windows)
+    set_tests_properties(dist_${part} PROPERTIES LABELS dist)
+  endforeach()
+endif()
