@@ -3,6 +3,7 @@
 #include "driver/arguments.h"
 #include "driver/files.h"
 #include "engine/substitute.h"
+#include "platform/platform.h"
 
 namespace kond {
 
@@ -24,6 +25,23 @@ bool StartsWith(const LineBuffer& text, const char* keyword) {
 bool IsOption(TextView argument, char lower, char upper) {
   return argument.length >= 2 && argument.data[0] == '-' &&
          (argument.data[1] == lower || argument.data[1] == upper);
+}
+
+// The line view's seam: tells the platform what became of a line.
+inline void Observe(platform::LineEvent event, Counter entry, const LineBuffer& before, const LineBuffer& after) {
+  platform::ObserveLine(event, entry, before.data, before.length, after.data, after.length);
+}
+
+// What an "#ifdef " or "#ifndef " line did, from the state before and after it.
+inline platform::LineEvent ConditionalEvent(bool wasActive, bool isActive) {
+  if (!wasActive) return platform::LineEvent::ConditionalCounted;
+  return isActive ? platform::LineEvent::ConditionalKeeps : platform::LineEvent::ConditionalLeavesOut;
+}
+
+// What an "#endif" line did, from the state before and after it.
+inline platform::LineEvent EndifEvent(bool wasActive, bool isActive) {
+  if (wasActive) return platform::LineEvent::EndifActive;
+  return isActive ? platform::LineEvent::EndifEndsRegion : platform::LineEvent::EndifInsideRegion;
 }
 
 void HandleFileArgument(TextView argument) {
@@ -61,25 +79,40 @@ void ShowUsage() {
 
 void ProcessFile(TextFile& input, TextFile& output) {
   RunState& run = runState;
+  if constexpr (ObserveLines) Observe(platform::LineEvent::FileBegins, 0, line, line);
   bool atEnd;
   do {
     ReadLine(input, line);
     CheckFailure(PlaceReadLine);
+    // What the line did is told only where lines are observed (the playground); elsewhere the
+    // observing statements compile to nothing.
+    [[maybe_unused]] const bool wasActive = run.conditions.active;
     if (StartsWith(line, "#define ")) {
       EnterStep(PlaceCallDefineLine);
-      HandleDefineLine(run.defines, line, &output);
+      [[maybe_unused]] Counter entry = HandleDefineLine(run.defines, line, &output);
       LeaveStep();
+      if constexpr (ObserveLines) Observe(platform::LineEvent::Define, entry, line, line);
     } else if (StartsWith(line, "#ifdef ")) {
       HandleIfdefLine(run.conditions, run.defines, line);
+      if constexpr (ObserveLines) Observe(ConditionalEvent(wasActive, run.conditions.active), 0, line, line);
     } else if (StartsWith(line, "#ifndef ")) {
       HandleIfndefLine(run.conditions, run.defines, line);
+      if constexpr (ObserveLines) Observe(ConditionalEvent(wasActive, run.conditions.active), 0, line, line);
     } else if (StartsWith(line, "#endif")) {
       HandleEndifLine(run.conditions, line);
+      if constexpr (ObserveLines) Observe(EndifEvent(wasActive, run.conditions.active), 0, line, line);
     } else if (run.conditions.active) {
-      SubstituteLine(run.defines, line);
+      [[maybe_unused]] LineBuffer before;
+      if constexpr (ObserveLines) before = line;
+      [[maybe_unused]] Counter entry = SubstituteLine(run.defines, line);
       WriteText(output, line.View());
       EndLine(output);
       CheckFailure(PlaceWriteLine);
+      if constexpr (ObserveLines) {
+        Observe(entry != 0 ? platform::LineEvent::Substituted : platform::LineEvent::Kept, entry, before, line);
+      }
+    } else if constexpr (ObserveLines) {
+      Observe(platform::LineEvent::LeftOut, 0, line, line);
     }
     atEnd = AtEndOfInput(input);
     CheckFailure(PlaceEndOfInput);
@@ -88,6 +121,7 @@ void ProcessFile(TextFile& input, TextFile& output) {
   CheckFailure(PlaceCloseInput);
   CloseFile(output);
   CheckFailure(PlaceCloseOutput);
+  if constexpr (ObserveLines) Observe(platform::LineEvent::FileEnds, 0, line, line);
 }
 
 void RunKond() {
