@@ -137,8 +137,10 @@
         return;
       }
       this.current.lines += 1;
-      const line = { file: this.current.file, number: this.current.lines, outcome: kind, text: before };
-      const here = { file: line.file, number: line.number };
+      const input = this.inputs.length - 1;
+      const line = { file: this.current.file, input, number: this.current.lines, outcome: kind, text: before };
+      // Places name the file, the line's number in it and which reading of a file it was (inputs[]).
+      const here = { file: line.file, number: line.number, input };
       switch (kind) {
         case "kept":
           break;

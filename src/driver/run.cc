@@ -27,22 +27,34 @@ bool IsOption(TextView argument, char lower, char upper) {
          (argument.data[1] == lower || argument.data[1] == upper);
 }
 
-// The line view's seam: tells the platform what became of a line.
-inline void Observe(platform::LineEvent event, Counter entry, const LineBuffer& before, const LineBuffer& after) {
-  platform::ObserveLine(event, entry, before.data, before.length, after.data, after.length);
-}
+// The line view's seam: what the observing build remembers about the line being handled (the state
+// and the text before it, the entry a handler reported) and how it tells the platform what became of
+// the line. A template, so that only the build that observes lines instantiates any of it.
+template <bool Observing>
+struct LineObserver {
+  static inline bool wasActive;
+  static inline Counter entry;
+  static inline LineBuffer before;
 
-// What an "#ifdef " or "#ifndef " line did, from the state before and after it.
-inline platform::LineEvent ConditionalEvent(bool wasActive, bool isActive) {
-  if (!wasActive) return platform::LineEvent::ConditionalCounted;
-  return isActive ? platform::LineEvent::ConditionalKeeps : platform::LineEvent::ConditionalLeavesOut;
-}
+  static void Tell(platform::LineEvent event, const LineBuffer& read, const LineBuffer& written) {
+    platform::ObserveLine(event, entry, read.data, read.length, written.data, written.length);
+    entry = 0;
+  }
+  static void Tell(platform::LineEvent event, const LineBuffer& text) { Tell(event, text, text); }
 
-// What an "#endif" line did, from the state before and after it.
-inline platform::LineEvent EndifEvent(bool wasActive, bool isActive) {
-  if (wasActive) return platform::LineEvent::EndifActive;
-  return isActive ? platform::LineEvent::EndifEndsRegion : platform::LineEvent::EndifInsideRegion;
-}
+  // What an "#ifdef " or "#ifndef " line did, from the state before and after it.
+  static platform::LineEvent Conditional(bool isActive) {
+    if (!wasActive) return platform::LineEvent::ConditionalCounted;
+    return isActive ? platform::LineEvent::ConditionalKeeps : platform::LineEvent::ConditionalLeavesOut;
+  }
+
+  // What an "#endif" line did, from the state before and after it.
+  static platform::LineEvent Endif(bool isActive) {
+    if (wasActive) return platform::LineEvent::EndifActive;
+    return isActive ? platform::LineEvent::EndifEndsRegion : platform::LineEvent::EndifInsideRegion;
+  }
+};
+using Observer = LineObserver<ObserveLines>;
 
 void HandleFileArgument(TextView argument) {
   FileName name;
@@ -79,40 +91,48 @@ void ShowUsage() {
 
 void ProcessFile(TextFile& input, TextFile& output) {
   RunState& run = runState;
-  if constexpr (ObserveLines) Observe(platform::LineEvent::FileBegins, 0, line, line);
+  // What became of each line is told only where lines are observed (the playground); in the console
+  // programs every observing statement is discarded and the loop is what it would be without them.
+  if constexpr (ObserveLines) Observer::Tell(platform::LineEvent::FileBegins, line);
   bool atEnd;
   do {
     ReadLine(input, line);
     CheckFailure(PlaceReadLine);
-    // What the line did is told only where lines are observed (the playground); elsewhere the
-    // observing statements compile to nothing.
-    [[maybe_unused]] const bool wasActive = run.conditions.active;
+    if constexpr (ObserveLines) Observer::wasActive = run.conditions.active;
     if (StartsWith(line, "#define ")) {
       EnterStep(PlaceCallDefineLine);
-      [[maybe_unused]] Counter entry = HandleDefineLine(run.defines, line, &output);
+      if constexpr (ObserveLines) {
+        Observer::entry = HandleDefineLine(run.defines, line, &output);
+      } else {
+        HandleDefineLine(run.defines, line, &output);
+      }
       LeaveStep();
-      if constexpr (ObserveLines) Observe(platform::LineEvent::Define, entry, line, line);
+      if constexpr (ObserveLines) Observer::Tell(platform::LineEvent::Define, line);
     } else if (StartsWith(line, "#ifdef ")) {
       HandleIfdefLine(run.conditions, run.defines, line);
-      if constexpr (ObserveLines) Observe(ConditionalEvent(wasActive, run.conditions.active), 0, line, line);
+      if constexpr (ObserveLines) Observer::Tell(Observer::Conditional(run.conditions.active), line);
     } else if (StartsWith(line, "#ifndef ")) {
       HandleIfndefLine(run.conditions, run.defines, line);
-      if constexpr (ObserveLines) Observe(ConditionalEvent(wasActive, run.conditions.active), 0, line, line);
+      if constexpr (ObserveLines) Observer::Tell(Observer::Conditional(run.conditions.active), line);
     } else if (StartsWith(line, "#endif")) {
       HandleEndifLine(run.conditions, line);
-      if constexpr (ObserveLines) Observe(EndifEvent(wasActive, run.conditions.active), 0, line, line);
+      if constexpr (ObserveLines) Observer::Tell(Observer::Endif(run.conditions.active), line);
     } else if (run.conditions.active) {
-      [[maybe_unused]] LineBuffer before;
-      if constexpr (ObserveLines) before = line;
-      [[maybe_unused]] Counter entry = SubstituteLine(run.defines, line);
+      if constexpr (ObserveLines) {
+        Observer::before = line;
+        Observer::entry = SubstituteLine(run.defines, line);
+      } else {
+        SubstituteLine(run.defines, line);
+      }
       WriteText(output, line.View());
       EndLine(output);
       CheckFailure(PlaceWriteLine);
       if constexpr (ObserveLines) {
-        Observe(entry != 0 ? platform::LineEvent::Substituted : platform::LineEvent::Kept, entry, before, line);
+        Observer::Tell(Observer::entry != 0 ? platform::LineEvent::Substituted : platform::LineEvent::Kept,
+                       Observer::before, line);
       }
     } else if constexpr (ObserveLines) {
-      Observe(platform::LineEvent::LeftOut, 0, line, line);
+      Observer::Tell(platform::LineEvent::LeftOut, line);
     }
     atEnd = AtEndOfInput(input);
     CheckFailure(PlaceEndOfInput);
@@ -121,7 +141,7 @@ void ProcessFile(TextFile& input, TextFile& output) {
   CheckFailure(PlaceCloseInput);
   CloseFile(output);
   CheckFailure(PlaceCloseOutput);
-  if constexpr (ObserveLines) Observe(platform::LineEvent::FileEnds, 0, line, line);
+  if constexpr (ObserveLines) Observer::Tell(platform::LineEvent::FileEnds, line);
 }
 
 void RunKond() {
