@@ -196,7 +196,8 @@
     return sameFile ? `line ${place.number}` : `line ${place.number} of ${decodeName(place.file)}`;
   }
 
-  const decodeName = (name) => decoder.decode(KondHost.bytesOf(name, "name"));
+  const textOf = (text) => decoder.decode(KondHost.bytesOf(text, "text"));
+  const decodeName = textOf;
 
   function lineAt(result, place) {
     return result.lines.find((l) => l.input === place.input && l.number === place.number);
@@ -209,8 +210,9 @@
     const note = (text) => cell.append(element("span", "note", text));
     switch (line.outcome) {
       case "substituted": {
-        const from = line.definedAt ? `defined in ${where(line.definedAt, result)}` : "defined by -D";
-        note(`entry ${line.entry}, ${from}`);
+        const definition = line.definedAt && lineAt(result, line.definedAt);
+        note(`entry ${line.entry}, ` + (line.definedAt ? `defined in ${where(line.definedAt, result)}` : "defined by -D") +
+          (definition ? `: ${textOf(definition.text)}` : ""));
         const change = element("div", "change");
         change.append(element("span", "label", "before"), showText(line.text), element("br"),
           element("span", "label", "after"), showText(line.after));
@@ -230,8 +232,8 @@
       case "left-out":
         if (line.by) {
           const by = lineAt(result, line.by);
-          note(`${line.outcome === "endif-ends-region" ? "begun" : "by"} ${where(line.by, result)}` +
-            (by ? `: ${decoder.decode(KondHost.bytesOf(by.text, "text"))}` : ""));
+          note(`${line.outcome === "endif-ends-region" ? "the region begun by" : "by"} ${where(line.by, result)}` +
+            (by ? `: ${textOf(by.text)}` : ""));
         }
         break;
     }
