@@ -74,7 +74,10 @@
         ends.append(option);
       }
       ends.value = file.lineEnd;
-      ends.addEventListener("change", () => (file.lineEnd = ends.value));
+      ends.addEventListener("change", () => {
+        file.lineEnd = ends.value;
+        showHints();
+      });
 
       const open = element("label", "button small", "Open…");
       open.title = "Read a file from your computer into this field";
@@ -100,8 +103,20 @@
       text.rows = Math.min(24, Math.max(6, file.text.split("\n").length + 1));
       text.setAttribute("aria-label", `text of input file ${index + 1}`);
       text.addEventListener("input", () => (file.text = text.value));
-      card.append(head, text);
+      const hint = element("p", "hint line-end-hint", "By the DOS rules only CR ends a line: " +
+        "this file's LF line ends stay inside its lines.");
+      card.append(head, text, hint);
       list.append(card);
+    });
+    showHints();
+  }
+
+  const rules = () => document.querySelector("input[name=rules]:checked").value;
+
+  function showHints() {
+    document.querySelectorAll(".file-card").forEach((card) => {
+      const file = inputs[Number(card.dataset.index)];
+      card.querySelector(".line-end-hint").hidden = !(rules() === "dos" && file.lineEnd === "lf");
     });
   }
 
@@ -136,7 +151,7 @@
       commandLine: bytesOfText($("args").value),
       files,
       stdin: bytesOfText($("stdin").value.replace(/\n/g, "\r\n")),
-      rules: document.querySelector("input[name=rules]:checked").value,
+      rules: rules(),
     };
   }
 
@@ -349,6 +364,7 @@
   $("add-file").addEventListener("click", () => addFile("", "", inputs[inputs.length - 1].lineEnd));
   $("load-example").addEventListener("click", exampleFiles);
   $("run").addEventListener("click", run);
+  document.querySelectorAll("input[name=rules]").forEach((r) => r.addEventListener("change", showHints));
   document.addEventListener("keydown", (e) => {
     if (e.key === "Enter" && (e.ctrlKey || e.metaKey)) {
       e.preventDefault();
