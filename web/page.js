@@ -267,7 +267,7 @@
       seen[input.file] = (seen[input.file] || 0) + 1;
       const title = element("h4", "", decodeName(input.file));
       title.append(element("span", "hint", ` ${input.lines} line${input.lines === 1 ? "" : "s"}` +
-        (seen[input.file] > 1 ? `, read again (${seen[input.file]}. time)` : "")));
+        (seen[input.file] > 1 ? ", read again" : "")));
       view.append(title);
       const table = element("table", "lines");
       table.dataset.file = input.file;
