@@ -1,5 +1,5 @@
 # What users type. Each build lives in its own folder under build/.
-.PHONY: native asan windows dos demo test clean deps install dist
+.PHONY: native asan windows dos web demo test clean deps install dist
 
 CMAKE ?= cmake
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -21,6 +21,14 @@ dos:
 	$(CMAKE) -S . -B build/dos -DKOND_TARGET=dos \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/src/platform/dos/toolchain.cmake >/dev/null
 	$(CMAKE) --build build/dos -j $(JOBS)
+
+# The playground: build/web/index.html, one page holding both WebAssembly modules.
+web:
+	scripts/install-deps web
+	$(CMAKE) -S . -B build/web -DKOND_TARGET=wasm \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/src/platform/wasm/toolchain.cmake >/dev/null
+	$(CMAKE) --build build/web -j $(JOBS)
+	@echo "The playground: $(CURDIR)/build/web/index.html"
 
 deps:
 	scripts/install-deps all
@@ -44,10 +52,11 @@ demo:
 	$(CMAKE) --build build/native --target kond -j $(JOBS) >/dev/null
 	@scripts/demo
 
-# Installs what is missing, builds all three programs, runs the unit tests under the sanitizers, then
-# every test (unit tests and the conformance cases against all three builds), ending with ctest's summary.
+# Installs what is missing, builds all three programs, their packages and the playground, runs the unit tests under the
+# sanitizers, then every test (unit tests, the conformance cases against every build, the playground in
+# node and in chromium), ending with ctest's summary.
 test: deps
-	$(MAKE) --no-print-directory native asan windows dos dist
+	$(MAKE) --no-print-directory native asan windows dos dist web
 	cd build/asan && ctest --output-on-failure -j $(JOBS) -L unit
 	cd build/native && ctest --output-on-failure -j $(JOBS)
 

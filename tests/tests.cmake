@@ -67,3 +67,24 @@ if(NOT KOND_SANITIZE)
     set_tests_properties(dist_${part} PROPERTIES LABELS dist)
   endforeach()
 endif()
+
+# The playground (make web): the conformance cases through both WebAssembly modules in node, the host
+# script's line view, and the page itself in the installed chromium.
+# node comes with scripts/install-deps all; without it these tests fail, and nothing else needs it.
+find_program(KOND_NODE node)
+if(NOT KOND_NODE)
+  set(KOND_NODE node)
+endif()
+set(KOND_WEB_BUILD ${CMAKE_SOURCE_DIR}/build/web)
+add_test(NAME conformance_wasm
+  COMMAND ${Python3_EXECUTABLE} ${KOND_RUNNER} --build wasm --program ${KOND_WEB_BUILD}/kond.wasm ${KOND_CASES})
+add_test(NAME conformance_wasm_dos
+  COMMAND ${Python3_EXECUTABLE} ${KOND_RUNNER} --build wasm-dos --program ${KOND_WEB_BUILD}/kond-dos.wasm ${KOND_CASES})
+set_tests_properties(conformance_wasm conformance_wasm_dos PROPERTIES LABELS conformance)
+add_test(NAME web_line_view COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/line_view_test.js ${KOND_WEB_BUILD})
+add_test(NAME web_browser
+  COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/browser_test.js --page ${KOND_WEB_BUILD}/index.html
+          --program $<TARGET_FILE:kond> --example ${CMAKE_SOURCE_DIR}/examples/report.src
+          --screenshot ${KOND_WEB_BUILD}/playground.png)
+set_tests_properties(web_line_view web_browser PROPERTIES LABELS web)
+set_tests_properties(web_browser PROPERTIES TIMEOUT 300)

@@ -117,10 +117,10 @@ bool ScanDirectiveName(const LineBuffer& line, Counter start, TextView* name, Co
   return true;
 }
 
-void HandleDefineLine(DefineTable& table, const LineBuffer& line, TextFile* openOutput) {
+Counter HandleDefineLine(DefineTable& table, const LineBuffer& line, TextFile* openOutput) {
   TextView name;
   Counter behind;
-  if (!ScanDirectiveName(line, 9, &name, &behind)) return;
+  if (!ScanDirectiveName(line, 9, &name, &behind)) return 0;
 
   const int32_t lineLength = line.length;
   int32_t position = behind;
@@ -130,6 +130,7 @@ void HandleDefineLine(DefineTable& table, const LineBuffer& line, TextFile* open
 
   Counter n = AddDefine(table, name, value, openOutput);
   if (table.values[n - 1].length > 0) ExpandValue(table, n);
+  return n;
 }
 
 }  // namespace kond

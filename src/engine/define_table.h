@@ -52,6 +52,7 @@ bool ScanDirectiveName(const LineBuffer& line, Counter start, TextView* name, Co
 
 // A line whose first eight characters are "#define ": records the name from position 9 and the rest of
 // the line after blanks and tabs, verbatim, as its value. A line without a name records nothing.
-void HandleDefineLine(DefineTable& table, const LineBuffer& line, TextFile* openOutput = nullptr);
+// Returns the new entry's number, or 0 when the line recorded nothing.
+Counter HandleDefineLine(DefineTable& table, const LineBuffer& line, TextFile* openOutput = nullptr);
 
 }  // namespace kond

@@ -60,6 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"BlanksAndTabsOnly", "#define  \t \t", false, "", ""}),
     [](const ::testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.title); });
 
+TEST(HandleDefineLine, ReturnsTheNewEntryOrZero) {
+  auto table = TableOf({"-D A"});
+  EXPECT_EQ(HandleDefineLine(*table, LineOf("#define B 1")), 2);
+  EXPECT_EQ(HandleDefineLine(*table, LineOf("#define  \t")), 0);
+  EXPECT_EQ(HandleDefineLine(*table, LineOf("#define A")), 3);
+  EXPECT_EQ(table->count, 3);
+}
+
 // ---- Expansion of earlier definitions inside a new value ----
 
 struct ExpandCase {

@@ -10,7 +10,8 @@ namespace kond {
 bool IsWordChar(unsigned char c);
 
 // Tries the entries from 1 upward and stops at the first one that replaces; the value brought in is
-// not looked at again. The line is cut to 255 characters.
-void SubstituteLine(const DefineTable& table, LineBuffer& line);
+// not looked at again. The line is cut to 255 characters. Returns the number of the entry that
+// replaced, or 0 when none did.
+Counter SubstituteLine(const DefineTable& table, LineBuffer& line);
 
 }  // namespace kond

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/engine_test_support.h"
@@ -79,6 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"NameCutTo40InWordIsBlocked", {"#define " + Name45 + " v"}, Name45, Name45},
         LineCase{"NameCutTo40StandsAlone", {"#define " + Name45 + " v"}, Name45.substr(0, 40) + "_x", "v_x"}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.title); });
+
+TEST(SubstituteLine, TellsWhichEntryReplaced) {
+  auto table = TableOf({"-D X", "#define N 1", "#define M 2"});
+  const std::vector<std::pair<std::string, Counter>> lines = {
+      {"BEGIN N M", 3}, {"N", 2}, {"X", 0}, {"nothing here", 0}};
+  for (const auto& [text, entry] : lines) {
+    LineBuffer line = LineOf(text);
+    EXPECT_EQ(SubstituteLine(*table, line), entry) << text;
+  }
+}
 
 TEST(SubstituteLine, LongResultCutTo255) {
   const std::string value = std::string(69, 'v') + "z";

@@ -22,6 +22,15 @@ inline constexpr Counter TextBufferSize = 256;
 inline constexpr bool DosTextRules = false;
 #endif
 
+// Whether the line loop tells the platform what became of every line (platform::ObserveLine). Only
+// the playground's WebAssembly build sets KOND_OBSERVE; in the console programs the calls compile to
+// nothing.
+#if defined(KOND_OBSERVE)
+inline constexpr bool ObserveLines = true;
+#else
+inline constexpr bool ObserveLines = false;
+#endif
+
 // Counters are never tested for overflow; arithmetic on them wraps in two's complement. Going through
 // a wider type and converting back keeps that free of undefined behaviour.
 inline Counter Increment(Counter value) { return static_cast<Counter>(static_cast<int32_t>(value) + 1); }

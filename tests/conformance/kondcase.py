@@ -40,6 +40,16 @@ import os
 import re
 
 BUILDS = ("native", "windows", "dos")
+# Builds that run the table's cases of another build and take its expectations: the playground's
+# WebAssembly modules. Their in-memory folder holds files only, so they skip the cases that set up
+# links or folders, and those marked needs-host (which need what the host's file system does with
+# names or devices).
+DERIVED_BUILDS = {"wasm": "native", "wasm-dos": "dos"}
+
+
+def table_build(build: str) -> str:
+    """The build of the table whose cases and expectations a build takes."""
+    return DERIVED_BUILDS.get(build, build)
 
 
 class BackendUnavailable(Exception):
@@ -242,6 +252,16 @@ class Case:
     symlinks: dict = dataclasses.field(default_factory=dict)   # path -> target (native, windows)
     hardlinks: dict = dataclasses.field(default_factory=dict)  # path -> existing path (native only)
     expect: dict = dataclasses.field(default_factory=dict)     # path -> Setting(bytes|ABSENT|UNCHANGED)
+    needs_host: Setting = dataclasses.field(default_factory=Setting)  # why a file-only folder cannot run it
+
+    def host_only(self, build):
+        """Why a derived build skips the case, or None when it runs it."""
+        if build not in DERIVED_BUILDS:
+            return None
+        setup = self.resolved(table_build(build))
+        if setup["symlinks"] or setup["hardlinks"] or setup["dirs"]:
+            return "it sets up links or folders"
+        return self.needs_host.get(table_build(build))
 
     def resolved(self, build):
         """The case as it applies to one build (a plain dict), or None when it does not apply."""
@@ -406,6 +426,10 @@ def _parse_field(case: Case, text: str, lets, where):
         except re.error as e:
             raise TableError(f"{where}: bad regular expression: {e}") from None
         case.stdout.set(builds, ("re", compiled), where)
+    elif key == "needs-host":
+        if not value:
+            raise TableError(f"{where}: needs-host says why")
+        case.needs_host.set(builds, value, where)
     elif key == "status":
         if not re.fullmatch(r"\d+", value):
             raise TableError(f"{where}: status is a number")

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Runs the conformance case table against one build of the program.
 
-    run.py --build {native,windows,dos} --program PATH [--list] [--keep] [-k TEXT] cases.txt
+    run.py --build {native,windows,dos,wasm,wasm-dos} --program PATH [--list] [--keep] [-k TEXT] cases.txt
 
 Every case that applies to the build gets its own folder (C0001, C0002, ...) under one fresh temporary
 root, holding its input files byte for byte. All jobs go to the build's backend at once
 (backend_<build>.py beside this file; see kondcase.py for the interface). Afterwards each case's
 standard output, exit status and files are compared with the table. One report per failing case, then
-"N passed, M failed"; the exit status is 0 only when nothing failed.
+"N passed, M failed" (", K skipped" when a build skips cases); the exit status is 0 only when nothing
+failed. The wasm builds take the cases and expectations of native and dos (kondcase.DERIVED_BUILDS).
 """
 
 from __future__ import annotations
@@ -27,7 +28,7 @@ from kondcase import ABSENT, UNCHANGED, Job, Result, escape_bytes  # noqa: E402
 
 def main(argv=None) -> int:
     ap = argparse.ArgumentParser(description="Run the conformance cases against one build.")
-    ap.add_argument("--build", required=True, choices=kondcase.BUILDS)
+    ap.add_argument("--build", required=True, choices=kondcase.BUILDS + tuple(kondcase.DERIVED_BUILDS))
     ap.add_argument("--program", help="the program to run (needed unless --list)")
     ap.add_argument("--list", action="store_true", help="list the cases of the build and stop")
     ap.add_argument("--keep", action="store_true", help="keep the temporary folders and print where")
@@ -40,13 +41,17 @@ def main(argv=None) -> int:
     except (kondcase.TableError, OSError) as e:
         print(f"case table: {e}")
         return 2
-    selected = [c for c in cases if opts.build in c.builds
-                and (opts.filter is None or opts.filter in c.name)]
+    cases_of = kondcase.table_build(opts.build)
+    applying = [c for c in cases if cases_of in c.builds and (opts.filter is None or opts.filter in c.name)]
+    skipped = [(c, c.host_only(opts.build)) for c in applying if c.host_only(opts.build)]
+    selected = [c for c in applying if not c.host_only(opts.build)]
 
     if opts.list:
         for n, c in enumerate(selected, 1):
             print(f"C{n:04d} {c.name}")
-        print(f"{len(selected)} cases for {opts.build}")
+        for c, reason in skipped:
+            print(f"skip  {c.name}: {reason}")
+        print(f"{len(selected)} cases for {opts.build}" + (f", {len(skipped)} skipped" if skipped else ""))
         return 0
 
     if not opts.program:
@@ -57,16 +62,17 @@ def main(argv=None) -> int:
         print(f"the program {program} does not exist; build it first (make {opts.build})")
         return 2
 
+    backend_name = "backend_" + opts.build.replace("-", "_")
     try:
-        backend = importlib.import_module(f"backend_{opts.build}")
+        backend = importlib.import_module(backend_name)
     except ModuleNotFoundError as e:
-        if e.name != f"backend_{opts.build}":
+        if e.name != backend_name:
             raise
         print(f"no backend for the {opts.build} build yet: "
-              f"tests/conformance/backend_{opts.build}.py is missing")
+              f"tests/conformance/{backend_name}.py is missing")
         return 2
 
-    if not selected and opts.build == "native":
+    if not selected and cases_of == "native":
         print("no case applies (0 passed, 0 failed): nothing was checked")
         return 1
 
@@ -74,12 +80,12 @@ def main(argv=None) -> int:
     try:
         jobs, prepared = [], []
         for n, case in enumerate(selected, 1):
-            setup = case.resolved(opts.build)
+            setup = case.resolved(cases_of)
             folder = os.path.join(root, f"C{n:04d}")
             scratch = os.path.join(root, f"S{n:04d}")
             os.mkdir(scratch)
             originals = prepare_folder(folder, setup)
-            if setup["cmdline"] is not None and opts.build != "native":
+            if setup["cmdline"] is not None and cases_of != "native":
                 args, cmdline = None, setup["cmdline"]
             else:
                 args, cmdline = list(setup["args"]), None
@@ -97,7 +103,7 @@ def main(argv=None) -> int:
             return 2
 
         passed = failed = 0
-        fold = opts.build == "dos"
+        fold = cases_of == "dos"
         for job, (case, setup, originals), result in zip(jobs, prepared, results):
             problems = check(setup, originals, job.folder, result, fold)
             if problems:
@@ -107,7 +113,7 @@ def main(argv=None) -> int:
                     print("    " + p)
             else:
                 passed += 1
-        print(f"{passed} passed, {failed} failed")
+        print(f"{passed} passed, {failed} failed" + (f", {len(skipped)} skipped" if skipped else ""))
         if opts.keep:
             print(f"kept: {root}")
         return 0 if failed == 0 else 1

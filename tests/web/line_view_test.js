@@ -1,0 +1,131 @@
+// What the playground's host makes of a run: the line view built from the core's reports, the
+// in-memory folder and the request's checks. Runs both modules in node.
+//
+// usage: node line_view_test.js DIR   (DIR holds kond.wasm and kond-dos.wasm)
+"use strict";
+
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const test = require("node:test");
+const KondHost = require(path.join(__dirname, "..", "..", "web", "kond.js"));
+
+const dir = process.argv[2];
+const host = KondHost.create({
+  native: fs.readFileSync(path.join(dir, "kond.wasm")),
+  dos: fs.readFileSync(path.join(dir, "kond-dos.wasm")),
+});
+const text = (bytes) => KondHost.binaryOf(bytes);
+// The line view as [file, number, outcome, extra] rows, extra being what the outcome carries.
+const rows = (result) => result.lines.map((l) => {
+  const row = [l.file, l.number, l.outcome];
+  if ("entry" in l) row.push(`entry ${l.entry}`);
+  if (l.after !== undefined) row.push(`after ${l.after}`);
+  if (l.definedAt !== undefined) row.push(l.definedAt ? `defined ${l.definedAt.file}:${l.definedAt.number}` : "defined by -D");
+  if (l.by) row.push(`by ${l.by.file}:${l.by.number}`);
+  if (l.insideLeftOutRegion) row.push("inside");
+  return row;
+});
+
+test("every outcome, with left-out regions and definitions carried from one file to the next", async () => {
+  const r = await host.run({
+    args: ["-D", "X", "a.c", "b.c"],
+    files: {
+      "a.c": "#define V 1\n#define \nX V\n#ifdef U\nhidden\n#ifndef X\n#define W 2\n#endif\n",
+      "b.c": "still hidden\n#endif\n#endif\n#ifndef X\nno\n#endif\nW\n",
+    },
+  });
+  assert.equal(r.status, 0);
+  assert.equal(text(r.files["a.PAS"]), "X 1\r\n");
+  assert.equal(text(r.files["b.PAS"]), "2\r\n");
+  assert.deepEqual(rows(r), [
+    ["a.c", 1, "define", "entry 2"],
+    ["a.c", 2, "define", "entry 0"],
+    ["a.c", 3, "substituted", "entry 2", "after X 1", "defined a.c:1"],
+    ["a.c", 4, "conditional-leaves-out"],
+    ["a.c", 5, "left-out", "by a.c:4"],
+    ["a.c", 6, "conditional-counted", "by a.c:4"],
+    ["a.c", 7, "define", "entry 3", "inside"],
+    ["a.c", 8, "endif-inside-region", "by a.c:4"],
+    ["b.c", 1, "left-out", "by a.c:4"],
+    ["b.c", 2, "endif-ends-region", "by a.c:4"],
+    ["b.c", 3, "endif-active"],
+    ["b.c", 4, "conditional-leaves-out"],
+    ["b.c", 5, "left-out", "by b.c:4"],
+    ["b.c", 6, "endif-ends-region", "by b.c:4"],
+    ["b.c", 7, "substituted", "entry 3", "after 2", "defined a.c:7"],
+  ]);
+  assert.deepEqual(r.inputs, [{ file: "a.c", lines: 8, complete: true }, { file: "b.c", lines: 7, complete: true }]);
+});
+
+test("a -D entry that substitutes, an #ifdef that keeps, and a line kept unchanged", async () => {
+  // -D gives an empty value; the same name defined later with a value replaces.
+  const r = await host.run({ commandLine: "-D N x", files: { x: "#ifdef N\n#define N 5\nN\nplain" } });
+  assert.deepEqual(rows(r), [
+    ["x", 1, "conditional-keeps"],
+    ["x", 2, "define", "entry 2"],
+    ["x", 3, "substituted", "entry 2", "after 5", "defined x:2"],
+    ["x", 4, "kept"],
+  ]);
+});
+
+test("the file is the one the typed answer opened; a run that ends inside a file says so", async () => {
+  const defines = "#define D\r\n".repeat(201);
+  const r = await host.run({
+    args: ["missing.c"],
+    stdin: "real.c\r\n",
+    files: { "real.c": "first\r\n" + defines + "never\r\n" },
+  });
+  assert.equal(text(r.stdout), "Input file missing.c cannot be opened. Enter new filename: " +
+    "KOND: Maximum # of defines (200) exceeded.\r\n");
+  assert.equal(text(r.files["missing.PAS"]), "first\r\n");
+  // The 201st definition ends the run: it is not in the view, and the file did not end.
+  assert.deepEqual(r.inputs, [{ file: "real.c", lines: 201, complete: false }]);
+  assert.equal(r.lines[200].entry, 200);
+});
+
+test("the output cannot be created over the open input: status 5, asked again", async () => {
+  const r = await host.run({ args: ["x.c"], stdin: "x.PAS\r\n", files: { "x.PAS": "keep\r\n" } });
+  assert.equal(text(r.stdout), "Input file x.c cannot be opened. Enter new filename: " +
+    "Output file x.PAS cannot be opened. Enter new file name: ");
+  assert.deepEqual(Object.keys(r.files), ["x.PAS"]);
+  assert.equal(text(r.files["x.PAS"]), "keep\r\n");
+});
+
+test("names compare byte for byte; every file of the folder comes back", async () => {
+  const r = await host.run({ args: ["-E", "c", "x.C"], files: { "x.C": "a\n", "other": "\x00\xff" } });
+  assert.deepEqual(Object.keys(r.files).sort(), ["other", "x.C", "x.c"]);
+  assert.equal(text(r.files.other), "\x00\xff");
+  assert.equal(text(r.files["x.c"]), "a\r\n");
+});
+
+test("the command line: split as KOND.EXE splits it, or as the DOS tail", async () => {
+  const files = { "my file.c": "in\n", "my": "m\r", "file.c": "f\r" };
+  const windows = await host.run({ commandLine: '"my file.c"', files });
+  assert.equal(text(windows.files["my file.PAS"]), "in\r\n");
+  const dos = await host.run({ rules: "dos", commandLine: ' "my file.c"', files: { '"my': "m\r", 'file.c"': "f\r" } });
+  assert.equal(text(dos.stdout), "");
+  assert.deepEqual(dos.inputs.map((i) => i.file), ['"my', 'file.c"']);
+  const args = await host.run({ args: ["my file.c"], files });
+  assert.equal(text(args.files["my file.PAS"]), "in\r\n");
+});
+
+test("the DOS rules: CR ends a line, 0x1A ends the input", async () => {
+  const r = await host.run({ rules: "dos", commandLine: "a", files: { a: "one\ntwo\rthree\r\x1arest\r" } });
+  assert.equal(text(r.files["a.PAS"]), "one\ntwo\r\nthree\r\n");
+  assert.deepEqual(r.lines.map((l) => l.text), ["one\ntwo", "three"]);
+});
+
+test("a fresh module per run: no state is left from the run before", async () => {
+  await host.run({ args: ["-D", "X", "a"], files: { a: "#define Y 1\n" } });
+  const r = await host.run({ args: ["a"], files: { a: "#ifdef X\nx\n#endif\nY\n" } });
+  assert.equal(text(r.files["a.PAS"]), "Y\r\n");
+});
+
+test("requests the program could not be given are refused", async () => {
+  await assert.rejects(host.run({ args: ["a\0b"], files: {} }), /NUL/);
+  await assert.rejects(host.run({ args: ["\u0100"], files: {} }), /one byte/);
+  await assert.rejects(host.run({ args: [], commandLine: "", files: {} }), /either/);
+  await assert.rejects(host.run({ rules: "dos", commandLine: "x".repeat(128), files: {} }), /at most 127/);
+  await assert.rejects(host.run({ rules: "vms", files: {} }), /rules/);
+});

@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""Writes the playground as one self-contained page: the template web/index.html with the style sheet,
+the scripts, both WebAssembly modules (base64) and the bundled example put in, so that it works opened
+from a file and from any static server, with no network access.
+
+usage: build_page.py --native kond.wasm --dos kond-dos.wasm --example report.src --out index.html
+"""
+
+import argparse
+import base64
+import json
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def read(name: str) -> str:
+    with open(os.path.join(HERE, name), encoding="utf-8") as f:
+        return f.read()
+
+
+def script(text: str) -> str:
+    # Nothing inside may close the script element early.
+    return text.replace("</script", "<\\/script")
+
+
+def main() -> int:
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--native", required=True)
+    ap.add_argument("--dos", required=True)
+    ap.add_argument("--example", required=True)
+    ap.add_argument("--out", required=True)
+    opts = ap.parse_args()
+
+    modules = {}
+    for rules, path in (("native", opts.native), ("dos", opts.dos)):
+        with open(path, "rb") as f:
+            modules[rules] = base64.b64encode(f.read()).decode("ascii")
+    with open(opts.example, "rb") as f:
+        example = {"name": os.path.basename(opts.example), "text": f.read().decode("latin-1")}
+
+    data = "window.KOND_MODULES = " + json.dumps(modules) + ";\n"
+    data += "window.KOND_EXAMPLE = " + json.dumps(example) + ";\n"
+    page = read("index.html")
+    pieces = {
+        "/*STYLE*/": read("style.css"),
+        "/*DATA*/": script(data),
+        "/*HOST*/": script(read("kond.js")),
+        "/*PAGE*/": script(read("page.js")),
+    }
+    for mark, text in pieces.items():
+        if page.count(mark) != 1:
+            raise SystemExit(f"web/index.html must hold {mark} exactly once")
+        page = page.replace(mark, text)
+    os.makedirs(os.path.dirname(os.path.abspath(opts.out)), exist_ok=True)
+    with open(opts.out, "w", encoding="utf-8") as f:
+        f.write(page)
+    return 0
+
+
+if __name__ == "__main__":
+    raise SystemExit(main())
