@@ -65,15 +65,17 @@ void ProcessFile(TextFile& input, TextFile& output) {
   do {
     ReadLine(input, line);
     CheckFailure(PlaceReadLine);
-    if (StartsWith(line, "#define ")) {
+    // Only a line that begins with "#" can be a directive.
+    const bool hash = line.length > 0 && line.data[0] == '#';
+    if (hash && StartsWith(line, "#define ")) {
       EnterStep(PlaceCallDefineLine);
       HandleDefineLine(run.defines, line, &output);
       LeaveStep();
-    } else if (StartsWith(line, "#ifdef ")) {
+    } else if (hash && StartsWith(line, "#ifdef ")) {
       HandleIfdefLine(run.conditions, run.defines, line);
-    } else if (StartsWith(line, "#ifndef ")) {
+    } else if (hash && StartsWith(line, "#ifndef ")) {
       HandleIfndefLine(run.conditions, run.defines, line);
-    } else if (StartsWith(line, "#endif")) {
+    } else if (hash && StartsWith(line, "#endif")) {
       HandleEndifLine(run.conditions, line);
     } else if (run.conditions.active) {
       SubstituteLine(run.defines, line);
