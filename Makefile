@@ -1,5 +1,5 @@
 # What users type. Each build lives in its own folder under build/.
-.PHONY: native asan windows dos web demo test clean deps install dist
+.PHONY: native asan windows dos web demo test clean deps install dist bench
 
 CMAKE ?= cmake
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -59,6 +59,14 @@ test: deps
 	$(MAKE) --no-print-directory native asan windows dos dist web
 	cd build/asan && ctest --output-on-failure -j $(JOBS) -L unit
 	cd build/native && ctest --output-on-failure -j $(JOBS)
+
+# Generates the benchmark's inputs, builds the program and the floor program, prints medians and ratios.
+# Not part of the tests.
+bench:
+	scripts/install-deps bench
+	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(CMAKE) --build build/native --target kond -j $(JOBS) >/dev/null
+	python3 bench/run.py --kond build/native/kond
 
 clean:
 	rm -rf build

@@ -99,7 +99,9 @@ void ProcessFile(TextFile& input, TextFile& output) {
     ReadLine(input, line);
     CheckFailure(PlaceReadLine);
     if constexpr (ObserveLines) Observer::wasActive = run.conditions.active;
-    if (StartsWith(line, "#define ")) {
+    // Only a line that begins with "#" can be a directive.
+    const bool hash = line.length > 0 && line.data[0] == '#';
+    if (hash && StartsWith(line, "#define ")) {
       EnterStep(PlaceCallDefineLine);
       if constexpr (ObserveLines) {
         Observer::entry = HandleDefineLine(run.defines, line, &output);
@@ -108,13 +110,13 @@ void ProcessFile(TextFile& input, TextFile& output) {
       }
       LeaveStep();
       if constexpr (ObserveLines) Observer::Tell(platform::LineEvent::Define, line);
-    } else if (StartsWith(line, "#ifdef ")) {
+    } else if (hash && StartsWith(line, "#ifdef ")) {
       HandleIfdefLine(run.conditions, run.defines, line);
       if constexpr (ObserveLines) Observer::Tell(Observer::Conditional(run.conditions.active), line);
-    } else if (StartsWith(line, "#ifndef ")) {
+    } else if (hash && StartsWith(line, "#ifndef ")) {
       HandleIfndefLine(run.conditions, run.defines, line);
       if constexpr (ObserveLines) Observer::Tell(Observer::Conditional(run.conditions.active), line);
-    } else if (StartsWith(line, "#endif")) {
+    } else if (hash && StartsWith(line, "#endif")) {
       HandleEndifLine(run.conditions, line);
       if constexpr (ObserveLines) Observer::Tell(Observer::Endif(run.conditions.active), line);
     } else if (run.conditions.active) {

@@ -140,6 +140,65 @@ TEST_F(RunTest, AFailedWriteEndsTheRunWithItsReport) {
   }
 }
 
+// The record of one run's transfers: R for a read and W for a write of a whole block, with the byte
+// count when a transfer is shorter, and *n for n alike in a row; the order shows when each block
+// reached the system.
+std::string BlockRecord() {
+  std::vector<std::pair<std::string, int>> runs;
+  for (const fake::Transfer& t : fake::Transfers()) {
+    if (t.call != fake::Call::Read && t.call != fake::Call::Write) continue;
+    std::string token = t.call == fake::Call::Read ? "R" : "W";
+    if (t.bytes.size() != static_cast<size_t>(TextBufferSize)) token += std::to_string(t.bytes.size());
+    if (!runs.empty() && runs.back().first == token) {
+      ++runs.back().second;
+    } else {
+      runs.push_back({token, 1});
+    }
+  }
+  std::string record;
+  for (const auto& [token, n] : runs) {
+    if (!record.empty()) record += ' ';
+    record += token + (n > 1 ? "*" + std::to_string(n) : "");
+  }
+  return record;
+}
+
+// Appends filler lines of 'f', each ending with CR LF, until the text is `size` bytes long.
+void PadTo(std::string& text, size_t size) {
+  while (text.size() + 40 < size) text += std::string(30, 'f') + "\r\n";
+  if (text.size() + 2 < size) text += std::string(size - text.size() - 2, 'f') + "\r\n";
+  text += std::string(size - text.size(), 'g');
+}
+
+TEST_F(RunTest, BlocksOfAMultiBlockFileReachTheSystemAsTheyAlwaysHave) {
+  const size_t B = TextBufferSize;
+  std::string source = "#define ONE 1\r\n#define LONG a value of some length\r\nONE and LONG\r\n";
+  PadTo(source, 2 * B - 1);  // a CR as the last byte of a block, its LF first in the next
+  source += "\r\nLONG ends here\r\n";
+  PadTo(source, 4 * B - 2);  // a line end whose LF is the last byte of a block
+  source += "\r\n";
+  source += std::string(300, 'x') + " ONE\r\n";  // an overlong line across blocks, cut
+  source += "#ifdef NOPE\r\nleft out ONE\r\n#endif\r\n\r\n#ifndef NOPE\r\nONE kept\r\n#endif\r\n";
+  PadTo(source, 7 * B + 5);
+  source += "\r\nlast line ONE";
+  fake::SetFile("a.c", source);
+  fake::SetArguments({"KOND", "a.c"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(BlockRecord(),
+            DosTextRules ? "R*2 W R W R W R*3 W*2 R20 R0 W W4" : "R*2 W R W R W R*2 W*2 R W R20 R0 W132");
+  const std::string output = fake::FileContent("a.PAS");
+
+  // Reads that deliver fewer bytes than asked move the refills to other places in the lines.
+  fake::Reset();
+  fake::SetFile("a.c", source);
+  fake::SetReadBlockLimit(37);
+  fake::SetArguments({"KOND", "a.c"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(BlockRecord(), DosTextRules ? "R37*6 W R37*3 W R37*3 W R37*11 W*2 R37 R28 R0 W W4"
+                                        : "R37*9 W R37*7 W R37*7 W R37*13 W R37*3 W R37*7 W R37*2 R36 R0 W132");
+  EXPECT_EQ(fake::FileContent("a.PAS"), output);
+}
+
 TEST_F(RunTest, The201stDefinitionFromAFileKeepsTheLinesBeforeIt) {
   std::string source = "before\r\n";
   for (int i = 0; i < 201; ++i) source += "#define N" + std::to_string(i) + "\r\n";

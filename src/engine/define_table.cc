@@ -30,7 +30,10 @@ int32_t FindFirst(const char* text, int32_t textLength, const char* needle, int3
 
 }  // namespace
 
-void ClearDefineTable(DefineTable& table) { table.count = 0; }
+void ClearDefineTable(DefineTable& table) {
+  table.count = 0;
+  ClearNameIndex(table.index);
+}
 
 Counter AddDefine(DefineTable& table, TextView name, TextView value, TextFile* openOutput) {
   table.count = Increment(table.count);
@@ -38,6 +41,7 @@ Counter AddDefine(DefineTable& table, TextView name, TextView value, TextFile* o
   Counter index = Decrement(table.count);
   table.names[index].Assign(name);
   table.values[index].Assign(value);
+  IndexName(table.index, table.names, table.count, table.values[index].length > 0);
   return table.count;
 }
 
@@ -55,13 +59,7 @@ void FailTooManyDefines(TextFile* openOutput) {
   EndRun(0);
 }
 
-bool IsDefined(const DefineTable& table, TextView name) {
-  for (Counter k = 0; k < table.count; ++k) {
-    const DefineName& stored = table.names[k];
-    if (stored.length == name.length && SameBytes(stored.data, name.data, name.length)) return true;
-  }
-  return false;
-}
+bool IsDefined(const DefineTable& table, TextView name) { return HoldsName(table.index, table.names, name); }
 
 bool ReplaceWholeWord(char* text, Counter* length, Counter capacity, const DefineTable& table, Counter k) {
   const DefineName& name = table.names[k - 1];
@@ -71,10 +69,16 @@ bool ReplaceWholeWord(char* text, Counter* length, Counter capacity, const Defin
   const int32_t textLength = *length;
   const int32_t nameLength = name.length;
   const int32_t start = FindFirst(text, textLength, name.data, nameLength);
-  if (start < 0) return false;
-  const int32_t behind = start + nameLength;
-  if (start > 0 && IsWordChar(static_cast<unsigned char>(text[start - 1]))) return false;
-  if (behind < textLength && IsWordChar(static_cast<unsigned char>(text[behind]))) return false;
+  if (start < 0 || !IsWholeWordAt(text, textLength, start, nameLength)) return false;
+  ReplaceAt(text, length, capacity, table, k, static_cast<Counter>(start));
+  return true;
+}
+
+void ReplaceAt(char* text, Counter* length, Counter capacity, const DefineTable& table, Counter k, Counter at) {
+  const DefineValue& value = table.values[k - 1];
+  const int32_t textLength = *length;
+  const int32_t start = at;
+  const int32_t behind = start + table.names[k - 1].length;
 
   // Move the characters behind the name to their new place, then put the value in; nothing is written
   // at or beyond capacity.
@@ -93,7 +97,6 @@ bool ReplaceWholeWord(char* text, Counter* length, Counter capacity, const Defin
 
   const int32_t newLength = newTailStart + tail;
   *length = static_cast<Counter>(newLength < room ? newLength : room);
-  return true;
 }
 
 void ExpandValue(DefineTable& table, Counter n) {

@@ -3,24 +3,25 @@
 // through the entries from 1 upward.
 #pragma once
 
+#include "engine/name_index.h"
 #include "platform/profile.h"
 #include "textio/fixed_string.h"
 #include "textio/text_file.h"
 
 namespace kond {
 
-inline constexpr Counter MaxDefines = 200;
 inline constexpr Counter MaxNameLength = 40;
 inline constexpr Counter MaxValueLength = 70;
 
-typedef FixedString<40> DefineName;
 typedef FixedString<70> DefineValue;
 
-// Entry k (from 1) is names[k - 1] with values[k - 1]; entries 1 to count are in use.
+// Entry k (from 1) is names[k - 1] with values[k - 1]; entries 1 to count are in use. The index of the
+// names grows with them.
 struct DefineTable {
   Counter count;
   DefineName names[MaxDefines];
   DefineValue values[MaxDefines];
+  NameIndex index;
 };
 
 // Empties the table; done once when the run starts.
@@ -42,6 +43,10 @@ bool IsDefined(const DefineTable& table, TextView name);
 // name is a whole word, that occurrence is replaced by the value and the result cut to capacity.
 bool ReplaceWholeWord(char* text, Counter* length, Counter capacity, const DefineTable& table, Counter k);
 
+// Puts entry k's value in place of its name's occurrence at start (from 0) and cuts the result to
+// capacity.
+void ReplaceAt(char* text, Counter* length, Counter capacity, const DefineTable& table, Counter k, Counter start);
+
 // Brings entries 1 to n - 1, once each and in order, into the value of entry n.
 void ExpandValue(DefineTable& table, Counter n);
 
@@ -51,8 +56,8 @@ void ExpandValue(DefineTable& table, Counter n);
 bool ScanDirectiveName(const LineBuffer& line, Counter start, TextView* name, Counter* behind);
 
 // A line whose first eight characters are "#define ": records the name from position 9 and the rest of
-// the line after blanks and tabs, verbatim, as its value. A line without a name records nothing.
-// Returns the new entry's number, or 0 when the line recorded nothing.
+// the line after blanks and tabs, verbatim, as its value. Returns the new entry's number; a line
+// without a name records nothing and gives 0.
 Counter HandleDefineLine(DefineTable& table, const LineBuffer& line, TextFile* openOutput = nullptr);
 
 }  // namespace kond

@@ -9,9 +9,13 @@ namespace kond {
 // The ASCII digits and letters only; the underscore and every byte from 0x80 up are boundaries.
 bool IsWordChar(unsigned char c);
 
-// Tries the entries from 1 upward and stops at the first one that replaces; the value brought in is
-// not looked at again. The line is cut to 255 characters. Returns the number of the entry that
-// replaced, or 0 when none did.
+// Whether the nameLength characters at start (from 0) in text[0 .. length) stand as a whole word: no
+// letter or digit just before or just behind them.
+bool IsWholeWordAt(const char* text, int32_t length, int32_t start, int32_t nameLength);
+
+// Replaces what trying the entries from 1 upward, up to the first one that replaces, would; the value
+// brought in is not looked at again. The line is cut to 255 characters. Returns the number of the entry
+// that replaced, or 0. The table's index finds that entry in one scan of the line.
 Counter SubstituteLine(const DefineTable& table, LineBuffer& line);
 
 }  // namespace kond

@@ -38,9 +38,60 @@ void Prepare(TextFile& file, Handle handle, FileMode mode, bool standard) {
   file.bufferEnd = 0;
 }
 
+// The bytes that end a line's text: CR, and LF, or by the DOS rules 0x1A instead.
+constexpr uint8_t OtherLineTextEnd = DosTextRules ? EndOfText : LineFeed;
+inline bool EndsLineText(uint8_t c) { return c == CarriageReturn || c == OtherLineTextEnd; }
+
+// The first place in buffer[from .. limit) that holds a byte ending a line's text, or limit; with a
+// non-null `to`, the bytes before that place are copied there (and some behind it, up to limit). Looks
+// at a machine word at a time: (x - 0x01..01) & ~x & 0x80..80 marks the bytes of x that are 0, exactly
+// up to the first of them, so the lowest mark of x = word ^ CR (or ^ the other end) is the first such
+// byte.
+int32_t ScanLineText(const uint8_t* buffer, int32_t from, int32_t limit, char* to) {
+  typedef uintptr_t Word;
+  static_assert(sizeof(unsigned long) >= sizeof(Word) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+  constexpr Word Ones = ~Word(0) / 0xFF;  // 0x01 in every byte
+  constexpr Word Highs = Ones * 0x80;
+  int32_t at = from;
+#if defined(__SSE2__)
+  // Where the machine has 16-byte vectors, sixteen bytes at a time first.
+  typedef char Bytes16 __attribute__((vector_size(16)));
+  while (limit - at >= 16) {
+    Bytes16 bytes;
+    __builtin_memcpy(&bytes, buffer + at, sizeof bytes);
+    if (to != nullptr) __builtin_memcpy(to + (at - from), &bytes, sizeof bytes);
+    const Bytes16 ends = (bytes == static_cast<char>(CarriageReturn)) | (bytes == static_cast<char>(OtherLineTextEnd));
+    const int marks = __builtin_ia32_pmovmskb128(ends);
+    if (marks != 0) return at + __builtin_ctz(static_cast<unsigned>(marks));
+    at += 16;
+  }
+#endif
+  while (limit - at >= static_cast<int32_t>(sizeof(Word))) {
+    Word word;
+    __builtin_memcpy(&word, buffer + at, sizeof word);
+    if (to != nullptr) __builtin_memcpy(to + (at - from), &word, sizeof word);
+    const Word cr = word ^ (Ones * CarriageReturn);
+    const Word other = word ^ (Ones * OtherLineTextEnd);
+    const Word marks = (((cr - Ones) & ~cr) | ((other - Ones) & ~other)) & Highs;
+    if (marks != 0) return at + __builtin_ctzl(static_cast<unsigned long>(marks)) / 8;
+    at += static_cast<int32_t>(sizeof(Word));
+  }
+  while (at < limit && !EndsLineText(buffer[at])) {
+    if (to != nullptr) to[at - from] = static_cast<char>(buffer[at]);
+    ++at;
+  }
+  return at;
+}
+
+int Refill(TextFile& file);
+
 // -1 once the stream has no more bytes; otherwise the next unread byte, refilling the buffer first.
-int Peek(TextFile& file) {
+inline int Peek(TextFile& file) {
   if (file.bufferPos < file.bufferEnd) return file.buffer[file.bufferPos];
+  return Refill(file);
+}
+
+int Refill(TextFile& file) {
   if (file.bufferEnd == NoMoreBytes) return -1;
   Counter got = 0;
   uint16_t failure = platform::Read(file.handle, file.buffer, TextBufferSize, &got);
@@ -85,14 +136,21 @@ void Transfer(TextFile& file) {
   file.bufferPos = 0;
 }
 
+// Copies the bytes into the buffer in runs as long as the room allows.
 void PutBytes(TextFile& file, const char* data, Counter length) {
-  for (Counter i = 0; i < length; ++i) {
+  int32_t done = 0;
+  while (done < length) {
     if (file.bufferPos == TextBufferSize) {
       // A full buffer waits for the next byte before it is passed on.
       Transfer(file);
       if (pendingFailure != 0) return;
     }
-    file.buffer[file.bufferPos++] = static_cast<uint8_t>(data[i]);
+    const int32_t at = file.bufferPos;
+    const int32_t room = TextBufferSize - at;
+    const int32_t run = length - done < room ? length - done : room;
+    __builtin_memcpy(file.buffer + at, data + done, static_cast<size_t>(run));
+    file.bufferPos = static_cast<Counter>(at + run);
+    done += run;
     if (DosTextRules && file.bufferPos == TextBufferSize) {
       Transfer(file);
       if (pendingFailure != 0) return;
@@ -191,31 +249,39 @@ uint16_t TakeFailure() {
 void ReadLine(TextFile& file, char* text, Counter capacity, Counter* length) {
   *length = 0;
   if (!ReadyToRead(file)) return;
-  Counter n = 0;
-  // Take the line's bytes; NUL and (outside the DOS rules) 0x1A are ordinary bytes.
+  // The buffered bytes are scanned and copied in runs; the buffer is refilled only when the next byte
+  // is needed and none is left, as a byte-by-byte reader would. NUL and (outside the DOS rules) 0x1A
+  // are ordinary bytes.
+  int32_t n = 0;
   for (;;) {
-    int c = Peek(file);
-    if (c < 0 || c == CarriageReturn || n == capacity) break;
-    if (DosTextRules ? c == EndOfText : c == LineFeed) break;
-    text[n++] = static_cast<char>(c);
-    ++file.bufferPos;
+    if (Peek(file) < 0) break;
+    const int32_t end = file.bufferEnd;
+    const int32_t room = capacity - n;
+    const int32_t from = file.bufferPos;
+    const int32_t at = ScanLineText(file.buffer, from, end - from < room ? end : from + room, text + n);
+    n += at - from;
+    file.bufferPos = static_cast<Counter>(at);
+    // A line end, or a full line with bytes still buffered; otherwise the buffer is used up.
+    if (at < end) break;
   }
-  *length = n;
+  *length = static_cast<Counter>(n);
   // Drop the rest of the line up to and including its line end.
   for (;;) {
-    int c = Peek(file);
-    if (c < 0) break;
+    if (Peek(file) < 0) break;
+    const int32_t end = file.bufferEnd;
+    int32_t at = file.bufferPos;
+    if (!EndsLineText(file.buffer[at])) at = ScanLineText(file.buffer, at, end, nullptr);
+    file.bufferPos = static_cast<Counter>(at);
+    if (at == file.bufferEnd) continue;
+    const uint8_t c = file.buffer[at];
     if (DosTextRules && c == EndOfText) break;
     ++file.bufferPos;
-    if (c == CarriageReturn) {
-      if (Peek(file) == LineFeed) ++file.bufferPos;
-      break;
-    }
-    if (!DosTextRules && c == LineFeed) break;
+    if (c == CarriageReturn && Peek(file) == LineFeed) ++file.bufferPos;
+    break;
   }
 }
 
-bool AtEndOfInput(TextFile& file) {
+bool AtEndOfInputAfterRefill(TextFile& file) {
   if (!ReadyToRead(file)) return true;
   int c = Peek(file);
   return c < 0 || c == EndOfText;
@@ -242,7 +308,15 @@ void WriteText(TextFile& file, int32_t number) {
 
 void EndLine(TextFile& file) {
   if (!ReadyToWrite(file)) return;
-  PutBytes(file, "\r\n", 2);
+  if (file.bufferPos <= TextBufferSize - 2) {
+    // Room for both bytes: what PutBytes would do, without its loop.
+    file.buffer[file.bufferPos] = CarriageReturn;
+    file.buffer[file.bufferPos + 1] = LineFeed;
+    file.bufferPos = static_cast<Counter>(file.bufferPos + 2);
+    if (DosTextRules && file.bufferPos == TextBufferSize) Transfer(file);
+  } else {
+    PutBytes(file, "\r\n", 2);
+  }
   if (file.immediate && pendingFailure == 0) Transfer(file);
 }
 
@@ -275,8 +349,7 @@ void LeaveStep() {
   if (stepCount > 0) --stepCount;
 }
 
-void CheckFailure(Place place) {
-  if (pendingFailure == 0) return;
+void ReportPendingFailure(Place place) {
   uint16_t failure = TakeFailure();
   ReportRunFailure(failure, place);
 }

@@ -50,7 +50,14 @@ void ReadLine(TextFile& file, FixedString<N>& text) {
   ReadLine(file, text.data, static_cast<Counter>(N), &length);
   text.length = static_cast<uint8_t>(length);
 }
-bool AtEndOfInput(TextFile& file);
+// True when the stream has no more bytes or the next is 0x1A; refills the buffer when it is used up.
+bool AtEndOfInputAfterRefill(TextFile& file);
+inline bool AtEndOfInput(TextFile& file) {
+  if (pendingFailure == 0 && file.mode == FileMode::Reading && file.bufferPos < file.bufferEnd) {
+    return file.buffer[file.bufferPos] == 0x1A;
+  }
+  return AtEndOfInputAfterRefill(file);
+}
 
 void WriteText(TextFile& file, TextView text);
 void WriteText(TextFile& file, const char* text);
@@ -68,7 +75,10 @@ void EnterStep(Place place);
 void LeaveStep();
 
 // Returns only when no failure is pending; otherwise reports it with the given place and ends the run.
-void CheckFailure(Place place);
+[[noreturn]] void ReportPendingFailure(Place place);
+inline void CheckFailure(Place place) {
+  if (pendingFailure != 0) ReportPendingFailure(place);
+}
 [[noreturn]] void ReportRunFailure(uint16_t number, Place place);
 [[noreturn]] void EndRun(int status);
 

@@ -1,0 +1,50 @@
+// An index of the definition table's names, kept up to date as entries are added. It answers, in one
+// scan of a text, which entry trying the entries 1, 2, ... in order would replace, and whether a name
+// is defined. Names never change once added, only entries with a value can replace, and of several
+// entries with one name only the earliest with a value can, so the index holds each distinct name once,
+// sorted by its bytes, with the number of that earliest entry.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/profile.h"
+#include "textio/fixed_string.h"
+
+namespace kond {
+
+inline constexpr Counter MaxDefines = 200;
+typedef FixedString<40> DefineName;
+
+struct NameIndex {
+  Counter distinct;  // distinct non-empty names held
+  // The first entry (index from 0) of each distinct name, in byte order of the names (a name before
+  // its extensions).
+  uint8_t sorted[MaxDefines];
+  // sorted[firstByteStart[b] .. firstByteStart[b + 1]) are the names that begin with byte b.
+  uint8_t firstByteStart[257];
+  // By first entry (index from 0): the lowest entry number with that name and a value; 0 when none.
+  uint8_t chosen[MaxDefines];
+  uint8_t lowestChosen;  // the lowest entry number with a value; 0 when none
+  // The names of entries with a value are at least shortest bytes long. A scan looks at the byte at
+  // the place shortest - 1 from where a name might start: when that byte is c, no name can start at the
+  // next skip[c] places (0: one may start here).
+  uint8_t shortest;
+  uint8_t skip[256];
+  bool emptyNameDefined;
+};
+
+void ClearNameIndex(NameIndex& index);
+
+// Takes in entry number `entry`, whose name names[entry - 1] is stored; hasValue tells whether its
+// value is not empty.
+void IndexName(NameIndex& index, const DefineName* names, Counter entry, bool hasValue);
+
+// True when some entry has exactly this name.
+bool HoldsName(const NameIndex& index, const DefineName* names, TextView name);
+
+// The lowest-numbered entry with a value whose name's first occurrence in text[0 .. length) is a whole
+// word, or 0; *position is then where (from 0) that occurrence starts.
+Counter FindReplacingEntry(const NameIndex& index, const DefineName* names, const char* text, Counter length,
+                           Counter* position);
+
+}  // namespace kond
