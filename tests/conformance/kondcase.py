@@ -23,6 +23,8 @@ Job fields:
              Only windows and dos cases carry one; it must reach the program verbatim.
     stdin    bytes for standard input (may be empty: the program then sees end of input at once).
     timeout  seconds the backend should allow this job.
+    closed   names of standard streams ("stdin", "stdout") the program starts without (native only).
+    file_size_limit  the most bytes a file written by the program may hold, or None (native only).
 
 Result fields:
     stdout   bytes written to standard output
@@ -40,6 +42,7 @@ import os
 import re
 
 BUILDS = ("native", "windows", "dos")
+STREAMS = ("stdin", "stdout")
 
 
 class BackendUnavailable(Exception):
@@ -59,6 +62,8 @@ class Job:
     cmdline: str | None
     stdin: bytes
     timeout: float = 20.0
+    closed: tuple = ()
+    file_size_limit: int | None = None
 
 
 @dataclasses.dataclass
@@ -242,6 +247,9 @@ class Case:
     symlinks: dict = dataclasses.field(default_factory=dict)   # path -> target (native, windows)
     hardlinks: dict = dataclasses.field(default_factory=dict)  # path -> existing path (native only)
     expect: dict = dataclasses.field(default_factory=dict)     # path -> Setting(bytes|ABSENT|UNCHANGED)
+    # How the process is started (native only).
+    closed: tuple = ()                # standard streams closed at the start
+    file_size_limit: int | None = None
 
     def resolved(self, build):
         """The case as it applies to one build (a plain dict), or None when it does not apply."""
@@ -272,6 +280,8 @@ class Case:
             "symlinks": dict(self.symlinks) if build in ("native", "windows") else {},
             "hardlinks": dict(self.hardlinks) if build == "native" else {},
             "expect": pick(self.expect),
+            "closed": self.closed if build == "native" else (),
+            "file_size_limit": self.file_size_limit if build == "native" else None,
         }
 
 
@@ -406,6 +416,18 @@ def _parse_field(case: Case, text: str, lets, where):
         except re.error as e:
             raise TableError(f"{where}: bad regular expression: {e}") from None
         case.stdout.set(builds, ("re", compiled), where)
+    elif key in ("closed", "file-size-limit"):
+        if builds is not None:
+            raise TableError(f"{where}: {key} takes no override")
+        if key == "closed":
+            streams = tuple(value.split())
+            if not streams or any(n not in STREAMS for n in streams) or len(set(streams)) != len(streams):
+                raise TableError(f"{where}: closed names stdin, stdout or both")
+            case.closed = streams
+        else:
+            if not re.fullmatch(r"\d+", value):
+                raise TableError(f"{where}: file-size-limit is a number of bytes")
+            case.file_size_limit = int(value)
     elif key == "status":
         if not re.fullmatch(r"\d+", value):
             raise TableError(f"{where}: status is a number")
@@ -463,6 +485,10 @@ def _check_case(c: Case, path):
     where = f"{os.path.basename(path)}:{c.line} (case {c.name})"
     if c.hardlinks and c.builds != ("native",):
         raise TableError(f"{where}: hard links are for native-only cases")
+    if (c.closed or c.file_size_limit is not None) and c.builds != ("native",):
+        raise TableError(f"{where}: closed streams and file-size limits are for native-only cases")
+    if "stdin" in c.closed and c.stdin.base_given:
+        raise TableError(f"{where}: a closed standard input has no bytes")
     if c.symlinks and not set(c.builds) <= {"native", "windows"}:
         raise TableError(f"{where}: symbolic links are for native and windows cases")
     for b in c.builds:
