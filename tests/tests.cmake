@@ -33,6 +33,15 @@ if(KOND_POSIX_TESTS)
   set_tests_properties(unit_posix PROPERTIES LABELS unit)
 endif()
 
+# The pure mappings of the Windows and DOS layers, which the host can check.
+file(GLOB KOND_MAP_TESTS CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/src/platform/win32/*_test.cc ${CMAKE_SOURCE_DIR}/src/platform/dos/*_test.cc)
+add_executable(platform_map_tests ${KOND_MAP_TESTS})
+target_include_directories(platform_map_tests PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(platform_map_tests PRIVATE GTest::gtest_main)
+add_test(NAME unit_platform_maps COMMAND platform_map_tests)
+set_tests_properties(unit_platform_maps PROPERTIES LABELS unit)
+
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(KOND_RUNNER ${CMAKE_SOURCE_DIR}/tests/conformance/run.py)
 set(KOND_CASES ${CMAKE_SOURCE_DIR}/tests/conformance/cases.txt)

@@ -48,7 +48,6 @@ inline constexpr DWORD CREATE_ALWAYS = 2;
 inline constexpr DWORD OPEN_EXISTING = 3;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 inline constexpr DWORD FILE_TYPE_CHAR = 2;
-inline constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 inline constexpr DWORD ERROR_BROKEN_PIPE = 109;
 inline constexpr DWORD STARTF_USESTDHANDLES = 0x100;
 inline constexpr DWORD WAIT_OBJECT_0 = 0;
