@@ -23,6 +23,8 @@ Job fields:
              Only windows and dos cases carry one; it must reach the program verbatim.
     stdin    bytes for standard input (may be empty: the program then sees end of input at once).
     timeout  seconds the backend should allow this job.
+    stdin_pipe  standard input must be a pipe whose writer has gone away once it wrote the bytes
+             (native: always so; windows: honoured; dos: never set).
     closed   names of standard streams ("stdin", "stdout") the program starts without (native only).
     file_size_limit  the most bytes a file written by the program may hold, or None (native only).
 
@@ -62,6 +64,7 @@ class Job:
     cmdline: str | None
     stdin: bytes
     timeout: float = 20.0
+    stdin_pipe: bool = False
     closed: tuple = ()
     file_size_limit: int | None = None
 
@@ -248,6 +251,7 @@ class Case:
     hardlinks: dict = dataclasses.field(default_factory=dict)  # path -> existing path (native only)
     expect: dict = dataclasses.field(default_factory=dict)     # path -> Setting(bytes|ABSENT|UNCHANGED)
     # How the process is started (native only).
+    stdin_pipe: bool = False          # native and windows
     closed: tuple = ()                # standard streams closed at the start
     file_size_limit: int | None = None
 
@@ -280,6 +284,7 @@ class Case:
             "symlinks": dict(self.symlinks) if build in ("native", "windows") else {},
             "hardlinks": dict(self.hardlinks) if build == "native" else {},
             "expect": pick(self.expect),
+            "stdin_pipe": self.stdin_pipe,
             "closed": self.closed if build == "native" else (),
             "file_size_limit": self.file_size_limit if build == "native" else None,
         }
@@ -403,7 +408,11 @@ def _parse_field(case: Case, text: str, lets, where):
     elif key == "cmdline":
         b = _bytes_value(value, lets, where)
         case.cmdline.set(builds, bytes_to_arg(b), where)
-    elif key == "stdin":
+    elif key in ("stdin", "stdin-pipe"):
+        if key == "stdin-pipe":
+            if builds is not None:
+                raise TableError(f"{where}: stdin-pipe takes no override")
+            case.stdin_pipe = True
         case.stdin.set(builds, _bytes_value(value, lets, where), where)
     elif key == "stdout":
         case.stdout.set(builds, ("bytes", _bytes_value(value, lets, where)), where)
@@ -487,6 +496,8 @@ def _check_case(c: Case, path):
         raise TableError(f"{where}: hard links are for native-only cases")
     if (c.closed or c.file_size_limit is not None) and c.builds != ("native",):
         raise TableError(f"{where}: closed streams and file-size limits are for native-only cases")
+    if c.stdin_pipe and not set(c.builds) <= {"native", "windows"}:
+        raise TableError(f"{where}: stdin-pipe is for native and windows cases")
     if "stdin" in c.closed and c.stdin.base_given:
         raise TableError(f"{where}: a closed standard input has no bytes")
     if c.symlinks and not set(c.builds) <= {"native", "windows"}:

@@ -84,7 +84,8 @@ def main(argv=None) -> int:
             else:
                 args, cmdline = list(setup["args"]), None
             jobs.append(Job(name=case.name, folder=folder, scratch=scratch, args=args,
-                            cmdline=cmdline, stdin=setup["stdin"], closed=setup["closed"],
+                            cmdline=cmdline, stdin=setup["stdin"], stdin_pipe=setup["stdin_pipe"],
+                            closed=setup["closed"],
                             file_size_limit=setup["file_size_limit"]))
             prepared.append((case, setup, originals))
 

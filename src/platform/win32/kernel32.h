@@ -75,6 +75,8 @@ KOND_WINAPI BOOL CreateProcessA(const char* application, char* commandLine,
 KOND_WINAPI DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 KOND_WINAPI BOOL GetExitCodeProcess(HANDLE process, DWORD* status);
 KOND_WINAPI BOOL TerminateProcess(HANDLE process, unsigned status);
+KOND_WINAPI BOOL CreatePipe(HANDLE* readEnd, HANDLE* writeEnd, SECURITY_ATTRIBUTES* security,
+                            DWORD size);
 #undef KOND_WINAPI
 }
 
