@@ -1,5 +1,5 @@
 # What users type. Each build lives in its own folder under build/.
-.PHONY: native asan windows dos demo test clean deps
+.PHONY: native asan windows dos fuzz-build fuzz demo test clean deps
 
 CMAKE ?= cmake
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -22,6 +22,17 @@ dos:
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/src/platform/dos/toolchain.cmake >/dev/null
 	$(CMAKE) --build build/dos -j $(JOBS)
 
+# The libFuzzer targets, built with clang in their own tree (fuzz/). `make fuzz` runs every target
+# side by side for FUZZ_SECONDS each, from the seed corpora in the tree.
+FUZZ_SECONDS ?= 300
+
+fuzz-build:
+	$(CMAKE) -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	$(CMAKE) --build build/fuzz -j $(JOBS)
+
+fuzz: fuzz-build
+	fuzz/run $(FUZZ_SECONDS) build/fuzz/fuzz_*
+
 deps:
 	scripts/install-deps all
 
@@ -32,10 +43,11 @@ demo:
 	$(CMAKE) --build build/native --target kond -j $(JOBS) >/dev/null
 	@scripts/demo
 
-# Installs what is missing, builds all three programs, runs the unit tests under the sanitizers, then
-# every test (unit tests and the conformance cases against all three builds), ending with ctest's summary.
+# Installs what is missing, builds all three programs and the fuzz targets, runs the unit tests under
+# the sanitizers, then every test (unit tests, the conformance cases against all three builds and a
+# few seconds of each fuzz target), ending with ctest's summary.
 test: deps
-	$(MAKE) --no-print-directory native asan windows dos
+	$(MAKE) --no-print-directory native asan windows dos fuzz-build
 	cd build/asan && ctest --output-on-failure -j $(JOBS) -L unit
 	cd build/native && ctest --output-on-failure -j $(JOBS)
 

@@ -35,6 +35,7 @@ struct State {
   uint16_t failAnyNumber = 0;
   int shortenAny = 0;
   std::vector<CallRecord> calls;
+  std::set<std::string> created;
   std::vector<Transfer> transfers;
   std::vector<std::string> argv;
   std::vector<const char*> argvPointers;
@@ -95,6 +96,7 @@ void FailAnyCall(int nth, uint16_t failure) {
 }
 void ShortenAnyCall(int nth) { S().shortenAny = nth; }
 const std::vector<CallRecord>& Calls() { return S().calls; }
+const std::set<std::string>& CreatedNames() { return S().created; }
 const std::vector<Transfer>& Transfers() { return S().transfers; }
 
 std::vector<size_t> WriteSizes(const std::string& name) {
@@ -156,6 +158,7 @@ uint16_t Create(const char* name, Counter length, Handle* handle) {
     if (file.reading && file.name == n) return 5;  // held by this run for reading
   }
   S().files[n] = "";
+  S().created.insert(n);
   *handle = S().nextHandle++;
   S().open[*handle] = OpenFile{n, false, 0};
   return 0;

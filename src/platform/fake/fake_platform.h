@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ void FailAnyCall(int nth, uint16_t failure);
 void ShortenAnyCall(int nth);
 
 const std::vector<CallRecord>& Calls();
+// The names of every file the run created (emptied or made anew).
+const std::set<std::string>& CreatedNames();
 
 const std::vector<Transfer>& Transfers();
 // The sizes of the writes that reached the named file, in order.
