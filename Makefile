@@ -27,6 +27,7 @@ dos:
 FUZZ_SECONDS ?= 300
 
 fuzz-build:
+	scripts/install-deps fuzz
 	$(CMAKE) -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	$(CMAKE) --build build/fuzz -j $(JOBS)
 
