@@ -1,5 +1,5 @@
 # What users type. Each build lives in its own folder under build/.
-.PHONY: native asan windows dos web demo test clean deps install dist bench
+.PHONY: native asan windows dos web fuzz-build fuzz demo test clean deps install dist bench
 
 CMAKE ?= cmake
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -30,6 +30,18 @@ web:
 	$(CMAKE) --build build/web -j $(JOBS)
 	@echo "The playground: $(CURDIR)/build/web/index.html"
 
+# The libFuzzer targets, built with clang in their own tree (fuzz/). `make fuzz` runs every target
+# side by side for FUZZ_SECONDS each, from the seed corpora in the tree.
+FUZZ_SECONDS ?= 300
+
+fuzz-build:
+	scripts/install-deps fuzz
+	$(CMAKE) -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	$(CMAKE) --build build/fuzz -j $(JOBS)
+
+fuzz: fuzz-build
+	fuzz/run $(FUZZ_SECONDS) build/fuzz/fuzz_*
+
 deps:
 	scripts/install-deps all
 
@@ -52,11 +64,12 @@ demo:
 	$(CMAKE) --build build/native --target kond -j $(JOBS) >/dev/null
 	@scripts/demo
 
-# Installs what is missing, builds all three programs, their packages and the playground, runs the unit tests under the
-# sanitizers, then every test (unit tests, the conformance cases against every build, the playground in
-# node and in chromium), ending with ctest's summary.
+# Installs what is missing, builds all three programs, their packages, the playground and the fuzz
+# targets, runs the unit tests under the sanitizers, then every test (unit tests, the conformance cases
+# against every build, the packages, the playground in node and in chromium, a few seconds of each fuzz
+# target), ending with ctest's summary.
 test: deps
-	$(MAKE) --no-print-directory native asan windows dos dist web
+	$(MAKE) --no-print-directory native asan windows dos dist web fuzz-build
 	cd build/asan && ctest --output-on-failure -j $(JOBS) -L unit
 	cd build/native && ctest --output-on-failure -j $(JOBS)
 

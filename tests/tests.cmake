@@ -1,5 +1,6 @@
 # Unit tests (GoogleTest) of the core in both profiles over the fake platform, the POSIX layer's own
-# tests, and the conformance cases run against all three programs.
+# tests, the pure mappings of the other layers, the conformance cases run against all three programs
+# and a short run of each fuzz target.
 enable_testing()
 find_package(GTest REQUIRED)
 
@@ -33,6 +34,15 @@ if(KOND_POSIX_TESTS)
   set_tests_properties(unit_posix PROPERTIES LABELS unit)
 endif()
 
+# The pure mappings of the Windows and DOS layers, which the host can check.
+file(GLOB KOND_MAP_TESTS CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/src/platform/win32/*_test.cc ${CMAKE_SOURCE_DIR}/src/platform/dos/*_test.cc)
+add_executable(platform_map_tests ${KOND_MAP_TESTS})
+target_include_directories(platform_map_tests PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(platform_map_tests PRIVATE GTest::gtest_main)
+add_test(NAME unit_platform_maps COMMAND platform_map_tests)
+set_tests_properties(unit_platform_maps PROPERTIES LABELS unit)
+
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(KOND_RUNNER ${CMAKE_SOURCE_DIR}/tests/conformance/run.py)
 set(KOND_CASES ${CMAKE_SOURCE_DIR}/tests/conformance/cases.txt)
@@ -45,6 +55,18 @@ add_test(NAME conformance_dos
   COMMAND ${Python3_EXECUTABLE} ${KOND_RUNNER} --build dos
           --program ${CMAKE_SOURCE_DIR}/build/dos/KOND-DOS.COM ${KOND_CASES})
 set_tests_properties(conformance_native conformance_windows conformance_dos PROPERTIES LABELS conformance)
+
+# A few seconds of each fuzz target (built by make fuzz-build), so that none rots.
+file(STRINGS ${CMAKE_SOURCE_DIR}/fuzz/targets.txt KOND_FUZZ_LINES REGEX "^[a-z]")
+foreach(line IN LISTS KOND_FUZZ_LINES)
+  string(REPLACE " " ";" words "${line}")
+  list(POP_FRONT words name)
+  foreach(profile IN LISTS words)
+    add_test(NAME fuzz_${name}_p${profile}
+      COMMAND ${CMAKE_SOURCE_DIR}/fuzz/run --fresh 5 ${CMAKE_SOURCE_DIR}/build/fuzz/fuzz_${name}_p${profile})
+    set_tests_properties(fuzz_${name}_p${profile} PROPERTIES LABELS fuzz)
+  endforeach()
+endforeach()
 
 # The core must stay freestanding: it may reach only the platform interface and the memory helpers.
 if(NOT KOND_SANITIZE)

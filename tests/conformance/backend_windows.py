@@ -106,15 +106,16 @@ class _Run:
         self.entries: list[tuple[bytes, bytes, str, bytes, str, float]] = []
 
     def add(self, program: str, cmdline: bytes, folder: str, stdin: bytes, scratch: str,
-            timeout: float) -> int:
+            timeout: float, stdin_pipe: bool = False) -> int:
         os.makedirs(scratch, exist_ok=True)
         n = len(self.entries)
         stdin_path = os.path.join(scratch, f"stdin{n}")
         stdout_path = os.path.join(scratch, f"stdout{n}")
         with open(stdin_path, "wb") as f:
             f.write(stdin)
-        self.entries.append((windows_path(program), cmdline, folder, windows_path(stdin_path),
-                             stdout_path, timeout))
+        # "|" in front: the launcher hands the bytes over through a pipe whose writer has gone away.
+        stdin_field = (b"|" if stdin_pipe else b"") + windows_path(stdin_path)
+        self.entries.append((windows_path(program), cmdline, folder, stdin_field, stdout_path, timeout))
         return n
 
     def run(self) -> list[Result]:
@@ -206,7 +207,7 @@ def run_all(program: str, jobs: list[Job]) -> list[Result]:
         for i, job in enumerate(jobs):
             run = runs[i % count]
             where.append((run, run.add(program, command_line(job), job.folder, job.stdin, job.scratch,
-                                       job.timeout)))
+                                       job.timeout, job.stdin_pipe)))
         with concurrent.futures.ThreadPoolExecutor(max_workers=count) as pool:
             outcomes = dict(zip(runs, pool.map(_Run.run, runs)))
         return [outcomes[run][n] for run, n in where]

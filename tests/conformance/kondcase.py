@@ -23,6 +23,10 @@ Job fields:
              Only windows and dos cases carry one; it must reach the program verbatim.
     stdin    bytes for standard input (may be empty: the program then sees end of input at once).
     timeout  seconds the backend should allow this job.
+    stdin_pipe  standard input must be a pipe whose writer has gone away once it wrote the bytes
+             (native: always so; windows: honoured; dos: never set).
+    closed   names of standard streams ("stdin", "stdout") the program starts without (native only).
+    file_size_limit  the most bytes a file written by the program may hold, or None (native only).
 
 Result fields:
     stdout   bytes written to standard output
@@ -52,6 +56,9 @@ def table_build(build: str) -> str:
     return DERIVED_BUILDS.get(build, build)
 
 
+STREAMS = ("stdin", "stdout")
+
+
 class BackendUnavailable(Exception):
     """Raised by a backend that cannot run its build on this machine."""
 
@@ -69,6 +76,9 @@ class Job:
     cmdline: str | None
     stdin: bytes
     timeout: float = 20.0
+    stdin_pipe: bool = False
+    closed: tuple = ()
+    file_size_limit: int | None = None
 
 
 @dataclasses.dataclass
@@ -253,6 +263,10 @@ class Case:
     hardlinks: dict = dataclasses.field(default_factory=dict)  # path -> existing path (native only)
     expect: dict = dataclasses.field(default_factory=dict)     # path -> Setting(bytes|ABSENT|UNCHANGED)
     needs_host: Setting = dataclasses.field(default_factory=Setting)  # why a file-only folder cannot run it
+    # How the process is started (native only).
+    stdin_pipe: bool = False          # native and windows
+    closed: tuple = ()                # standard streams closed at the start
+    file_size_limit: int | None = None
 
     def host_only(self, build):
         """Why a derived build skips the case, or None when it runs it."""
@@ -261,6 +275,8 @@ class Case:
         setup = self.resolved(table_build(build))
         if setup["symlinks"] or setup["hardlinks"] or setup["dirs"]:
             return "it sets up links or folders"
+        if self.stdin_pipe or self.closed or self.file_size_limit is not None:
+            return "it starts the process with a pipe, closed streams or a file-size limit"
         return self.needs_host.get(table_build(build))
 
     def resolved(self, build):
@@ -292,6 +308,9 @@ class Case:
             "symlinks": dict(self.symlinks) if build in ("native", "windows") else {},
             "hardlinks": dict(self.hardlinks) if build == "native" else {},
             "expect": pick(self.expect),
+            "stdin_pipe": self.stdin_pipe,
+            "closed": self.closed if build == "native" else (),
+            "file_size_limit": self.file_size_limit if build == "native" else None,
         }
 
 
@@ -413,7 +432,11 @@ def _parse_field(case: Case, text: str, lets, where):
     elif key == "cmdline":
         b = _bytes_value(value, lets, where)
         case.cmdline.set(builds, bytes_to_arg(b), where)
-    elif key == "stdin":
+    elif key in ("stdin", "stdin-pipe"):
+        if key == "stdin-pipe":
+            if builds is not None:
+                raise TableError(f"{where}: stdin-pipe takes no override")
+            case.stdin_pipe = True
         case.stdin.set(builds, _bytes_value(value, lets, where), where)
     elif key == "stdout":
         case.stdout.set(builds, ("bytes", _bytes_value(value, lets, where)), where)
@@ -430,6 +453,18 @@ def _parse_field(case: Case, text: str, lets, where):
         if not value:
             raise TableError(f"{where}: needs-host says why")
         case.needs_host.set(builds, value, where)
+    elif key in ("closed", "file-size-limit"):
+        if builds is not None:
+            raise TableError(f"{where}: {key} takes no override")
+        if key == "closed":
+            streams = tuple(value.split())
+            if not streams or any(n not in STREAMS for n in streams) or len(set(streams)) != len(streams):
+                raise TableError(f"{where}: closed names stdin, stdout or both")
+            case.closed = streams
+        else:
+            if not re.fullmatch(r"\d+", value):
+                raise TableError(f"{where}: file-size-limit is a number of bytes")
+            case.file_size_limit = int(value)
     elif key == "status":
         if not re.fullmatch(r"\d+", value):
             raise TableError(f"{where}: status is a number")
@@ -487,6 +522,12 @@ def _check_case(c: Case, path):
     where = f"{os.path.basename(path)}:{c.line} (case {c.name})"
     if c.hardlinks and c.builds != ("native",):
         raise TableError(f"{where}: hard links are for native-only cases")
+    if (c.closed or c.file_size_limit is not None) and c.builds != ("native",):
+        raise TableError(f"{where}: closed streams and file-size limits are for native-only cases")
+    if c.stdin_pipe and not set(c.builds) <= {"native", "windows"}:
+        raise TableError(f"{where}: stdin-pipe is for native and windows cases")
+    if "stdin" in c.closed and c.stdin.base_given:
+        raise TableError(f"{where}: a closed standard input has no bytes")
     if c.symlinks and not set(c.builds) <= {"native", "windows"}:
         raise TableError(f"{where}: symbolic links are for native and windows cases")
     for b in c.builds:

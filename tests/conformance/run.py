@@ -90,7 +90,9 @@ def main(argv=None) -> int:
             else:
                 args, cmdline = list(setup["args"]), None
             jobs.append(Job(name=case.name, folder=folder, scratch=scratch, args=args,
-                            cmdline=cmdline, stdin=setup["stdin"]))
+                            cmdline=cmdline, stdin=setup["stdin"], stdin_pipe=setup["stdin_pipe"],
+                            closed=setup["closed"],
+                            file_size_limit=setup["file_size_limit"]))
             prepared.append((case, setup, originals))
 
         try:

@@ -2,6 +2,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/dos/device_error.h"
 #include "platform/platform.h"
 #include "textio/text_file.h"
 
@@ -27,8 +28,6 @@ enum : uint16_t {
   FailureFileNotFound = 2,
   FailurePathNotFound = 3,
   FailureAccessDenied = 5,
-  FailureDeviceFirst = 150,
-  FailureDeviceLast = 162,
 };
 
 // Room for a DOS path with its NUL, and for what TRUENAME writes.
@@ -61,10 +60,7 @@ uint16_t Dos(Registers& r) {
                :
                : "memory");
   if (!carry) return 0;
-  if (kond_dos_device_error_seen) {
-    uint16_t number = static_cast<uint16_t>(FailureDeviceFirst + (kond_dos_device_error & 0xFF));
-    return number > FailureDeviceLast ? static_cast<uint16_t>(FailureDeviceLast) : number;
-  }
+  if (kond_dos_device_error_seen) return dos::FailureOfDeviceError(kond_dos_device_error);
   return MapSystemError(r.ax);
 }
 

@@ -2,6 +2,8 @@
 
 #include <setjmp.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -29,6 +31,11 @@ struct State {
   std::map<Call, int> callCounts;
   std::map<std::pair<Call, int>, uint16_t> faults;
   std::map<int, int> shortWrites;
+  int failAny = 0;
+  uint16_t failAnyNumber = 0;
+  int shortenAny = 0;
+  std::vector<CallRecord> calls;
+  std::set<std::string> created;
   std::vector<Transfer> transfers;
   std::vector<std::string> argv;
   std::vector<const char*> argvPointers;
@@ -43,16 +50,20 @@ State& S() {
   return state;
 }
 
-// Counts the call and answers the fault scripted for it, if any.
-uint16_t Fault(Call call) {
-  int nth = ++S().callCounts[call];
-  auto it = S().faults.find({call, nth});
-  return it == S().faults.end() ? 0 : it->second;
-}
-
 std::string NameOf(Handle handle) {
   auto it = S().open.find(handle);
   return it == S().open.end() ? std::string("<bad handle>") : it->second.name;
+}
+
+// Counts and records the call and answers the fault scripted for it, if any.
+uint16_t Fault(Call call, const std::string& name) {
+  int nth = ++S().callCounts[call];
+  int any = static_cast<int>(S().calls.size()) + 1;
+  bool injected = any == S().failAny || (any == S().shortenAny && call == Call::Write);
+  S().calls.push_back(CallRecord{call, name, injected, S().files[StdoutName].size()});
+  if (any == S().failAny) return S().failAnyNumber;
+  auto it = S().faults.find({call, nth});
+  return it == S().faults.end() ? 0 : it->second;
 }
 
 }  // namespace
@@ -79,6 +90,13 @@ std::string StandardOutputText() { return S().files[StdoutName]; }
 void SetReadBlockLimit(int bytes) { S().readBlockLimit = bytes; }
 void FailCall(Call call, int nth, uint16_t failure) { S().faults[{call, nth}] = failure; }
 void ShortWrite(int nth, int taken) { S().shortWrites[nth] = taken; }
+void FailAnyCall(int nth, uint16_t failure) {
+  S().failAny = nth;
+  S().failAnyNumber = failure;
+}
+void ShortenAnyCall(int nth) { S().shortenAny = nth; }
+const std::vector<CallRecord>& Calls() { return S().calls; }
+const std::set<std::string>& CreatedNames() { return S().created; }
 const std::vector<Transfer>& Transfers() { return S().transfers; }
 
 std::vector<size_t> WriteSizes(const std::string& name) {
@@ -125,8 +143,8 @@ namespace kond::platform {
 using namespace kond::fake;
 
 uint16_t OpenRead(const char* name, Counter length, Handle* handle) {
-  if (uint16_t f = Fault(Call::OpenRead)) return f;
   std::string n(name, static_cast<size_t>(length));
+  if (uint16_t f = Fault(Call::OpenRead, n)) return f;
   if (!FileExists(n)) return 2;
   *handle = S().nextHandle++;
   S().open[*handle] = OpenFile{n, true, 0};
@@ -134,12 +152,13 @@ uint16_t OpenRead(const char* name, Counter length, Handle* handle) {
 }
 
 uint16_t Create(const char* name, Counter length, Handle* handle) {
-  if (uint16_t f = Fault(Call::Create)) return f;
   std::string n(name, static_cast<size_t>(length));
+  if (uint16_t f = Fault(Call::Create, n)) return f;
   for (const auto& [h, file] : S().open) {
     if (file.reading && file.name == n) return 5;  // held by this run for reading
   }
   S().files[n] = "";
+  S().created.insert(n);
   *handle = S().nextHandle++;
   S().open[*handle] = OpenFile{n, false, 0};
   return 0;
@@ -147,7 +166,7 @@ uint16_t Create(const char* name, Counter length, Handle* handle) {
 
 uint16_t Read(Handle handle, uint8_t* buffer, Counter size, Counter* got) {
   *got = 0;
-  if (uint16_t f = Fault(Call::Read)) return f;
+  if (uint16_t f = Fault(Call::Read, NameOf(handle))) return f;
   auto it = S().open.find(handle);
   if (it == S().open.end()) return 6;
   OpenFile& file = it->second;
@@ -164,12 +183,13 @@ uint16_t Read(Handle handle, uint8_t* buffer, Counter size, Counter* got) {
 uint16_t Write(Handle handle, const uint8_t* buffer, Counter size, Counter* written) {
   *written = 0;
   int nth = S().callCounts[Call::Write] + 1;
-  if (uint16_t f = Fault(Call::Write)) return f;
+  if (uint16_t f = Fault(Call::Write, NameOf(handle))) return f;
   auto it = S().open.find(handle);
   if (it == S().open.end()) return 6;
   size_t n = static_cast<size_t>(size);
   auto shortIt = S().shortWrites.find(nth);
   if (shortIt != S().shortWrites.end()) n = std::min(n, static_cast<size_t>(shortIt->second));
+  if (static_cast<int>(S().calls.size()) == S().shortenAny) n /= 2;
   std::string bytes(reinterpret_cast<const char*>(buffer), n);
   S().files[it->second.name] += bytes;
   S().transfers.push_back(Transfer{Call::Write, it->second.name, bytes});
@@ -178,7 +198,7 @@ uint16_t Write(Handle handle, const uint8_t* buffer, Counter size, Counter* writ
 }
 
 uint16_t Close(Handle handle) {
-  if (uint16_t f = Fault(Call::Close)) return f;
+  if (uint16_t f = Fault(Call::Close, NameOf(handle))) return f;
   if (S().open.erase(handle) == 0) return 6;
   return 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,14 @@
 namespace kond::fake {
 
 enum class Call { OpenRead, Create, Read, Write, Close };
+
+// One call of the five kinds above, in the order made; each counts for FailAnyCall and ShortenAnyCall.
+struct CallRecord {
+  Call call;
+  std::string name;        // the name opened or created, or the name of the handle's file
+  bool injected;           // FailAnyCall or ShortenAnyCall hit this call
+  size_t stdoutLength;     // bytes on standard output when the call was made
+};
 
 struct Transfer {
   Call call;
@@ -38,6 +47,14 @@ void SetReadBlockLimit(int bytes);
 void FailCall(Call call, int nth, uint16_t failure);
 // The nth write (from 1) is accepted but takes only `taken` bytes.
 void ShortWrite(int nth, int taken);
+// The nth call (from 1) of any kind fails with the given number.
+void FailAnyCall(int nth, uint16_t failure);
+// The nth call (from 1) of any kind, when it is a write, is accepted but takes half the bytes given.
+void ShortenAnyCall(int nth);
+
+const std::vector<CallRecord>& Calls();
+// The names of every file the run created (emptied or made anew).
+const std::set<std::string>& CreatedNames();
 
 const std::vector<Transfer>& Transfers();
 // The sizes of the writes that reached the named file, in order.

@@ -219,5 +219,22 @@ void SetArguments(int argc, char** argv) {
   savedArgv = argv;
 }
 
+bool GuardStandardDescriptors() {
+  for (int target = 0; target <= 2; ++target) {
+    if (::fcntl(target, F_GETFD) != -1 || errno != EBADF) continue;
+    int ends[2];
+    if (::pipe(ends) != 0) return false;
+    // The lowest free numbers are taken, so the pipe may have landed on this target or the next one.
+    int keep = target == 0 ? ends[1] : ends[0];
+    int other = target == 0 ? ends[0] : ends[1];
+    if (keep != target) {
+      if (::dup2(keep, target) != target) return false;
+      ::close(keep);
+    }
+    if (other != target) ::close(other);
+  }
+  return true;
+}
+
 }  // namespace posix
 }  // namespace kond::platform

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/posix_platform.h"
 
 namespace kond::platform {
 namespace {
@@ -129,6 +131,35 @@ TEST_F(PosixPlatformTest, ReadsUntilTheEnd) {
   EXPECT_EQ(got, 0);
   EXPECT_EQ(Close(h), 0);
   EXPECT_EQ(Read(h, buffer, 8, &got), 6);  // a released handle is invalid
+}
+
+// In a child started without the chosen standard descriptors: each closed one refuses its use, and a
+// file opened afterwards gets a number above them.
+TEST(PosixStandardDescriptors, ClosedOnesStayRefused) {
+  const int closings[][3] = {{1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 1, 1}, {0, 1, 1}, {0, 0, 0}};
+  for (const auto& closed : closings) {
+    SCOPED_TRACE(testing::Message() << closed[0] << closed[1] << closed[2]);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int fd = 0; fd <= 2; ++fd) {
+        if (closed[fd]) close(fd);
+      }
+      if (!posix::GuardStandardDescriptors()) _exit(10);
+      uint8_t byte = 'x';
+      Counter n = 0;
+      if (closed[0] && Read(0, &byte, 1, &n) != 6) _exit(11);
+      if (closed[1] && Write(1, &byte, 1, &n) != 6) _exit(12);
+      if (closed[2] && Write(2, &byte, 1, &n) != 6) _exit(13);
+      Handle h = 0;
+      if (OpenRead("/dev/null", 9, &h) != 0 || h <= 2) _exit(14);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
 }
 
 TEST(PosixErrorMap, SystemErrorsBecomeFailureNumbers) {

@@ -48,7 +48,6 @@ inline constexpr DWORD CREATE_ALWAYS = 2;
 inline constexpr DWORD OPEN_EXISTING = 3;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 inline constexpr DWORD FILE_TYPE_CHAR = 2;
-inline constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 inline constexpr DWORD ERROR_BROKEN_PIPE = 109;
 inline constexpr DWORD STARTF_USESTDHANDLES = 0x100;
 inline constexpr DWORD WAIT_OBJECT_0 = 0;
@@ -76,6 +75,8 @@ KOND_WINAPI BOOL CreateProcessA(const char* application, char* commandLine,
 KOND_WINAPI DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 KOND_WINAPI BOOL GetExitCodeProcess(HANDLE process, DWORD* status);
 KOND_WINAPI BOOL TerminateProcess(HANDLE process, unsigned status);
+KOND_WINAPI BOOL CreatePipe(HANDLE* readEnd, HANDLE* writeEnd, SECURITY_ATTRIBUTES* security,
+                            DWORD size);
 #undef KOND_WINAPI
 }
 

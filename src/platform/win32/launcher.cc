@@ -4,9 +4,11 @@
 //
 // The list comes on standard input as records of six fields, each written as its length in decimal,
 // a colon and the bytes: program path, command-line text, folder, input file, output file (Windows
-// paths), and the time limit in milliseconds. For each record one line goes to standard output: the exit status in decimal, "T" when the
-// program did not end within the time limit, or "E" and the system's error number when it could not
-// be started.
+// paths), and the time limit in milliseconds. An input file written with a "|" in front is handed
+// over through a pipe instead: its bytes are written into the pipe and the writing end is closed
+// before the program starts, as when the writer of a script's answers has gone away. For each record
+// one line goes to standard output: the exit status in decimal, "T" when the program did not end
+// within the time limit, or "E" and the system's error number when it could not be started.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -24,6 +26,10 @@ size_t listLength = 0;
 size_t listPos = 0;
 
 char fields[6][MaxField];
+
+// What goes through a pipe must fit into it before the program starts reading.
+constexpr DWORD MaxPiped = 4096;
+uint8_t piped[MaxPiped];
 
 HANDLE out;
 
@@ -69,10 +75,34 @@ DWORD Number(const char* text) {
   return value;
 }
 
+// The reading end of a pipe that holds the file's bytes and whose writing end is closed already.
+HANDLE PipeHolding(const char* name, SECURITY_ATTRIBUTES* inherit) {
+  HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return file;
+  DWORD got = 0;
+  BOOL read = ReadFile(file, piped, MaxPiped, &got, nullptr);
+  CloseHandle(file);
+  HANDLE readEnd = INVALID_HANDLE_VALUE;
+  HANDLE writeEnd = INVALID_HANDLE_VALUE;
+  if (!read || got == MaxPiped || !CreatePipe(&readEnd, &writeEnd, inherit, 2 * MaxPiped)) {
+    return INVALID_HANDLE_VALUE;
+  }
+  DWORD written = 0;
+  BOOL wrote = got == 0 || WriteFile(writeEnd, piped, got, &written, nullptr);
+  CloseHandle(writeEnd);
+  if (!wrote || written != got) {
+    CloseHandle(readEnd);
+    return INVALID_HANDLE_VALUE;
+  }
+  return readEnd;
+}
+
 void RunOne() {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, 1};
-  HANDLE in = CreateFileA(fields[3], GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE in = fields[3][0] == '|' ? PipeHolding(fields[3] + 1, &inherit)
+                                  : CreateFileA(fields[3], GENERIC_READ, FILE_SHARE_READ, &inherit,
+                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (in == INVALID_HANDLE_VALUE) {
     PutNumber('E', GetLastError());
     return;

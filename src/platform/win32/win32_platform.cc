@@ -1,5 +1,6 @@
 // The platform interface over kernel32.
 #include "platform/platform.h"
+#include "platform/win32/error_map.h"
 #include "platform/win32/kernel32.h"
 
 namespace kond::platform {
@@ -96,10 +97,6 @@ CommandLine GetCommandLine() {
   return line;
 }
 
-uint16_t MapSystemError(int32_t error) {
-  if (error >= 19 && error <= 31) return static_cast<uint16_t>(error + 131);
-  if (error == static_cast<int32_t>(ERROR_SHARING_VIOLATION)) return 5;
-  return static_cast<uint16_t>(error);
-}
+uint16_t MapSystemError(int32_t error) { return windows::FailureOfSystemError(error); }
 
 }  // namespace kond::platform
