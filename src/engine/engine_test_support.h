@@ -52,4 +52,28 @@ inline std::unique_ptr<DefineTable> TableOf(const std::vector<std::string>& defi
   return table;
 }
 
+// The plain pass over the table: entries 1, 2, ... tried in order, the first that replaces wins. The
+// index must give exactly this result; tests and the fuzz target compare the two.
+inline Counter PlainPassSubstitute(const DefineTable& table, LineBuffer& line) {
+  Counter length = line.length;
+  Counter replaced = 0;
+  for (Counter k = 1; k <= table.count; ++k) {
+    if (ReplaceWholeWord(line.data, &length, LineBuffer::capacity, table, k)) {
+      replaced = k;
+      break;
+    }
+  }
+  line.length = static_cast<uint8_t>(length);
+  return replaced;
+}
+
+// Whether some entry has exactly this name, by a pass over the table.
+inline bool PlainPassIsDefined(const DefineTable& table, TextView name) {
+  for (Counter k = 0; k < table.count; ++k) {
+    const DefineName& held = table.names[k];
+    if (held.length == name.length && std::string(held.data, held.length) == TextOf(name)) return true;
+  }
+  return false;
+}
+
 }  // namespace kond::testing

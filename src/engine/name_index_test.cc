@@ -1,0 +1,167 @@
+#include "engine/name_index.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/define_table.h"
+#include "engine/engine_test_support.h"
+#include "engine/substitute.h"
+
+namespace kond {
+namespace {
+
+using testing::LineOf;
+using testing::PlainPassIsDefined;
+using testing::PlainPassSubstitute;
+using testing::TextOf;
+using testing::ViewOf;
+
+// Tables and lines made to trip an index: names that are prefixes and suffixes of one another, the same
+// name several times, empty values, non-word bytes (also from 0x80 up) inside and around names, names
+// of 40 bytes, and lines longer than 255 bytes or filled by a long value, so the replacement is cut.
+class Maker {
+ public:
+  explicit Maker(uint32_t seed) : rng_(seed) {}
+
+  int Below(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
+
+  std::string Name() {
+    static const char* const pieces[] = {"A", "AB", "ABC", "B", "BA", "CAB", "x", "X1", "1", "_", "\x80", "\xe9" "A"};
+    std::string name;
+    const int parts = 1 + Below(4);
+    for (int i = 0; i < parts; ++i) name += pieces[Below(12)];
+    if (Below(20) == 0) name = std::string(40, 'A' + Below(3));  // as long as a name may be
+    if (Below(150) == 0) name.clear();                           // -D with nothing behind it
+    return name;
+  }
+
+  std::string Value() {
+    switch (Below(4)) {
+      case 0: return "";
+      case 1: return std::string(1 + Below(3), 'v');
+      case 2: return std::string(60 + Below(11), 'w');  // up to 70 bytes: lines grow past 255
+      default: return pool_.empty() ? "y" : pool_[Below(static_cast<int>(pool_.size()))] + " z";
+    }
+  }
+
+  // Words of the line: names from the table, a part of one, or one with a byte more.
+  std::string Word() {
+    if (pool_.empty()) return "q";
+    std::string name = pool_[Below(static_cast<int>(pool_.size()))];
+    switch (Below(6)) {
+      case 0: return name.substr(0, name.size() / 2);
+      case 1: return name.substr(name.size() / 2);
+      case 2: return name + "B";
+      default: return name;
+    }
+  }
+
+  std::string Line() {
+    static const char* const separators[] = {" ", " ", "_", "+", "\x80", "\xff", "0", "a", "Z", "(", "\t", ""};
+    std::string line;
+    const size_t target = static_cast<size_t>(Below(8) == 0 ? 240 + Below(60) : Below(120));
+    while (line.size() < target) line += Word() + separators[Below(12)];
+    return line;
+  }
+
+  void Fill(DefineTable& table, int entries) {
+    ClearDefineTable(table);
+    pool_.clear();
+    for (int i = 0; i < entries; ++i) {
+      // A name already held comes back often, so several entries share it.
+      const std::string name = !pool_.empty() && Below(5) == 0 ? pool_[Below(static_cast<int>(pool_.size()))]
+                                                                 : Name();
+      const std::string value = Value();
+      AddDefine(table, ViewOf(name), ViewOf(value));
+      if (!name.empty()) pool_.push_back(name);
+    }
+  }
+
+ private:
+  std::mt19937 rng_;
+  std::vector<std::string> pool_;
+};
+
+std::string Shown(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+TEST(NameIndex, ChoosesWhatThePlainPassChooses) {
+  auto table = std::make_unique<DefineTable>();
+  Maker maker(20261222);
+  for (int round = 0; round < 300; ++round) {
+    const int entries = round % 10 == 0 ? MaxDefines : 1 + maker.Below(MaxDefines);
+    maker.Fill(*table, entries);
+    for (int i = 0; i < 25; ++i) {
+      const LineBuffer original = LineOf(maker.Line());
+      LineBuffer indexed = original;
+      LineBuffer plain = original;
+      const Counter byIndex = SubstituteLine(*table, indexed);
+      const Counter byPass = PlainPassSubstitute(*table, plain);
+      ASSERT_EQ(byIndex, byPass) << "round " << round << ", line \"" << Shown(TextOf(original)) << "\"";
+      ASSERT_EQ(TextOf(indexed), TextOf(plain)) << "round " << round;
+    }
+  }
+}
+
+TEST(NameIndex, KnowsTheNamesThePlainPassKnows) {
+  auto table = std::make_unique<DefineTable>();
+  Maker maker(7);
+  for (int round = 0; round < 200; ++round) {
+    maker.Fill(*table, 1 + maker.Below(MaxDefines));
+    for (int i = 0; i < 40; ++i) {
+      const std::string name = i % 2 == 0 ? maker.Word() : maker.Name();
+      EXPECT_EQ(IsDefined(*table, ViewOf(name)), PlainPassIsDefined(*table, ViewOf(name)))
+          << "round " << round << ", name \"" << Shown(name) << "\"";
+    }
+  }
+}
+
+// Cases where the index's shortcuts (skipping ahead, stopping at the lowest entry) could go wrong.
+TEST(NameIndex, ShortcutsKeepTheTableOrder) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::string line;
+    Counter entry;
+    std::string result;
+  };
+  const std::vector<Case> cases = {
+      // The lowest entry's name stands late in the line: a higher entry seen first does not win.
+      {{{"LATE", "1"}, {"EARLY", "2"}}, "EARLY then LATE", 1, "EARLY then 1"},
+      // A short name stands inside a longer one first (no whole word there): that entry is out.
+      {{{"AB", "1"}, {"C", "2"}}, "xAB AB C", 2, "xAB AB 2"},
+      // The first entry of a name has no value: a later entry of that name can replace.
+      {{{"N", ""}, {"M", "2"}, {"N", "3"}}, "N M", 2, "N 2"},
+      {{{"N", ""}, {"N", "3"}, {"M", "2"}}, "N M", 2, "3 M"},
+      // A name and its extension both occur: each is judged at its own first occurrence.
+      {{{"ABC", "1"}, {"AB", "2"}}, "AB ABC", 1, "AB 1"},
+      {{{"AB", "1"}, {"ABC", "2"}}, "ABC AB", 2, "2 AB"},
+      // The replacement is cut to 255 bytes.
+      {{{"N", std::string(70, 'v')}}, "N" + std::string(250, '.'), 1,
+       std::string(70, 'v') + std::string(185, '.')},
+  };
+  for (const Case& c : cases) {
+    auto table = std::make_unique<DefineTable>();
+    ClearDefineTable(*table);
+    for (const auto& [name, value] : c.entries) AddDefine(*table, ViewOf(name), ViewOf(value));
+    LineBuffer line = LineOf(c.line);
+    EXPECT_EQ(SubstituteLine(*table, line), c.entry) << c.line;
+    EXPECT_EQ(TextOf(line), c.result) << c.line;
+  }
+}
+
+}  // namespace
+}  // namespace kond
