@@ -32,20 +32,29 @@ int32_t LowerBound(const NameIndex& index, const DefineName* names, TextView nam
   return low;
 }
 
-// In sorted[low .. high), where every name is longer than depth and all share their first depth bytes,
-// the first place whose byte at depth is not below c (or, with above, is above c).
-int32_t BoundAt(const NameIndex& index, const DefineName* names, int32_t low, int32_t high, int32_t depth,
-                unsigned char c, bool above) {
-  while (low < high) {
-    const int32_t middle = (low + high) / 2;
-    const unsigned char held = static_cast<unsigned char>(names[index.sorted[middle]].data[depth]);
-    if (held < c || (above && held == c)) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
+inline bool SameBytes(const char* a, const char* b, int32_t length) {
+  for (int32_t i = 0; i < length; ++i) {
+    if (a[i] != b[i]) return false;
   }
-  return low;
+  return true;
+}
+
+// The hash of a name's bytes, step by step: each step takes in one more byte.
+constexpr uint32_t HashStart = 2166136261u;
+inline uint32_t HashStep(uint32_t hash, unsigned char c) { return (hash ^ c) * 16777619u; }
+constexpr int32_t PlaceMask = 511;
+inline int32_t PlaceOf(uint32_t hash) { return static_cast<int32_t>((hash ^ (hash >> 15)) & PlaceMask); }
+
+// Puts a name that can now replace (the first entry of its name, index from 0) into the hash table.
+void PlaceName(NameIndex& index, const DefineName& name, int32_t slot) {
+  uint32_t hash = HashStart;
+  for (int32_t i = 0; i < name.length; ++i) hash = HashStep(hash, static_cast<unsigned char>(name.data[i]));
+  int32_t place = PlaceOf(hash);
+  while (index.places[place] != 0) place = (place + 1) & PlaceMask;
+  index.places[place] = static_cast<uint8_t>(slot + 1);
+  index.replacingLength[name.length] = true;
+  index.startsName[static_cast<unsigned char>(name.data[0])] = true;
+  if (name.length > index.longest) index.longest = name.length;
 }
 
 // Lowers the skips for the bytes of one name's first `shortest` bytes.
@@ -57,8 +66,11 @@ void SkipsOfName(NameIndex& index, const DefineName& name) {
   }
 }
 
-// A name whose entry can now replace: a shorter one than all before starts the skips afresh.
-void TakeInSkips(NameIndex& index, const DefineName* names, const DefineName& name, Counter entry) {
+// A name whose entry can now replace (its first entry slot, index from 0): it goes into the hash table,
+// and a shorter one than all before starts the skips afresh.
+void TakeInReplacing(NameIndex& index, const DefineName* names, const DefineName& name, int32_t slot,
+                     Counter entry) {
+  PlaceName(index, name, slot);
   if (index.lowestChosen == 0 || name.length < index.shortest) {
     index.shortest = name.length;
     for (int32_t b = 0; b < 256; ++b) index.skip[b] = index.shortest;
@@ -75,7 +87,10 @@ void TakeInSkips(NameIndex& index, const DefineName* names, const DefineName& na
 
 void ClearNameIndex(NameIndex& index) {
   index.distinct = 0;
-  for (int32_t b = 0; b < 257; ++b) index.firstByteStart[b] = 0;
+  for (int32_t p = 0; p <= PlaceMask; ++p) index.places[p] = 0;
+  for (int32_t n = 0; n <= DefineName::capacity; ++n) index.replacingLength[n] = false;
+  for (int32_t b = 0; b < 256; ++b) index.startsName[b] = false;
+  index.longest = 0;
   index.shortest = 0;
   index.lowestChosen = 0;
   index.emptyNameDefined = false;
@@ -97,7 +112,7 @@ void IndexName(NameIndex& index, const DefineName* names, Counter entry, bool ha
       uint8_t& chosen = index.chosen[index.sorted[at]];
       if (hasValue && chosen == 0) {
         chosen = static_cast<uint8_t>(entry);
-        TakeInSkips(index, names, name, entry);
+        TakeInReplacing(index, names, name, index.sorted[at], entry);
       }
       return;
     }
@@ -106,8 +121,7 @@ void IndexName(NameIndex& index, const DefineName* names, Counter entry, bool ha
   index.sorted[at] = static_cast<uint8_t>(slot);
   index.chosen[slot] = hasValue ? static_cast<uint8_t>(entry) : 0;
   index.distinct = Increment(index.distinct);
-  for (int32_t b = static_cast<unsigned char>(name.data[0]) + 1; b < 257; ++b) ++index.firstByteStart[b];
-  if (hasValue) TakeInSkips(index, names, name, entry);
+  if (hasValue) TakeInReplacing(index, names, name, slot, entry);
 }
 
 bool HoldsName(const NameIndex& index, const DefineName* names, TextView name) {
@@ -127,48 +141,46 @@ Counter FindReplacingEntry(const NameIndex& index, const DefineName* names, cons
   int32_t best = 0;
   int32_t bestAt = 0;
   const uint8_t* skip = index.skip;
-  const int32_t lastStart = textLength - index.shortest;  // no name with a value fits behind it
+  const int32_t lastStart = textLength - index.shortest;  // no name that can replace fits behind it
   const char* probe = text + (index.shortest - 1);
   for (int32_t at = 0;; ++at) {
     while (at <= lastStart) {
       const int32_t step = skip[static_cast<unsigned char>(probe[at])];
-      if (step == 0) break;
-      at += step;
+      if (step == 0) {
+        if (index.startsName[static_cast<unsigned char>(text[at])]) break;
+        ++at;
+      } else {
+        at += step;
+      }
     }
     if (at > lastStart) break;
-    const unsigned char first = static_cast<unsigned char>(text[at]);
-    int32_t low = index.firstByteStart[first];
-    int32_t high = index.firstByteStart[first + 1];
-    // sorted[low .. high) hold the names whose first depth bytes are those of the text at `at`.
-    for (int32_t depth = 1; low < high; ++depth) {
-      const int32_t slot = index.sorted[low];
-      if (names[slot].length == depth) {
-        // This name occurs at `at`, and it sorts first among those sharing these bytes.
+    // Every name that can replace and occurs at `at`: for each length such a name has, the bytes of that
+    // length at `at` are looked up.
+    const int32_t room = textLength - at;
+    const int32_t longest = index.longest < room ? index.longest : room;
+    uint32_t hash = HashStart;
+    for (int32_t n = 1; n <= longest; ++n) {
+      hash = HashStep(hash, static_cast<unsigned char>(text[at + n - 1]));
+      if (!index.replacingLength[n]) continue;
+      for (int32_t place = PlaceOf(hash); index.places[place] != 0; place = (place + 1) & PlaceMask) {
+        const int32_t slot = index.places[place] - 1;
+        const DefineName& name = names[slot];
+        if (name.length != n || !SameBytes(name.data, text + at, n)) continue;
+        // This name occurs at `at`. Only its first occurrence counts, and only a lower entry than the
+        // best so far can win.
         const uint8_t bit = static_cast<uint8_t>(1u << (slot & 7));
         if ((met[slot >> 3] & bit) == 0) {
           met[slot >> 3] = static_cast<uint8_t>(met[slot >> 3] | bit);
           const int32_t chosen = index.chosen[slot];
-          if (chosen != 0 && (best == 0 || chosen < best) && IsWholeWordAt(text, textLength, at, depth)) {
+          if ((best == 0 || chosen < best) && IsWholeWordAt(text, textLength, at, n)) {
             best = chosen;
             bestAt = at;
-            if (best == index.lowestChosen) break;  // no lower entry can replace
           }
         }
-        ++low;
-        if (low == high) break;
+        break;
       }
-      if (at + depth >= textLength) break;
-      const unsigned char c = static_cast<unsigned char>(text[at + depth]);
-      // The range is sorted by the byte at depth: c below its first or above its last ends the walk,
-      // and when the first and the last go on with c (names sharing a longer prefix), all of them do.
-      const unsigned char lowest = static_cast<unsigned char>(names[index.sorted[low]].data[depth]);
-      const unsigned char highest = static_cast<unsigned char>(names[index.sorted[high - 1]].data[depth]);
-      if (c < lowest || c > highest) break;
-      if (lowest == highest) continue;
-      low = BoundAt(index, names, low, high, depth, c, false);
-      high = BoundAt(index, names, low, high, depth, c, true);
     }
-    if (best != 0 && best == index.lowestChosen) break;
+    if (best == index.lowestChosen) break;  // no lower entry can replace
   }
   *position = static_cast<Counter>(bestAt);
   return static_cast<Counter>(best);

@@ -2,7 +2,8 @@
 // scan of a text, which entry trying the entries 1, 2, ... in order would replace, and whether a name
 // is defined. Names never change once added, only entries with a value can replace, and of several
 // entries with one name only the earliest with a value can, so the index holds each distinct name once,
-// sorted by its bytes, with the number of that earliest entry.
+// sorted by its bytes, with the number of that earliest entry; the names that can replace are also in a
+// small hash table, where a scan looks up the bytes at a place for each length such a name has.
 #pragma once
 
 #include <stdint.h>
@@ -20,8 +21,6 @@ struct NameIndex {
   // The first entry (index from 0) of each distinct name, in byte order of the names (a name before
   // its extensions).
   uint8_t sorted[MaxDefines];
-  // sorted[firstByteStart[b] .. firstByteStart[b + 1]) are the names that begin with byte b.
-  uint8_t firstByteStart[257];
   // By first entry (index from 0): the lowest entry number with that name and a value; 0 when none.
   uint8_t chosen[MaxDefines];
   uint8_t lowestChosen;  // the lowest entry number with a value; 0 when none
@@ -30,6 +29,12 @@ struct NameIndex {
   // next skip[c] places (0: one may start here).
   uint8_t shortest;
   uint8_t skip[256];
+  // The names that can replace, by a hash of their bytes (open addressing): 1 + the first entry (index
+  // from 0) of the name, 0 for a free place.
+  uint8_t places[512];
+  bool startsName[256];      // whether some name that can replace begins with this byte
+  uint8_t longest;           // the longest name that can replace
+  bool replacingLength[DefineName::capacity + 1];  // whether some name that can replace is this long
   bool emptyNameDefined;
 };
 
