@@ -139,7 +139,9 @@ def build_floor(work):
 
 
 def run_once(argv, cwd):
-    """Runs one command as a whole process; returns (wall seconds, CPU seconds)."""
+    """Runs one command as a whole process; returns (wall seconds, CPU seconds). What earlier commands
+    wrote is flushed first, so that its write-back does not land on this one."""
+    os.sync()
     start = time.perf_counter()
     process = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
     _, status, usage = os.wait4(process.pid, 0)
