@@ -12,18 +12,12 @@ constexpr Place PlaceCloseBeforeLimitMessage = 0x00020002;
 
 bool IsBlankOrTab(unsigned char c) { return c == ' ' || c == '\t'; }
 
-bool SameBytes(const char* a, const char* b, int32_t length) {
-  for (int32_t i = 0; i < length; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
 // Index (from 0) of the leftmost occurrence of needle in text, or -1. An empty needle never occurs.
 int32_t FindFirst(const char* text, int32_t textLength, const char* needle, int32_t needleLength) {
   if (needleLength <= 0) return -1;
+  const TextView wanted{needle, static_cast<Counter>(needleLength)};
   for (int32_t at = 0; at + needleLength <= textLength; ++at) {
-    if (SameBytes(text + at, needle, needleLength)) return at;
+    if (SameText(TextView{text + at, wanted.length}, wanted)) return at;
   }
   return -1;
 }

@@ -70,8 +70,7 @@ inline Counter PlainPassSubstitute(const DefineTable& table, LineBuffer& line) {
 // Whether some entry has exactly this name, by a pass over the table.
 inline bool PlainPassIsDefined(const DefineTable& table, TextView name) {
   for (Counter k = 0; k < table.count; ++k) {
-    const DefineName& held = table.names[k];
-    if (held.length == name.length && std::string(held.data, held.length) == TextOf(name)) return true;
+    if (SameText(table.names[k].View(), name)) return true;
   }
   return false;
 }

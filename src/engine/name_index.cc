@@ -32,13 +32,6 @@ int32_t LowerBound(const NameIndex& index, const DefineName* names, TextView nam
   return low;
 }
 
-inline bool SameBytes(const char* a, const char* b, int32_t length) {
-  for (int32_t i = 0; i < length; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
 // The hash of a name's bytes, step by step: each step takes in one more byte.
 constexpr uint32_t HashStart = 2166136261u;
 inline uint32_t HashStep(uint32_t hash, unsigned char c) { return (hash ^ c) * 16777619u; }
@@ -165,7 +158,7 @@ Counter FindReplacingEntry(const NameIndex& index, const DefineName* names, cons
       for (int32_t place = PlaceOf(hash); index.places[place] != 0; place = (place + 1) & PlaceMask) {
         const int32_t slot = index.places[place] - 1;
         const DefineName& name = names[slot];
-        if (name.length != n || !SameBytes(name.data, text + at, n)) continue;
+        if (!SameText(name.View(), TextView{text + at, static_cast<Counter>(n)})) continue;
         // This name occurs at `at`. Only its first occurrence counts, and only a lower entry than the
         // best so far can win.
         const uint8_t bit = static_cast<uint8_t>(1u << (slot & 7));
