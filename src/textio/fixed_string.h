@@ -49,6 +49,12 @@ typedef FixedString<40> FileName;
 // Room for 4 characters; the -E test admits at most 3.
 typedef FixedString<4> OutputExtension;
 
-bool SameText(TextView a, TextView b);
+inline bool SameText(TextView a, TextView b) {
+  if (a.length != b.length) return false;
+  for (Counter i = 0; i < a.length; ++i) {
+    if (a.data[i] != b.data[i]) return false;
+  }
+  return true;
+}
 
 }  // namespace kond
