@@ -4,6 +4,13 @@
 enable_testing()
 find_package(GTest REQUIRED)
 
+# Where the other builds' programs are. Tests name programs through these, never by a path of their own.
+set(KOND_WINDOWS_BUILD ${CMAKE_SOURCE_DIR}/build/windows)
+set(KOND_DOS_BUILD ${CMAKE_SOURCE_DIR}/build/dos)
+set(KOND_WEB_BUILD ${CMAKE_SOURCE_DIR}/build/web)
+set(KOND_FUZZ_BUILD ${CMAKE_SOURCE_DIR}/build/fuzz)
+set(KOND_DIST_DIR ${CMAKE_SOURCE_DIR}/build/dist)
+
 file(GLOB KOND_CORE_TESTS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/engine/*_test.cc
   ${CMAKE_SOURCE_DIR}/src/textio/*_test.cc
@@ -50,10 +57,10 @@ add_test(NAME conformance_native
   COMMAND ${Python3_EXECUTABLE} ${KOND_RUNNER} --build native --program $<TARGET_FILE:kond> ${KOND_CASES})
 add_test(NAME conformance_windows
   COMMAND ${Python3_EXECUTABLE} ${KOND_RUNNER} --build windows
-          --program ${CMAKE_SOURCE_DIR}/build/windows/KOND.EXE ${KOND_CASES})
+          --program ${KOND_WINDOWS_BUILD}/KOND.EXE ${KOND_CASES})
 add_test(NAME conformance_dos
   COMMAND ${Python3_EXECUTABLE} ${KOND_RUNNER} --build dos
-          --program ${CMAKE_SOURCE_DIR}/build/dos/KOND-DOS.COM ${KOND_CASES})
+          --program ${KOND_DOS_BUILD}/KOND-DOS.COM ${KOND_CASES})
 set_tests_properties(conformance_native conformance_windows conformance_dos PROPERTIES LABELS conformance)
 
 # A few seconds of each fuzz target (built by make fuzz-build), so that none rots.
@@ -63,7 +70,7 @@ foreach(line IN LISTS KOND_FUZZ_LINES)
   list(POP_FRONT words name)
   foreach(profile IN LISTS words)
     add_test(NAME fuzz_${name}_p${profile}
-      COMMAND ${CMAKE_SOURCE_DIR}/fuzz/run --fresh 5 ${CMAKE_SOURCE_DIR}/build/fuzz/fuzz_${name}_p${profile})
+      COMMAND ${CMAKE_SOURCE_DIR}/fuzz/run --fresh 5 ${KOND_FUZZ_BUILD}/fuzz_${name}_p${profile})
     set_tests_properties(fuzz_${name}_p${profile} PROPERTIES LABELS fuzz)
   endforeach()
 endforeach()
@@ -83,9 +90,9 @@ if(NOT KOND_SANITIZE)
   foreach(part IN ITEMS deb win32 dos)
     add_test(NAME dist_${part}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dist_check.py ${part}
-              --dist ${CMAKE_SOURCE_DIR}/build/dist --native $<TARGET_FILE:kond>
+              --dist ${KOND_DIST_DIR} --native $<TARGET_FILE:kond>
               --version ${PROJECT_VERSION} --work ${CMAKE_BINARY_DIR}/dist-check/${part}
-              --windows-build ${CMAKE_SOURCE_DIR}/build/windows)
+              --windows-build ${KOND_WINDOWS_BUILD})
     set_tests_properties(dist_${part} PROPERTIES LABELS dist)
   endforeach()
 endif()
@@ -97,7 +104,6 @@ find_program(KOND_NODE node)
 if(NOT KOND_NODE)
   set(KOND_NODE node)
 endif()
-set(KOND_WEB_BUILD ${CMAKE_SOURCE_DIR}/build/web)
 add_test(NAME conformance_wasm
   COMMAND ${Python3_EXECUTABLE} ${KOND_RUNNER} --build wasm --program ${KOND_WEB_BUILD}/kond.wasm ${KOND_CASES})
 add_test(NAME conformance_wasm_dos
