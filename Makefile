@@ -1,5 +1,5 @@
 # What users type. Each build lives in its own folder under build/.
-.PHONY: native asan windows dos web fuzz-build fuzz demo test clean deps install dist bench
+.PHONY: native asan windows dos cross web fuzz-build fuzz demo test clean deps install dist bench
 
 CMAKE ?= cmake
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -21,6 +21,13 @@ dos:
 	$(CMAKE) -S . -B build/dos -DKOND_TARGET=dos \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/src/platform/dos/toolchain.cmake >/dev/null
 	$(CMAKE) --build build/dos -j $(JOBS)
+
+# The native program and its unit tests for arm64, armhf, i386, s390x and ppc64el, with Debian's cross
+# compilers, side by side in build/cross/<arch> (tests/cross.cmake); make test runs them under qemu.
+cross:
+	scripts/install-deps cross
+	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(CMAKE) --build build/native --target kond_cross -j $(JOBS)
 
 # The playground: build/web/index.html, one page holding both WebAssembly modules.
 web:
@@ -69,7 +76,7 @@ demo:
 # against every build, the packages, the playground in node and in chromium, a few seconds of each fuzz
 # target), ending with ctest's summary.
 test: deps
-	$(MAKE) --no-print-directory native asan windows dos dist web fuzz-build
+	$(MAKE) --no-print-directory native asan windows dos cross dist web fuzz-build
 	cd build/asan && ctest --output-on-failure -j $(JOBS) -L unit
 	cd build/native && ctest --output-on-failure -j $(JOBS)
 

@@ -116,3 +116,6 @@ add_test(NAME web_browser
           --screenshot ${KOND_WEB_BUILD}/playground.png)
 set_tests_properties(web_line_view web_browser PROPERTIES LABELS web)
 set_tests_properties(web_browser PROPERTIES TIMEOUT 300)
+
+# The native program and its unit tests built for the other architectures, run under emulation.
+include(${CMAKE_SOURCE_DIR}/tests/cross.cmake)

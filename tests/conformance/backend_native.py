@@ -1,4 +1,9 @@
-"""Runs the native program directly: one process per job, in the job's folder, without a shell."""
+"""Runs the native program directly: one process per job, in the job's folder, without a shell.
+
+run_all(program, jobs, wrapper) starts each run through the wrapper command instead (its words come
+before the program's path), such as an emulator for a program built for another architecture:
+["qemu-aarch64-static", "-L", "/usr/aarch64-linux-gnu"].
+"""
 
 from __future__ import annotations
 
@@ -11,14 +16,14 @@ from kondcase import Job, Result, arg_bytes
 _DESCRIPTORS = {"stdin": 0, "stdout": 1}
 
 
-def run_all(program: str, jobs: list[Job]) -> list[Result]:
-    return [run_one(program, job) for job in jobs]
+def run_all(program: str, jobs: list[Job], wrapper: list[str] = ()) -> list[Result]:
+    return [run_one(program, job, wrapper) for job in jobs]
 
 
-def run_one(program: str, job: Job) -> Result:
+def run_one(program: str, job: Job, wrapper: list[str] = ()) -> Result:
     if job.args is None:
         return Result(stdout=b"", status=-1, error="a raw command line cannot be given to the native build")
-    argv = [program.encode()] + [arg_bytes(a) for a in job.args]
+    argv = [w.encode() for w in wrapper] + [program.encode()] + [arg_bytes(a) for a in job.args]
 
     def start():
         # Runs in the child once its pipes are in place, just before the program starts.

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the conformance case table against one build of the program.
 
-    run.py --build {native,windows,dos,wasm,wasm-dos} --program PATH [--list] [--keep] [-k TEXT] cases.txt
+    run.py --build {native,windows,dos,wasm,wasm-dos} --program PATH [--wrapper COMMAND] [--list] [--keep]
+           [-k TEXT] cases.txt
 
 Every case that applies to the build gets its own folder (C0001, C0002, ...) under one fresh temporary
 root, holding its input files byte for byte. All jobs go to the build's backend at once
@@ -9,6 +10,8 @@ root, holding its input files byte for byte. All jobs go to the build's backend 
 standard output, exit status and files are compared with the table. One report per failing case, then
 "N passed, M failed" (", K skipped" when a build skips cases); the exit status is 0 only when nothing
 failed. The wasm builds take the cases and expectations of native and dos (kondcase.DERIVED_BUILDS).
+--wrapper (native only) starts the program through a command, split at blanks, such as an emulator for
+a program built for another architecture: --wrapper "qemu-s390x-static -L /usr/s390x-linux-gnu".
 """
 
 from __future__ import annotations
@@ -16,6 +19,7 @@ from __future__ import annotations
 import argparse
 import importlib
 import os
+import shlex
 import shutil
 import sys
 import tempfile
@@ -30,6 +34,7 @@ def main(argv=None) -> int:
     ap = argparse.ArgumentParser(description="Run the conformance cases against one build.")
     ap.add_argument("--build", required=True, choices=kondcase.BUILDS + tuple(kondcase.DERIVED_BUILDS))
     ap.add_argument("--program", help="the program to run (needed unless --list)")
+    ap.add_argument("--wrapper", help="native only: a command that starts the program, such as an emulator")
     ap.add_argument("--list", action="store_true", help="list the cases of the build and stop")
     ap.add_argument("--keep", action="store_true", help="keep the temporary folders and print where")
     ap.add_argument("-k", dest="filter", default=None, help="only cases whose name holds this text")
@@ -56,6 +61,9 @@ def main(argv=None) -> int:
 
     if not opts.program:
         print("--program is needed")
+        return 2
+    if opts.wrapper is not None and opts.build != "native":
+        print("--wrapper is for the native build only")
         return 2
     program = os.path.abspath(opts.program)
     if not os.path.isfile(program):
@@ -96,7 +104,10 @@ def main(argv=None) -> int:
             prepared.append((case, setup, originals))
 
         try:
-            results = backend.run_all(program, jobs)
+            if opts.wrapper is not None:
+                results = backend.run_all(program, jobs, wrapper=shlex.split(opts.wrapper))
+            else:
+                results = backend.run_all(program, jobs)
         except kondcase.BackendUnavailable as e:
             print(f"the {opts.build} build cannot be run here: {e}")
             return 2

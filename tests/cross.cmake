@@ -1,0 +1,44 @@
+# The native program and its unit tests for Debian's other architectures (make cross, the target
+# kond_cross): each built by this configure as an external project with Debian's cross compiler in
+# build/cross/<arch>, and run here under qemu-<cpu>-static with the target's library folder, called
+# explicitly (binfmt need not be set up): the unit tests of both profiles and of the POSIX layer, and
+# the conformance cases of the native build. A program that was not built fails its tests.
+if(CMAKE_CROSSCOMPILING OR KOND_SANITIZE)
+  return()
+endif()
+include(ExternalProject)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+include(${CMAKE_SOURCE_DIR}/src/platform/posix/cross-arches.cmake)
+set(KOND_CROSS_BUILD ${CMAKE_SOURCE_DIR}/build/cross)
+
+set(kond_cross_projects)
+foreach(arch IN LISTS KOND_CROSS_ARCHES)
+  set(dir ${KOND_CROSS_BUILD}/${arch})
+  # Every program of the build lands in its bin/, wherever its target is defined.
+  set(bin ${dir}/bin)
+  ExternalProject_Add(kond_cross_${arch}
+    SOURCE_DIR ${CMAKE_SOURCE_DIR}
+    BINARY_DIR ${dir}
+    PREFIX ${CMAKE_BINARY_DIR}/cross/${arch}
+    CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/src/platform/posix/cross-toolchain.cmake
+               -DKOND_CROSS_ARCH=${arch} -DCMAKE_BUILD_TYPE=RelWithDebInfo
+               -DCMAKE_PROJECT_kond_INCLUDE=${CMAKE_SOURCE_DIR}/tests/gtest-source.cmake
+               -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${bin}
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    EXCLUDE_FROM_ALL ON
+    LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
+  list(APPEND kond_cross_projects kond_cross_${arch})
+
+  kond_cross_emulator(${arch} emulator)
+  string(JOIN " " wrapper ${emulator})
+  foreach(suite IN ITEMS unit_tests_p32 unit_tests_p16 posix_tests)
+    add_test(NAME cross_${arch}_${suite} COMMAND ${emulator} ${bin}/${suite})
+  endforeach()
+  add_test(NAME conformance_${arch}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/conformance/run.py --build native
+            --wrapper "${wrapper}" --program ${bin}/kond ${CMAKE_SOURCE_DIR}/tests/conformance/cases.txt)
+  set_tests_properties(cross_${arch}_unit_tests_p32 cross_${arch}_unit_tests_p16 cross_${arch}_posix_tests
+                       conformance_${arch} PROPERTIES LABELS cross TIMEOUT 300)
+endforeach()
+add_custom_target(kond_cross DEPENDS ${kond_cross_projects})
