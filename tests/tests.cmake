@@ -98,6 +98,10 @@ foreach(line IN LISTS KOND_FUZZ_LINES)
   endforeach()
 endforeach()
 
+# The shape of src/: includes point down the floors, the engine does no I/O, no include circles.
+add_test(NAME house COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/house_check.py ${CMAKE_SOURCE_DIR}/src)
+set_tests_properties(house PROPERTIES LABELS build)
+
 # The core must stay freestanding: it may reach only the platform interface and the memory helpers.
 if(NOT KOND_SANITIZE)
   foreach(core IN ITEMS kond_core kond_core_p16)
