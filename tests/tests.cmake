@@ -16,21 +16,37 @@ file(GLOB KOND_CORE_TESTS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/textio/*_test.cc
   ${CMAKE_SOURCE_DIR}/src/driver/*_test.cc)
 
-# The core once per profile: 32-bit counters with 256-byte buffers, and the DOS profile.
+# The core once per profile (32-bit counters with 256-byte buffers, and the DOS profile) and per way of
+# scanning lines: the build's own, and the word and byte scans that other machines' programs use.
+set(KOND_SCAN_VARIANTS build words:1 bytes:0)
 foreach(profile IN ITEMS 32 16)
-  add_library(kond_core_p${profile} STATIC ${KOND_CORE_SOURCES})
-  target_include_directories(kond_core_p${profile} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_compile_options(kond_core_p${profile} PRIVATE ${KOND_CORE_FLAGS})
-  if(profile STREQUAL "16")
-    target_compile_definitions(kond_core_p${profile} PUBLIC KOND_PROFILE_DOS)
-  endif()
-  # The scripted platform the tests run the core on (hosted C++).
-  add_library(kond_fake_p${profile} STATIC ${CMAKE_SOURCE_DIR}/src/platform/fake/fake_platform.cc)
-  target_link_libraries(kond_fake_p${profile} PUBLIC kond_core_p${profile})
-  add_executable(unit_tests_p${profile} ${KOND_CORE_TESTS})
-  target_link_libraries(unit_tests_p${profile} PRIVATE kond_fake_p${profile} kond_core_p${profile} GTest::gtest_main)
-  add_test(NAME unit_profile${profile} COMMAND unit_tests_p${profile})
-  set_tests_properties(unit_profile${profile} PROPERTIES LABELS unit)
+  foreach(variant IN LISTS KOND_SCAN_VARIANTS)
+    string(REPLACE ":" ";" variant "${variant}")
+    list(GET variant 0 scan)
+    if(scan STREQUAL "build")
+      set(suffix p${profile})
+    else()
+      set(suffix p${profile}_${scan})
+    endif()
+    add_library(kond_core_${suffix} STATIC ${KOND_CORE_SOURCES})
+    target_include_directories(kond_core_${suffix} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_compile_options(kond_core_${suffix} PRIVATE ${KOND_CORE_FLAGS})
+    if(profile STREQUAL "16")
+      target_compile_definitions(kond_core_${suffix} PUBLIC KOND_PROFILE_DOS)
+    endif()
+    if(NOT scan STREQUAL "build")
+      list(GET variant 1 way)
+      target_compile_definitions(kond_core_${suffix} PUBLIC KOND_LINE_SCAN=${way})
+    endif()
+    # The scripted platform the tests run the core on (hosted C++).
+    add_library(kond_fake_${suffix} STATIC ${CMAKE_SOURCE_DIR}/src/platform/fake/fake_platform.cc)
+    target_link_libraries(kond_fake_${suffix} PUBLIC kond_core_${suffix})
+    add_executable(unit_tests_${suffix} ${KOND_CORE_TESTS})
+    target_link_libraries(unit_tests_${suffix} PRIVATE kond_fake_${suffix} kond_core_${suffix} GTest::gtest_main)
+    string(REPLACE "p${profile}" "profile${profile}" test_name "unit_${suffix}")
+    add_test(NAME ${test_name} COMMAND unit_tests_${suffix})
+    set_tests_properties(${test_name} PROPERTIES LABELS unit)
+  endforeach()
 endforeach()
 
 file(GLOB KOND_POSIX_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/posix/*_test.cc)
@@ -63,17 +79,28 @@ add_test(NAME conformance_dos
           --program ${KOND_DOS_BUILD}/KOND-DOS.COM ${KOND_CASES})
 set_tests_properties(conformance_native conformance_windows conformance_dos PROPERTIES LABELS conformance)
 
-# A few seconds of each fuzz target (built by make fuzz-build), so that none rots.
+# A few seconds of each fuzz target (built by make fuzz-build), so that none rots; the whole run also
+# with the word and the byte scan of lines.
 file(STRINGS ${CMAKE_SOURCE_DIR}/fuzz/targets.txt KOND_FUZZ_LINES REGEX "^[a-z]")
 foreach(line IN LISTS KOND_FUZZ_LINES)
   string(REPLACE " " ";" words "${line}")
   list(POP_FRONT words name)
+  set(names ${name})
+  if(name STREQUAL "whole_run")
+    list(APPEND names whole_run_words whole_run_bytes)
+  endif()
   foreach(profile IN LISTS words)
-    add_test(NAME fuzz_${name}_p${profile}
-      COMMAND ${CMAKE_SOURCE_DIR}/fuzz/run --fresh 5 ${KOND_FUZZ_BUILD}/fuzz_${name}_p${profile})
-    set_tests_properties(fuzz_${name}_p${profile} PROPERTIES LABELS fuzz)
+    foreach(fuzzer IN LISTS names)
+      add_test(NAME fuzz_${fuzzer}_p${profile}
+        COMMAND ${CMAKE_SOURCE_DIR}/fuzz/run --fresh 5 ${KOND_FUZZ_BUILD}/fuzz_${fuzzer}_p${profile})
+      set_tests_properties(fuzz_${fuzzer}_p${profile} PROPERTIES LABELS fuzz)
+    endforeach()
   endforeach()
 endforeach()
+
+# The shape of src/: includes point down the floors, the engine does no I/O, no include circles.
+add_test(NAME house COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/house_check.py ${CMAKE_SOURCE_DIR}/src)
+set_tests_properties(house PROPERTIES LABELS build)
 
 # The core must stay freestanding: it may reach only the platform interface and the memory helpers.
 if(NOT KOND_SANITIZE)

@@ -1,6 +1,6 @@
 #include "driver/files.h"
 
-#include "driver/run.h"
+#include "driver/places.h"
 
 namespace kond {
 namespace {
@@ -44,10 +44,10 @@ FileName DeriveOutputName(const FileName& name, TextView extension) {
   return result;
 }
 
-void OpenOutputFile(FileName argument, TextFile& file) {
+void OpenOutputFile(FileName argument, TextView extension, TextFile& file) {
   FileName name = argument;
   for (;;) {
-    FileName derived = DeriveOutputName(name, runState.outputExtension.View());
+    FileName derived = DeriveOutputName(name, extension);
     if (SameText(derived.View(), argument.View())) {
       WriteText(StandardOutput, "ZKOND: Input and output filenames (");
       WriteText(StandardOutput, derived.View());

@@ -12,8 +12,8 @@ void OpenInputFile(FileName argument, TextFile& file);
 // The name up to its first '.', then the extension (a '.' is put in front unless it starts with one;
 // an empty extension adds nothing), cut to 40 characters.
 FileName DeriveOutputName(const FileName& name, TextView extension);
-// Returns with the output created empty, or ends the run (status 0): on an empty answer, or when the
-// derived name equals the argument.
-void OpenOutputFile(FileName argument, TextFile& file);
+// Returns with the output, named from the argument and the output extension, created empty, or ends
+// the run (status 0): on an empty answer, or when the derived name equals the argument.
+void OpenOutputFile(FileName argument, TextView extension, TextFile& file);
 
 }  // namespace kond

@@ -2,14 +2,14 @@
 
 #include "driver/arguments.h"
 #include "driver/files.h"
+#include "driver/observe.h"
+#include "driver/places.h"
 #include "engine/substitute.h"
-#include "platform/platform.h"
 
 namespace kond {
+namespace {
 
 RunState runState;
-
-namespace {
 
 // The two files of the current file argument and the line being handled.
 TextFile inputFile;
@@ -27,47 +27,42 @@ bool IsOption(TextView argument, char lower, char upper) {
          (argument.data[1] == lower || argument.data[1] == upper);
 }
 
-// The line view's seam: what the observing build remembers about the line being handled (the state
-// and the text before it, the entry a handler reported) and how it tells the platform what became of
-// the line. A template, so that only the build that observes lines instantiates any of it.
-template <bool Observing>
-struct LineObserver {
-  static inline bool wasActive;
-  static inline Counter entry;
-  static inline LineBuffer before;
+LineObserver<ObserveLines> observer;
 
-  static void Tell(platform::LineEvent event, const LineBuffer& read, const LineBuffer& written) {
-    platform::ObserveLine(event, entry, read.data, read.length, written.data, written.length);
-    entry = 0;
+// Handles one line as read; says what became of it and, in *entry, the entry that a "#define " line
+// recorded or that replaced a name.
+inline LineOutcome HandleLine(RunState& run, LineBuffer& text, TextFile& output, Counter* entry) {
+  // Only a line that begins with "#" can be a directive.
+  const bool hash = text.length > 0 && text.data[0] == '#';
+  if (hash && StartsWith(text, "#define ")) {
+    EnterStep(PlaceCallDefineLine);
+    *entry = DefineFromLine(run.defines, text, output);
+    LeaveStep();
+    return LineOutcome::Define;
   }
-  static void Tell(platform::LineEvent event, const LineBuffer& text) { Tell(event, text, text); }
+  if (hash && StartsWith(text, "#ifdef ")) return HandleIfdefLine(run.conditions, run.defines, text);
+  if (hash && StartsWith(text, "#ifndef ")) return HandleIfndefLine(run.conditions, run.defines, text);
+  if (hash && StartsWith(text, "#endif")) return HandleEndifLine(run.conditions, text);
+  if (!run.conditions.active) return LineOutcome::LeftOut;
+  *entry = SubstituteLine(run.defines, text);
+  WriteText(output, text.View());
+  EndLine(output);
+  CheckFailure(PlaceWriteLine);
+  return *entry != 0 ? LineOutcome::Substituted : LineOutcome::Kept;
+}
 
-  // What an "#ifdef " or "#ifndef " line did, from the state before and after it.
-  static platform::LineEvent Conditional(bool isActive) {
-    if (!wasActive) return platform::LineEvent::ConditionalCounted;
-    return isActive ? platform::LineEvent::ConditionalKeeps : platform::LineEvent::ConditionalLeavesOut;
-  }
-
-  // What an "#endif" line did, from the state before and after it.
-  static platform::LineEvent Endif(bool isActive) {
-    if (wasActive) return platform::LineEvent::EndifActive;
-    return isActive ? platform::LineEvent::EndifEndsRegion : platform::LineEvent::EndifInsideRegion;
-  }
-};
-using Observer = LineObserver<ObserveLines>;
-
-void HandleFileArgument(TextView argument) {
+void HandleFileArgument(RunState& run, TextView argument) {
   FileName name;
   name.Assign(argument);  // a file argument names its file by its first 40 characters
   EnterStep(PlaceCallOpenInput);
   OpenInputFile(name, inputFile);
   LeaveStep();
   EnterStep(PlaceCallOpenOutput);
-  OpenOutputFile(name, outputFile);
+  OpenOutputFile(name, run.outputExtension.View(), outputFile);
   LeaveStep();
-  runState.fileProcessed = true;
+  run.fileProcessed = true;
   EnterStep(PlaceCallProcessFile);
-  ProcessFile(inputFile, outputFile);
+  ProcessFile(run, inputFile, outputFile);
   LeaveStep();
 }
 
@@ -89,53 +84,18 @@ void ShowUsage() {
   EndRun(0);
 }
 
-void ProcessFile(TextFile& input, TextFile& output) {
-  RunState& run = runState;
+void ProcessFile(RunState& run, TextFile& input, TextFile& output) {
   // What became of each line is told only where lines are observed (the playground); in the console
-  // programs every observing statement is discarded and the loop is what it would be without them.
-  if constexpr (ObserveLines) Observer::Tell(platform::LineEvent::FileBegins, line);
+  // programs the observer is empty and the loop is what it would be without it.
+  observer.File(FileEvent::Begins);
   bool atEnd;
   do {
     ReadLine(input, line);
     CheckFailure(PlaceReadLine);
-    if constexpr (ObserveLines) Observer::wasActive = run.conditions.active;
-    // Only a line that begins with "#" can be a directive.
-    const bool hash = line.length > 0 && line.data[0] == '#';
-    if (hash && StartsWith(line, "#define ")) {
-      EnterStep(PlaceCallDefineLine);
-      if constexpr (ObserveLines) {
-        Observer::entry = HandleDefineLine(run.defines, line, &output);
-      } else {
-        HandleDefineLine(run.defines, line, &output);
-      }
-      LeaveStep();
-      if constexpr (ObserveLines) Observer::Tell(platform::LineEvent::Define, line);
-    } else if (hash && StartsWith(line, "#ifdef ")) {
-      HandleIfdefLine(run.conditions, run.defines, line);
-      if constexpr (ObserveLines) Observer::Tell(Observer::Conditional(run.conditions.active), line);
-    } else if (hash && StartsWith(line, "#ifndef ")) {
-      HandleIfndefLine(run.conditions, run.defines, line);
-      if constexpr (ObserveLines) Observer::Tell(Observer::Conditional(run.conditions.active), line);
-    } else if (hash && StartsWith(line, "#endif")) {
-      HandleEndifLine(run.conditions, line);
-      if constexpr (ObserveLines) Observer::Tell(Observer::Endif(run.conditions.active), line);
-    } else if (run.conditions.active) {
-      if constexpr (ObserveLines) {
-        Observer::before = line;
-        Observer::entry = SubstituteLine(run.defines, line);
-      } else {
-        SubstituteLine(run.defines, line);
-      }
-      WriteText(output, line.View());
-      EndLine(output);
-      CheckFailure(PlaceWriteLine);
-      if constexpr (ObserveLines) {
-        Observer::Tell(Observer::entry != 0 ? platform::LineEvent::Substituted : platform::LineEvent::Kept,
-                       Observer::before, line);
-      }
-    } else if constexpr (ObserveLines) {
-      Observer::Tell(platform::LineEvent::LeftOut, line);
-    }
+    observer.Read(line);
+    Counter entry = 0;
+    const LineOutcome outcome = HandleLine(run, line, output, &entry);
+    observer.Tell(outcome, entry, line);
     atEnd = AtEndOfInput(input);
     CheckFailure(PlaceEndOfInput);
   } while (!atEnd);
@@ -143,7 +103,35 @@ void ProcessFile(TextFile& input, TextFile& output) {
   CheckFailure(PlaceCloseInput);
   CloseFile(output);
   CheckFailure(PlaceCloseOutput);
-  if constexpr (ObserveLines) Observer::Tell(platform::LineEvent::FileEnds, line);
+  observer.File(FileEvent::Ends);
+}
+
+void DefineFromOption(DefineTable& table, TextView name) {
+  if (AddDefine(table, name, TextView{"", 0}) == TableFull) FailTooManyDefines(nullptr);
+}
+
+Counter DefineFromLine(DefineTable& table, const LineBuffer& text, TextFile& output) {
+  const Counter entry = HandleDefineLine(table, text);
+  if (entry == TableFull) FailTooManyDefines(&output);
+  return entry;
+}
+
+void FailTooManyDefines(TextFile* openOutput) {
+  if (openOutput != nullptr) {
+    CloseFile(*openOutput);
+    CheckFailure(PlaceCloseBeforeLimitMessage);
+  }
+  WriteText(StandardOutput, "KOND: Maximum # of defines (");
+  WriteText(StandardOutput, static_cast<int32_t>(MaxDefines));
+  WriteText(StandardOutput, ") exceeded.");
+  EndLine(StandardOutput);
+  CheckFailure(PlaceTooManyDefinesMessage);
+  EndRun(0);
+}
+
+void RunProgram() {
+  StartTextFiles();
+  RunKond();
 }
 
 void RunKond() {
@@ -159,7 +147,7 @@ void RunKond() {
       run.expectExtension = false;
     } else if (run.expectDefine) {
       EnterStep(PlaceCallDefineOption);
-      AddDefine(run.defines, argument, TextView{"", 0});
+      DefineFromOption(run.defines, argument);
       LeaveStep();
       run.expectDefine = false;
     } else if (IsOption(argument, 'e', 'E')) {
@@ -167,7 +155,7 @@ void RunKond() {
     } else if (IsOption(argument, 'd', 'D')) {
       run.expectDefine = true;
     } else {
-      HandleFileArgument(argument);
+      HandleFileArgument(run, argument);
     }
   }
   // An option still waiting for its value is dropped without a message.

@@ -18,34 +18,23 @@ struct RunState {
   ConditionState conditions;
 };
 
-extern RunState runState;
+// What a program's entry calls: sets up the standard streams, walks the arguments and ends the run.
+[[noreturn]] void RunProgram();
 
 void StartRunState(RunState& state);
-// Walks the arguments and ends the run; never returns.
+// Walks the arguments and ends the run; never returns. The standard streams are set up already.
 [[noreturn]] void RunKond();
 [[noreturn]] void ShowUsage();
 // The line loop for one file argument; closes both files before it returns.
-void ProcessFile(TextFile& input, TextFile& output);
+void ProcessFile(RunState& run, TextFile& input, TextFile& output);
 
-// Places of the checking steps, as the failure report shows them.
-enum : Place {
-  PlaceReadLine = 0x00010001,
-  PlaceWriteLine = 0x00010002,
-  PlaceEndOfInput = 0x00010003,
-  PlaceCloseInput = 0x00010004,
-  PlaceCloseOutput = 0x00010005,
-  PlaceUsage = 0x00010006,
-  PlaceInputPrompt = 0x00010011,
-  PlaceInputAnswer = 0x00010012,
-  PlaceOutputPrompt = 0x00010013,
-  PlaceOutputAnswer = 0x00010014,
-  PlaceSameName = 0x00010015,
-  // Enclosing steps: where the walk calls the steps above.
-  PlaceCallOpenInput = 0x00010101,
-  PlaceCallOpenOutput = 0x00010102,
-  PlaceCallProcessFile = 0x00010103,
-  PlaceCallDefineOption = 0x00010104,
-  PlaceCallDefineLine = 0x00010105,
-};
+// Records the definition of a -D argument; the 201st definition ends the run.
+void DefineFromOption(DefineTable& table, TextView name);
+// Handles a "#define " line and returns the entry it recorded (0 for none). At the 201st definition the
+// output file is closed, so that every line written before is kept, and the run ends.
+Counter DefineFromLine(DefineTable& table, const LineBuffer& line, TextFile& output);
+// Closes the open output file, if any, writes the too-many-definitions message as one line on standard
+// output and ends the run with 0.
+[[noreturn]] void FailTooManyDefines(TextFile* openOutput);
 
 }  // namespace kond

@@ -7,19 +7,19 @@ namespace {
 // The step shared by "#ifdef " and "#ifndef ": counts the level and, in an active region, leaves the
 // region out when the name's being defined is not what the directive asks for. A directive without a
 // name counts for the nesting only.
-void HandleConditional(ConditionState& state, const DefineTable& table, const LineBuffer& line, Counter start,
-                       bool keepWhenDefined) {
+LineOutcome HandleConditional(ConditionState& state, const DefineTable& table, const LineBuffer& line,
+                              Counter start, bool keepWhenDefined) {
   state.depth = Increment(state.depth);
-  if (!state.active) return;
+  if (!state.active) return LineOutcome::ConditionalCounted;
   TextView scanned;
   Counter behind;
-  if (!ScanDirectiveName(line, start, &scanned, &behind)) return;
+  if (!ScanDirectiveName(line, start, &scanned, &behind)) return LineOutcome::ConditionalKeeps;
   DefineName name;
   name.Assign(scanned);
-  if (IsDefined(table, name.View()) != keepWhenDefined) {
-    state.active = false;
-    state.skipDepth = state.depth;
-  }
+  if (IsDefined(table, name.View()) == keepWhenDefined) return LineOutcome::ConditionalKeeps;
+  state.active = false;
+  state.skipDepth = state.depth;
+  return LineOutcome::ConditionalLeavesOut;
 }
 
 }  // namespace
@@ -30,20 +30,23 @@ void ResetConditionState(ConditionState& state) {
   state.skipDepth = 0;
 }
 
-void HandleIfdefLine(ConditionState& state, const DefineTable& table, const LineBuffer& line) {
-  HandleConditional(state, table, line, 8, true);
+LineOutcome HandleIfdefLine(ConditionState& state, const DefineTable& table, const LineBuffer& line) {
+  return HandleConditional(state, table, line, 8, true);
 }
 
-void HandleIfndefLine(ConditionState& state, const DefineTable& table, const LineBuffer& line) {
-  HandleConditional(state, table, line, 9, false);
+LineOutcome HandleIfndefLine(ConditionState& state, const DefineTable& table, const LineBuffer& line) {
+  return HandleConditional(state, table, line, 9, false);
 }
 
-void HandleEndifLine(ConditionState& state, const LineBuffer& /*line*/) {
+LineOutcome HandleEndifLine(ConditionState& state, const LineBuffer& /*line*/) {
+  const bool wasActive = state.active;
   if (state.skipDepth == state.depth) {
     state.active = true;
     state.skipDepth = 0;
   }
   state.depth = Decrement(state.depth);
+  if (wasActive) return LineOutcome::EndifActive;
+  return state.active ? LineOutcome::EndifEndsRegion : LineOutcome::EndifInsideRegion;
 }
 
 }  // namespace kond

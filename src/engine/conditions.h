@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/define_table.h"
+#include "engine/line_outcome.h"
 #include "platform/profile.h"
 #include "textio/fixed_string.h"
 
@@ -16,8 +17,9 @@ struct ConditionState {
 
 void ResetConditionState(ConditionState& state);
 
-void HandleIfdefLine(ConditionState& state, const DefineTable& table, const LineBuffer& line);
-void HandleIfndefLine(ConditionState& state, const DefineTable& table, const LineBuffer& line);
-void HandleEndifLine(ConditionState& state, const LineBuffer& line);
+// Each returns what became of the line: one of the Conditional... outcomes, or one of the Endif... ones.
+LineOutcome HandleIfdefLine(ConditionState& state, const DefineTable& table, const LineBuffer& line);
+LineOutcome HandleIfndefLine(ConditionState& state, const DefineTable& table, const LineBuffer& line);
+LineOutcome HandleEndifLine(ConditionState& state, const LineBuffer& line);
 
 }  // namespace kond

@@ -1,14 +1,10 @@
 #include "engine/define_table.h"
 
-#include "engine/substitute.h"
+#include "engine/word_rules.h"
 
 namespace kond {
 
 namespace {
-
-// Where the checks of the too-many-definitions end stand in the failure report.
-constexpr Place PlaceTooManyDefinesMessage = 0x00020001;
-constexpr Place PlaceCloseBeforeLimitMessage = 0x00020002;
 
 bool IsBlankOrTab(unsigned char c) { return c == ' ' || c == '\t'; }
 
@@ -29,28 +25,14 @@ void ClearDefineTable(DefineTable& table) {
   ClearNameIndex(table.index);
 }
 
-Counter AddDefine(DefineTable& table, TextView name, TextView value, TextFile* openOutput) {
+Counter AddDefine(DefineTable& table, TextView name, TextView value) {
+  if (table.count >= MaxDefines) return TableFull;
   table.count = Increment(table.count);
-  if (table.count > MaxDefines) FailTooManyDefines(openOutput);
   Counter index = Decrement(table.count);
   table.names[index].Assign(name);
   table.values[index].Assign(value);
   IndexName(table.index, table.names, table.count, table.values[index].length > 0);
   return table.count;
-}
-
-// The open output file is closed first, so that every line written before the definition is kept.
-void FailTooManyDefines(TextFile* openOutput) {
-  if (openOutput != nullptr) {
-    CloseFile(*openOutput);
-    CheckFailure(PlaceCloseBeforeLimitMessage);
-  }
-  WriteText(StandardOutput, "KOND: Maximum # of defines (");
-  WriteText(StandardOutput, static_cast<int32_t>(MaxDefines));
-  WriteText(StandardOutput, ") exceeded.");
-  EndLine(StandardOutput);
-  CheckFailure(PlaceTooManyDefinesMessage);
-  EndRun(0);
 }
 
 bool IsDefined(const DefineTable& table, TextView name) { return HoldsName(table.index, table.names, name); }
@@ -114,7 +96,7 @@ bool ScanDirectiveName(const LineBuffer& line, Counter start, TextView* name, Co
   return true;
 }
 
-Counter HandleDefineLine(DefineTable& table, const LineBuffer& line, TextFile* openOutput) {
+Counter HandleDefineLine(DefineTable& table, const LineBuffer& line) {
   TextView name;
   Counter behind;
   if (!ScanDirectiveName(line, 9, &name, &behind)) return 0;
@@ -125,7 +107,8 @@ Counter HandleDefineLine(DefineTable& table, const LineBuffer& line, TextFile* o
   TextView value{line.data + (position - 1), static_cast<Counter>(lineLength + 1 - position)};
   if (position > lineLength) value.length = 0;
 
-  Counter n = AddDefine(table, name, value, openOutput);
+  Counter n = AddDefine(table, name, value);
+  if (n == TableFull) return TableFull;
   if (table.values[n - 1].length > 0) ExpandValue(table, n);
   return n;
 }

@@ -6,12 +6,8 @@
 #include "engine/name_index.h"
 #include "platform/profile.h"
 #include "textio/fixed_string.h"
-#include "textio/text_file.h"
 
 namespace kond {
-
-inline constexpr Counter MaxNameLength = 40;
-inline constexpr Counter MaxValueLength = 70;
 
 typedef FixedString<70> DefineValue;
 
@@ -27,14 +23,12 @@ struct DefineTable {
 // Empties the table; done once when the run starts.
 void ClearDefineTable(DefineTable& table);
 
-// Appends an entry (name cut to 40, value cut to 70) and returns its number. The count is raised and
-// tested first: the 201st definition ends the run before anything of it is stored. openOutput is the
-// output file open at that moment (nullptr for -D); it is closed before the message.
-Counter AddDefine(DefineTable& table, TextView name, TextView value, TextFile* openOutput = nullptr);
+// What AddDefine and HandleDefineLine return when the table holds MaxDefines entries already: nothing
+// is stored, and the caller ends the run.
+inline constexpr Counter TableFull = -1;
 
-// Closes the open output file, if any, writes the too-many-definitions message as one line on standard
-// output and ends the run with 0.
-[[noreturn]] void FailTooManyDefines(TextFile* openOutput);
+// Appends an entry (name cut to 40, value cut to 70) and returns its number, or TableFull.
+Counter AddDefine(DefineTable& table, TextView name, TextView value);
 
 // True when any entry, whatever its value, has exactly this name. The caller cuts the name to 40.
 bool IsDefined(const DefineTable& table, TextView name);
@@ -56,8 +50,8 @@ void ExpandValue(DefineTable& table, Counter n);
 bool ScanDirectiveName(const LineBuffer& line, Counter start, TextView* name, Counter* behind);
 
 // A line whose first eight characters are "#define ": records the name from position 9 and the rest of
-// the line after blanks and tabs, verbatim, as its value. Returns the new entry's number; a line
-// without a name records nothing and gives 0.
-Counter HandleDefineLine(DefineTable& table, const LineBuffer& line, TextFile* openOutput = nullptr);
+// the line after blanks and tabs, verbatim, as its value. Returns the new entry's number, or TableFull;
+// a line without a name records nothing and gives 0.
+Counter HandleDefineLine(DefineTable& table, const LineBuffer& line);
 
 }  // namespace kond

@@ -131,6 +131,18 @@ TEST(AddDefine, FillsTheTableToTwoHundred) {
   EXPECT_EQ(TextOf(table->names[MaxDefines - 1]), "N200");
 }
 
+TEST(AddDefine, AFullTableSaysSoAndStoresNothing) {
+  auto table = TableOf({});
+  for (int i = 1; i <= MaxDefines; ++i) AddDefine(*table, ViewOf("N" + std::to_string(i)), ViewOf("v"));
+  EXPECT_EQ(AddDefine(*table, ViewOf("EXTRA"), ViewOf("1")), TableFull);
+  EXPECT_EQ(HandleDefineLine(*table, LineOf("#define EXTRA 1")), TableFull);
+  // A line that names nothing records nothing, full table or not.
+  EXPECT_EQ(HandleDefineLine(*table, LineOf("#define  \t")), 0);
+  EXPECT_EQ(table->count, MaxDefines);
+  EXPECT_FALSE(IsDefined(*table, ViewOf("EXTRA")));
+  EXPECT_EQ(TextOf(table->names[MaxDefines - 1]), "N200");
+}
+
 TEST(IsDefined, ExactNameOfAnyEntry) {
   auto table = TableOf({"-D DEBUG", "#define Flag", "#define N 1", "#define " + Letters45});
   struct Row {

@@ -1,6 +1,6 @@
 #include "engine/name_index.h"
 
-#include "engine/substitute.h"
+#include "engine/word_rules.h"
 
 namespace kond {
 
@@ -16,7 +16,7 @@ int CompareNames(const char* a, int32_t aLength, const char* b, int32_t bLength)
   return aLength - bLength;
 }
 
-// The first place in sorted[0 .. distinct) whose name is not before the given one.
+// The first index in sorted[0 .. distinct) whose name is not before the given one.
 int32_t LowerBound(const NameIndex& index, const DefineName* names, TextView name) {
   int32_t low = 0;
   int32_t high = index.distinct;
@@ -35,23 +35,23 @@ int32_t LowerBound(const NameIndex& index, const DefineName* names, TextView nam
 // The hash of a name's bytes, step by step: each step takes in one more byte.
 constexpr uint32_t HashStart = 2166136261u;
 inline uint32_t HashStep(uint32_t hash, unsigned char c) { return (hash ^ c) * 16777619u; }
-constexpr int32_t PlaceMask = 511;
-inline int32_t PlaceOf(uint32_t hash) { return static_cast<int32_t>((hash ^ (hash >> 15)) & PlaceMask); }
+constexpr int32_t HashMask = 511;
+inline int32_t HashPosition(uint32_t hash) { return static_cast<int32_t>((hash ^ (hash >> 15)) & HashMask); }
 
-// Puts a name that can now replace (the first entry of its name, index from 0) into the hash table.
-void PlaceName(NameIndex& index, const DefineName& name, int32_t slot) {
+// Puts a name that can now replace (firstIndex: the index of its first entry) into the hash table.
+void HashInName(NameIndex& index, const DefineName& name, int32_t firstIndex) {
   uint32_t hash = HashStart;
   for (int32_t i = 0; i < name.length; ++i) hash = HashStep(hash, static_cast<unsigned char>(name.data[i]));
-  int32_t place = PlaceOf(hash);
-  while (index.places[place] != 0) place = (place + 1) & PlaceMask;
-  index.places[place] = static_cast<uint8_t>(slot + 1);
+  int32_t position = HashPosition(hash);
+  while (index.replacingByHash[position] != 0) position = (position + 1) & HashMask;
+  index.replacingByHash[position] = static_cast<uint8_t>(firstIndex + 1);
   index.replacingLength[name.length] = true;
   index.startsName[static_cast<unsigned char>(name.data[0])] = true;
   if (name.length > index.longest) index.longest = name.length;
 }
 
 // Lowers the skips for the bytes of one name's first `shortest` bytes.
-void SkipsOfName(NameIndex& index, const DefineName& name) {
+void LowerSkipsForName(NameIndex& index, const DefineName& name) {
   const int32_t last = index.shortest - 1;
   for (int32_t j = 0; j <= last; ++j) {
     uint8_t& skip = index.skip[static_cast<unsigned char>(name.data[j])];
@@ -59,39 +59,39 @@ void SkipsOfName(NameIndex& index, const DefineName& name) {
   }
 }
 
-// A name whose entry can now replace (its first entry slot, index from 0): it goes into the hash table,
-// and a shorter one than all before starts the skips afresh.
-void TakeInReplacing(NameIndex& index, const DefineName* names, const DefineName& name, int32_t slot,
-                     Counter entry) {
-  PlaceName(index, name, slot);
-  if (index.lowestChosen == 0 || name.length < index.shortest) {
+// A name that can now replace, through entry `entry` (firstIndex: the index of the name's first entry):
+// it goes into the hash table, and a shorter one than all before starts the skips afresh.
+void AddReplacingName(NameIndex& index, const DefineName* names, const DefineName& name, int32_t firstIndex,
+                      Counter entry) {
+  HashInName(index, name, firstIndex);
+  if (index.firstReplacingEntry == 0 || name.length < index.shortest) {
     index.shortest = name.length;
     for (int32_t b = 0; b < 256; ++b) index.skip[b] = index.shortest;
     for (int32_t i = 0; i < index.distinct; ++i) {
-      const int32_t slot = index.sorted[i];
-      if (index.chosen[slot] != 0) SkipsOfName(index, names[slot]);
+      const int32_t held = index.sorted[i];
+      if (index.replacingEntry[held] != 0) LowerSkipsForName(index, names[held]);
     }
   }
-  SkipsOfName(index, name);
-  if (index.lowestChosen == 0) index.lowestChosen = static_cast<uint8_t>(entry);
+  LowerSkipsForName(index, name);
+  if (index.firstReplacingEntry == 0) index.firstReplacingEntry = static_cast<uint8_t>(entry);
 }
 
 }  // namespace
 
 void ClearNameIndex(NameIndex& index) {
   index.distinct = 0;
-  for (int32_t p = 0; p <= PlaceMask; ++p) index.places[p] = 0;
+  for (int32_t p = 0; p <= HashMask; ++p) index.replacingByHash[p] = 0;
   for (int32_t n = 0; n <= DefineName::capacity; ++n) index.replacingLength[n] = false;
   for (int32_t b = 0; b < 256; ++b) index.startsName[b] = false;
   index.longest = 0;
   index.shortest = 0;
-  index.lowestChosen = 0;
+  index.firstReplacingEntry = 0;
   index.emptyNameDefined = false;
 }
 
 void IndexName(NameIndex& index, const DefineName* names, Counter entry, bool hasValue) {
-  const int32_t slot = entry - 1;
-  const DefineName& name = names[slot];
+  const int32_t firstIndex = entry - 1;
+  const DefineName& name = names[firstIndex];
   if (name.length == 0) {
     // An empty name is defined but never occurs, so it can never replace.
     index.emptyNameDefined = true;
@@ -102,19 +102,19 @@ void IndexName(NameIndex& index, const DefineName* names, Counter entry, bool ha
     const DefineName& held = names[index.sorted[at]];
     if (CompareNames(held.data, held.length, name.data, name.length) == 0) {
       // A later entry of a name already held replaces only if no earlier one can.
-      uint8_t& chosen = index.chosen[index.sorted[at]];
-      if (hasValue && chosen == 0) {
-        chosen = static_cast<uint8_t>(entry);
-        TakeInReplacing(index, names, name, index.sorted[at], entry);
+      uint8_t& replacingEntry = index.replacingEntry[index.sorted[at]];
+      if (hasValue && replacingEntry == 0) {
+        replacingEntry = static_cast<uint8_t>(entry);
+        AddReplacingName(index, names, name, index.sorted[at], entry);
       }
       return;
     }
   }
   for (int32_t i = index.distinct; i > at; --i) index.sorted[i] = index.sorted[i - 1];
-  index.sorted[at] = static_cast<uint8_t>(slot);
-  index.chosen[slot] = hasValue ? static_cast<uint8_t>(entry) : 0;
+  index.sorted[at] = static_cast<uint8_t>(firstIndex);
+  index.replacingEntry[firstIndex] = hasValue ? static_cast<uint8_t>(entry) : 0;
   index.distinct = Increment(index.distinct);
-  if (hasValue) TakeInReplacing(index, names, name, slot, entry);
+  if (hasValue) AddReplacingName(index, names, name, firstIndex, entry);
 }
 
 bool HoldsName(const NameIndex& index, const DefineName* names, TextView name) {
@@ -127,7 +127,7 @@ bool HoldsName(const NameIndex& index, const DefineName* names, TextView name) {
 
 Counter FindReplacingEntry(const NameIndex& index, const DefineName* names, const char* text, Counter length,
                            Counter* position) {
-  if (index.lowestChosen == 0) return 0;
+  if (index.firstReplacingEntry == 0) return 0;
   const int32_t textLength = length;
   // The names met so far in this text, by first entry: only a name's first occurrence is judged.
   uint8_t met[(MaxDefines + 7) / 8] = {};
@@ -155,25 +155,26 @@ Counter FindReplacingEntry(const NameIndex& index, const DefineName* names, cons
     for (int32_t n = 1; n <= longest; ++n) {
       hash = HashStep(hash, static_cast<unsigned char>(text[at + n - 1]));
       if (!index.replacingLength[n]) continue;
-      for (int32_t place = PlaceOf(hash); index.places[place] != 0; place = (place + 1) & PlaceMask) {
-        const int32_t slot = index.places[place] - 1;
-        const DefineName& name = names[slot];
+      for (int32_t position = HashPosition(hash); index.replacingByHash[position] != 0;
+           position = (position + 1) & HashMask) {
+        const int32_t firstIndex = index.replacingByHash[position] - 1;
+        const DefineName& name = names[firstIndex];
         if (!SameText(name.View(), TextView{text + at, static_cast<Counter>(n)})) continue;
         // This name occurs at `at`. Only its first occurrence counts, and only a lower entry than the
         // best so far can win.
-        const uint8_t bit = static_cast<uint8_t>(1u << (slot & 7));
-        if ((met[slot >> 3] & bit) == 0) {
-          met[slot >> 3] = static_cast<uint8_t>(met[slot >> 3] | bit);
-          const int32_t chosen = index.chosen[slot];
-          if ((best == 0 || chosen < best) && IsWholeWordAt(text, textLength, at, n)) {
-            best = chosen;
+        const uint8_t bit = static_cast<uint8_t>(1u << (firstIndex & 7));
+        if ((met[firstIndex >> 3] & bit) == 0) {
+          met[firstIndex >> 3] = static_cast<uint8_t>(met[firstIndex >> 3] | bit);
+          const int32_t replacingEntry = index.replacingEntry[firstIndex];
+          if ((best == 0 || replacingEntry < best) && IsWholeWordAt(text, textLength, at, n)) {
+            best = replacingEntry;
             bestAt = at;
           }
         }
         break;
       }
     }
-    if (best == index.lowestChosen) break;  // no lower entry can replace
+    if (best == index.firstReplacingEntry) break;  // no lower entry can replace
   }
   *position = static_cast<Counter>(bestAt);
   return static_cast<Counter>(best);

@@ -3,7 +3,7 @@
 // is defined. Names never change once added, only entries with a value can replace, and of several
 // entries with one name only the earliest with a value can, so the index holds each distinct name once,
 // sorted by its bytes, with the number of that earliest entry; the names that can replace are also in a
-// small hash table, where a scan looks up the bytes at a place for each length such a name has.
+// small hash table, where a scan looks up the bytes at a position for each length such a name has.
 #pragma once
 
 #include <stdint.h>
@@ -18,20 +18,21 @@ typedef FixedString<40> DefineName;
 
 struct NameIndex {
   Counter distinct;  // distinct non-empty names held
-  // The first entry (index from 0) of each distinct name, in byte order of the names (a name before
+  // The index (from 0) of the first entry of each distinct name, in byte order of the names (a name before
   // its extensions).
   uint8_t sorted[MaxDefines];
-  // By first entry (index from 0): the lowest entry number with that name and a value; 0 when none.
-  uint8_t chosen[MaxDefines];
-  uint8_t lowestChosen;  // the lowest entry number with a value; 0 when none
+  // By the index of a name's first entry: the entry that can replace for that name, the lowest entry
+  // number with that name and a value; 0 when none.
+  uint8_t replacingEntry[MaxDefines];
+  uint8_t firstReplacingEntry;  // the lowest entry number with a value; 0 when none
   // The names of entries with a value are at least shortest bytes long. A scan looks at the byte at
-  // the place shortest - 1 from where a name might start: when that byte is c, no name can start at the
+  // the position shortest - 1 from where a name might start: when that byte is c, no name can start at the
   // next skip[c] places (0: one may start here).
   uint8_t shortest;
   uint8_t skip[256];
-  // The names that can replace, by a hash of their bytes (open addressing): 1 + the first entry (index
-  // from 0) of the name, 0 for a free place.
-  uint8_t places[512];
+  // The names that can replace, by a hash of their bytes (open addressing): 1 + the index of the name's
+  // first entry, 0 for a free position.
+  uint8_t replacingByHash[512];
   bool startsName[256];      // whether some name that can replace begins with this byte
   uint8_t longest;           // the longest name that can replace
   bool replacingLength[DefineName::capacity + 1];  // whether some name that can replace is this long

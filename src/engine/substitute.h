@@ -6,19 +6,6 @@
 
 namespace kond {
 
-// The ASCII digits and letters only; the underscore and every byte from 0x80 up are boundaries.
-inline bool IsWordChar(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// Whether the nameLength characters at start (from 0) in text[0 .. length) stand as a whole word: no
-// letter or digit just before or just behind them.
-inline bool IsWholeWordAt(const char* text, int32_t length, int32_t start, int32_t nameLength) {
-  const int32_t behind = start + nameLength;
-  if (start > 0 && IsWordChar(static_cast<unsigned char>(text[start - 1]))) return false;
-  return behind >= length || !IsWordChar(static_cast<unsigned char>(text[behind]));
-}
-
 // Replaces what trying the entries from 1 upward, up to the first one that replaces, would; the value
 // brought in is not looked at again. The line is cut to 255 characters. Returns the number of the entry
 // that replaced, or 0. The table's index finds that entry in one scan of the line.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/engine_test_support.h"
+#include "engine/word_rules.h"
 
 namespace kond {
 namespace {

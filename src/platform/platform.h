@@ -47,22 +47,4 @@ CommandLine GetCommandLine();
 // Maps one of the system's error codes to the program's failure number.
 uint16_t MapSystemError(int32_t error);
 
-// What became of a line, as the line loop sees it. Called only where ObserveLines is true.
-enum class LineEvent : uint8_t {
-  FileBegins,          // both files of a file argument are open; its lines follow
-  FileEnds,            // both files are closed
-  Kept,                // an ordinary line of an active region, written unchanged
-  Substituted,         // written after entry `entry` replaced a name: `before` as read, `after` written
-  Define,              // a "#define " line: `entry` is the new entry, 0 when it recorded nothing
-  ConditionalLeavesOut,  // an "#ifdef " or "#ifndef " line that starts a left-out region
-  ConditionalKeeps,      // one in an active region that keeps the region active
-  ConditionalCounted,    // one inside a left-out region: counted for the nesting only
-  EndifEndsRegion,     // an "#endif" that ends the left-out region
-  EndifActive,         // an "#endif" met while active
-  EndifInsideRegion,   // an "#endif" inside a left-out region that does not end it
-  LeftOut,             // an ordinary line of a left-out region
-};
-void ObserveLine(LineEvent event, Counter entry, const char* before, Counter beforeLength, const char* after,
-                 Counter afterLength);
-
 }  // namespace kond::platform

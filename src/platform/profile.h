@@ -1,6 +1,6 @@
 // The build profile: the one place where the portable code learns how wide its counters are, how large
-// a text buffer is and which text rules apply. Everything else in engine/, textio/ and driver/ is the
-// same for every build.
+// a text buffer is, which text rules apply and how lines are scanned. Everything else in engine/,
+// textio/ and driver/ is the same for every build.
 #pragma once
 
 #include <stdint.h>
@@ -22,14 +22,39 @@ inline constexpr Counter TextBufferSize = 256;
 inline constexpr bool DosTextRules = false;
 #endif
 
-// Whether the line loop tells the platform what became of every line (platform::ObserveLine). Only
-// the playground's WebAssembly build sets KOND_OBSERVE; in the console programs the calls compile to
-// nothing.
+// Whether the line loop tells what became of every line (driver/observe.h). Only the playground's
+// WebAssembly build sets KOND_OBSERVE; in the console programs the calls compile to nothing.
 #if defined(KOND_OBSERVE)
 inline constexpr bool ObserveLines = true;
 #else
 inline constexpr bool ObserveLines = false;
 #endif
+
+// The order of a word's bytes in memory, where the compiler tells it.
+enum class ByteOrder : uint8_t { LittleEndian, BigEndian, Unknown };
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+inline constexpr ByteOrder MemoryOrder = ByteOrder::LittleEndian;
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+inline constexpr ByteOrder MemoryOrder = ByteOrder::BigEndian;
+#else
+inline constexpr ByteOrder MemoryOrder = ByteOrder::Unknown;
+#endif
+
+// How the text streams look for a line's end (textio/line_scan.h): sixteen bytes at a time where the
+// machine has SSE2, a word at a time where the byte order is known, otherwise a byte at a time.
+// KOND_LINE_SCAN (bytes = 0, words = 1, vectors = 2) chooses one, so the host can test each.
+enum class LineScanWay : uint8_t { Bytes = 0, Words = 1, Vectors = 2 };
+#if defined(KOND_LINE_SCAN)
+inline constexpr LineScanWay LineScanWayOfBuild = static_cast<LineScanWay>(KOND_LINE_SCAN);
+static_assert(KOND_LINE_SCAN >= 0 && KOND_LINE_SCAN <= 2, "KOND_LINE_SCAN: 0 bytes, 1 words, 2 vectors");
+#elif defined(__SSE2__)
+inline constexpr LineScanWay LineScanWayOfBuild = LineScanWay::Vectors;
+#else
+inline constexpr LineScanWay LineScanWayOfBuild =
+    MemoryOrder == ByteOrder::Unknown ? LineScanWay::Bytes : LineScanWay::Words;
+#endif
+static_assert(LineScanWayOfBuild != LineScanWay::Words || MemoryOrder != ByteOrder::Unknown,
+              "the word scan needs a known byte order");
 
 // Counters are never tested for overflow; arithmetic on them wraps in two's complement. Going through
 // a wider type and converting back keeps that free of undefined behaviour.

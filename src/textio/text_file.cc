@@ -1,6 +1,7 @@
 #include "textio/text_file.h"
 
 #include "platform/platform.h"
+#include "textio/line_scan.h"
 
 namespace kond {
 
@@ -43,44 +44,10 @@ constexpr uint8_t OtherLineTextEnd = DosTextRules ? EndOfText : LineFeed;
 inline bool EndsLineText(uint8_t c) { return c == CarriageReturn || c == OtherLineTextEnd; }
 
 // The first place in buffer[from .. limit) that holds a byte ending a line's text, or limit; with Copy,
-// the bytes before that place are copied to `to` (and some behind it, up to limit). Looks at a machine
-// word at a time: (x - 0x01..01) & ~x & 0x80..80 marks the bytes of x that are 0, exactly up to the
-// first of them, so the lowest mark of x = word ^ CR (or ^ the other end) is the first such byte.
+// the bytes before that place are copied to `to` (and some behind it, up to limit).
 template <bool Copy>
 [[gnu::always_inline]] inline int32_t ScanLineText(const uint8_t* buffer, int32_t from, int32_t limit, char* to) {
-  typedef uintptr_t Word;
-  static_assert(sizeof(unsigned long) >= sizeof(Word) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
-  constexpr Word Ones = ~Word(0) / 0xFF;  // 0x01 in every byte
-  constexpr Word Highs = Ones * 0x80;
-  int32_t at = from;
-#if defined(__SSE2__)
-  // Where the machine has 16-byte vectors, sixteen bytes at a time first.
-  typedef char Bytes16 __attribute__((vector_size(16)));
-  while (limit - at >= 16) {
-    Bytes16 bytes;
-    __builtin_memcpy(&bytes, buffer + at, sizeof bytes);
-    if constexpr (Copy) __builtin_memcpy(to + (at - from), &bytes, sizeof bytes);
-    const Bytes16 ends = (bytes == static_cast<char>(CarriageReturn)) | (bytes == static_cast<char>(OtherLineTextEnd));
-    const int marks = __builtin_ia32_pmovmskb128(ends);
-    if (marks != 0) return at + __builtin_ctz(static_cast<unsigned>(marks));
-    at += 16;
-  }
-#endif
-  while (limit - at >= static_cast<int32_t>(sizeof(Word))) {
-    Word word;
-    __builtin_memcpy(&word, buffer + at, sizeof word);
-    if constexpr (Copy) __builtin_memcpy(to + (at - from), &word, sizeof word);
-    const Word cr = word ^ (Ones * CarriageReturn);
-    const Word other = word ^ (Ones * OtherLineTextEnd);
-    const Word marks = (((cr - Ones) & ~cr) | ((other - Ones) & ~other)) & Highs;
-    if (marks != 0) return at + __builtin_ctzl(static_cast<unsigned long>(marks)) / 8;
-    at += static_cast<int32_t>(sizeof(Word));
-  }
-  while (at < limit && !EndsLineText(buffer[at])) {
-    if constexpr (Copy) to[at - from] = static_cast<char>(buffer[at]);
-    ++at;
-  }
-  return at;
+  return FindLineTextEnd<Copy>(buffer, from, limit, to, CarriageReturn, OtherLineTextEnd);
 }
 
 int Refill(TextFile& file);
@@ -247,31 +214,11 @@ uint16_t TakeFailure() {
 }
 
 void ReadLine(TextFile& file, char* text, Counter capacity, Counter* length) {
-  // The usual case first: the whole line and its end are buffered, and taking the end needs no look
-  // at a byte that is not buffered yet. Everything else takes the general way below, which does the
-  // same with refills.
-  if (pendingFailure == 0 && file.mode == FileMode::Reading && file.bufferPos < file.bufferEnd) {
-    const int32_t from = file.bufferPos;
-    const int32_t end = file.bufferEnd;
-    const int32_t limit = end - from < capacity ? end : from + capacity;
-    const int32_t at = ScanLineText<true>(file.buffer, from, limit, text);
-    if (at < limit) {
-      const uint8_t c = file.buffer[at];
-      if (c != CarriageReturn || at + 1 < end) {
-        int32_t next = at;
-        if (!DosTextRules || c != EndOfText) ++next;  // by the DOS rules 0x1A stays to end the input
-        if (c == CarriageReturn && file.buffer[at + 1] == LineFeed) ++next;
-        file.bufferPos = static_cast<Counter>(next);
-        *length = static_cast<Counter>(at - from);
-        return;
-      }
-    }
-  }
   *length = 0;
   if (!ReadyToRead(file)) return;
   // The buffered bytes are scanned and copied in runs; the buffer is refilled only when the next byte
   // is needed and none is left, as a byte-by-byte reader would. NUL and (outside the DOS rules) 0x1A
-  // are ordinary bytes.
+  // are ordinary bytes. The usual line, whose end is buffered, takes one scan and no refill.
   int32_t n = 0;
   for (;;) {
     if (Peek(file) < 0) break;
@@ -285,20 +232,19 @@ void ReadLine(TextFile& file, char* text, Counter capacity, Counter* length) {
     if (at < end) break;
   }
   *length = static_cast<Counter>(n);
-  // Drop the rest of the line up to and including its line end.
+  // Drop the rest of the line up to its line end, then take the end: CR LF, or one end byte. By the DOS
+  // rules 0x1A stays, to end the input.
   for (;;) {
-    if (Peek(file) < 0) break;
-    const int32_t end = file.bufferEnd;
+    if (Peek(file) < 0) return;
     int32_t at = file.bufferPos;
-    if (!EndsLineText(file.buffer[at])) at = ScanLineText<false>(file.buffer, at, end, nullptr);
+    if (!EndsLineText(file.buffer[at])) at = ScanLineText<false>(file.buffer, at, file.bufferEnd, nullptr);
     file.bufferPos = static_cast<Counter>(at);
-    if (at == file.bufferEnd) continue;
-    const uint8_t c = file.buffer[at];
-    if (DosTextRules && c == EndOfText) break;
-    ++file.bufferPos;
-    if (c == CarriageReturn && Peek(file) == LineFeed) ++file.bufferPos;
-    break;
+    if (at < file.bufferEnd) break;
   }
+  const uint8_t c = file.buffer[file.bufferPos];
+  if (DosTextRules && c == EndOfText) return;
+  ++file.bufferPos;
+  if (c == CarriageReturn && Peek(file) == LineFeed) ++file.bufferPos;
 }
 
 bool AtEndOfInputAfterRefill(TextFile& file) {

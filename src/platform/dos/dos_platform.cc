@@ -4,11 +4,6 @@
 
 #include "platform/dos/device_error.h"
 #include "platform/platform.h"
-#include "textio/text_file.h"
-
-namespace kond {
-[[noreturn]] void RunKond();
-}
 
 extern "C" {
 // Set by the int 0x24 handler of the start-up: the device error index of the call that just failed.
@@ -17,8 +12,6 @@ volatile uint8_t kond_dos_device_error_seen;
 // The command tail of the program segment prefix (placed by the linker script).
 extern const char kond_dos_tail[];
 extern const uint8_t kond_dos_tail_count;
-[[noreturn]] void kond_dos_main();
-[[noreturn]] void kond_dos_break();
 }
 
 namespace kond::platform {
@@ -199,20 +192,3 @@ CommandLine GetCommandLine() {
 uint16_t MapSystemError(int32_t error) { return static_cast<uint16_t>(error); }
 
 }  // namespace kond::platform
-
-namespace {
-bool breaking;
-}
-
-void kond_dos_main() {
-  kond::StartTextFiles();
-  kond::RunKond();
-}
-
-// Ctrl-C or Ctrl-Break: end the run with 255, closing the standard streams on the way. A second break
-// while they are being closed ends the process at once.
-void kond_dos_break() {
-  if (breaking) kond::platform::Exit(255);
-  breaking = true;
-  kond::EndRun(255);
-}

@@ -10,7 +10,7 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/memory.cc PROPERTIE
   COMPILE_OPTIONS "-fno-tree-loop-distribute-patterns;-fno-builtin")
 
 add_executable(kond_dos ${KOND_CORE_SOURCES}
-  ${KOND_DOS_DIR}/start.S ${KOND_DOS_DIR}/dos_platform.cc ${CMAKE_SOURCE_DIR}/src/platform/memory.cc)
+  ${KOND_DOS_DIR}/start.S ${KOND_DOS_DIR}/dos_platform.cc ${CMAKE_SOURCE_DIR}/src/programs/kond_dos.cc ${CMAKE_SOURCE_DIR}/src/platform/memory.cc)
 target_include_directories(kond_dos PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(kond_dos PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${KOND_CORE_FLAGS}>)
 target_link_options(kond_dos PRIVATE -T ${KOND_DOS_LINKER_SCRIPT}

@@ -6,5 +6,5 @@ target_compile_options(kond_core PRIVATE ${KOND_CORE_FLAGS})
 add_library(kond_posix STATIC ${CMAKE_CURRENT_LIST_DIR}/posix_platform.cc)
 target_include_directories(kond_posix PUBLIC ${CMAKE_SOURCE_DIR}/src)
 
-add_executable(kond ${CMAKE_CURRENT_LIST_DIR}/main.cc)
+add_executable(kond ${CMAKE_SOURCE_DIR}/src/programs/kond_posix.cc)
 target_link_libraries(kond PRIVATE kond_core kond_posix)

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,6 +214,15 @@ CommandLine GetCommandLine() {
 }
 
 namespace posix {
+
+bool StartProcess(int argc, char** argv) {
+  // A closed standard stream stays a refused one: no file the run opens may take its number.
+  if (!GuardStandardDescriptors()) return false;
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+  SetArguments(argc, argv);
+  return true;
+}
 
 void SetArguments(int argc, char** argv) {
   savedArgc = argc;

@@ -4,6 +4,11 @@
 
 namespace kond::platform::posix {
 
+// What the process does before the run: guards the standard descriptors, makes a reader that went away
+// or a file-size limit reached fail the write (so that the run reports it) instead of killing the
+// process, and takes the arguments. False when the descriptors could not be guarded.
+bool StartProcess(int argc, char** argv);
+
 void SetArguments(int argc, char** argv);
 
 // A standard descriptor (0, 1 or 2) that the process was started without is taken by one end of a

@@ -11,7 +11,7 @@ foreach(profile IN ITEMS native dos)
   else()
     set(module kond-dos)
   endif()
-  add_executable(${module} ${KOND_CORE_SOURCES} ${KOND_WASM_DIR}/wasm_platform.cc
+  add_executable(${module} ${KOND_CORE_SOURCES} ${KOND_WASM_DIR}/wasm_platform.cc ${CMAKE_SOURCE_DIR}/src/programs/kond_wasm.cc
     ${CMAKE_SOURCE_DIR}/src/platform/memory.cc)
   target_include_directories(${module} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_compile_definitions(${module} PRIVATE KOND_OBSERVE)

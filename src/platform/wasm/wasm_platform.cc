@@ -5,11 +5,6 @@
 #include <stdint.h>
 
 #include "platform/platform.h"
-#include "textio/text_file.h"
-
-namespace kond {
-[[noreturn]] void RunKond();
-}
 
 #define KOND_IMPORT(name) __attribute__((import_module("kond"), import_name(#name)))
 
@@ -30,11 +25,6 @@ KOND_IMPORT(console_char) void kond_host_console_char(int32_t c);
 // not fit.
 KOND_IMPORT(command_line_kind) int32_t kond_host_command_line_kind();
 KOND_IMPORT(command_line) int32_t kond_host_command_line(char* buffer, int32_t capacity);
-KOND_IMPORT(observe_line) void kond_host_observe_line(int32_t event, int32_t entry, const char* before,
-                                                      int32_t beforeLength, const char* after,
-                                                      int32_t afterLength);
-// The entry point the host calls once per fresh instance.
-__attribute__((export_name("kond_run"))) void kond_run();
 }
 
 namespace kond::platform {
@@ -128,14 +118,4 @@ CommandLine GetCommandLine() {
 
 uint16_t MapSystemError(int32_t error) { return static_cast<uint16_t>(error); }
 
-void ObserveLine(LineEvent event, Counter entry, const char* before, Counter beforeLength, const char* after,
-                 Counter afterLength) {
-  kond_host_observe_line(static_cast<int32_t>(event), entry, before, beforeLength, after, afterLength);
-}
-
 }  // namespace kond::platform
-
-void kond_run() {
-  kond::StartTextFiles();
-  kond::RunKond();
-}

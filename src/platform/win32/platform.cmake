@@ -16,7 +16,8 @@ target_compile_options(kond_win32_support PRIVATE ${KOND_CORE_FLAGS} -fno-builti
 
 add_executable(kond_windows
   ${KOND_CORE_SOURCES}
-  ${KOND_WIN32_DIR}/start.cc
+  ${CMAKE_SOURCE_DIR}/src/programs/kond_win32.cc
+  ${KOND_WIN32_DIR}/startup.cc
   ${KOND_WIN32_DIR}/win32_platform.cc)
 target_include_directories(kond_windows PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(kond_windows PRIVATE ${KOND_CORE_FLAGS} -fno-asynchronous-unwind-tables)

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "driver/run.h"
 #include "engine/define_table.h"
 #include "engine/engine_test_support.h"
 #include "platform/fake/fake_platform.h"
@@ -33,7 +34,7 @@ class FullTable : public ::testing::Test {
 TEST_F(FullTable, CommandLineDefinitionEndsTheRun) {
   DefineTable& t = *table;
   const TextView name = ViewOf("EXTRA");
-  EXPECT_EQ(fake::RunToExit([&] { AddDefine(t, name, TextView{"", 0}); }), 0);
+  EXPECT_EQ(fake::RunToExit([&] { DefineFromOption(t, name); }), 0);
   EXPECT_EQ(fake::StandardOutputText(), LimitMessage);
   EXPECT_EQ(TextOf(t.names[MaxDefines - 1]), "N200");
   EXPECT_EQ(TextOf(t.values[MaxDefines - 1]), "v");
@@ -55,7 +56,7 @@ TEST_F(FullTable, DefineLineClosesTheOutputThenEndsTheRun) {
   OpenOutputHolding(output, "in.PAS", "kept so far");
   DefineTable& t = *table;
   const LineBuffer line = LineOf("#define EXTRA 1");
-  EXPECT_EQ(fake::RunToExit([&] { HandleDefineLine(t, line, &output); }), 0);
+  EXPECT_EQ(fake::RunToExit([&] { DefineFromLine(t, line, output); }), 0);
   EXPECT_EQ(fake::StandardOutputText(), LimitMessage);
   EXPECT_EQ(TextOf(t.names[MaxDefines - 1]), "N200");
   EXPECT_EQ(fake::FileContent("in.PAS"), "kept so far\r\n");
@@ -68,7 +69,7 @@ TEST_F(FullTable, FailureToCloseTheOutputIsReportedInsteadOfTheMessage) {
   fake::FailCall(fake::Call::Write, 1, 101);
   DefineTable& t = *table;
   const LineBuffer line = LineOf("#define EXTRA 1");
-  EXPECT_EQ(fake::RunToExit([&] { HandleDefineLine(t, line, &output); }), 101);
+  EXPECT_EQ(fake::RunToExit([&] { DefineFromLine(t, line, output); }), 101);
   const std::string text = fake::StandardOutputText();
   EXPECT_EQ(text.find("Maximum"), std::string::npos) << text;
   const std::string place = DosTextRules ? " at 0002:0002." : " at 0x00020002";
@@ -78,7 +79,9 @@ TEST_F(FullTable, FailureToCloseTheOutputIsReportedInsteadOfTheMessage) {
 TEST_F(FullTable, DefineLineWithoutNameTestsNoLimit) {
   DefineTable& t = *table;
   const LineBuffer line = LineOf("#define  \t ");
-  EXPECT_EQ(fake::RunToExit([&] { HandleDefineLine(t, line); }), -1);
+  TextFile output;
+  OpenOutputHolding(output, "in.PAS", "kept so far");
+  EXPECT_EQ(fake::RunToExit([&] { DefineFromLine(t, line, output); }), -1);
   EXPECT_EQ(t.count, MaxDefines);
   EXPECT_EQ(fake::StandardOutputText(), "");
 }
@@ -89,7 +92,7 @@ TEST_F(FullTable, FailureToWriteTheMessageIsReported) {
   fake::FailCall(fake::Call::Write, 1, 101);
   DefineTable& t = *table;
   const TextView name = ViewOf("EXTRA");
-  EXPECT_EQ(fake::RunToExit([&] { AddDefine(t, name, TextView{"", 0}); }), 101);
+  EXPECT_EQ(fake::RunToExit([&] { DefineFromOption(t, name); }), 101);
   const std::string place = DosTextRules ? " at 0002:0001." : " at 0x00020001";
   EXPECT_NE(fake::StandardOutputText().find(place), std::string::npos) << fake::StandardOutputText();
 }

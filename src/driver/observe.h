@@ -1,0 +1,34 @@
+// The line loop as the playground's line view sees it. Only the build that observes lines (ObserveLines)
+// refers to these, and its program defines them; in the console programs nothing calls them.
+#pragma once
+
+#include "engine/line_outcome.h"
+#include "textio/fixed_string.h"
+
+namespace kond {
+
+void ObserveFile(FileEvent event);
+// `entry` is the entry a "#define " line recorded or the one that replaced a name (0 for none);
+// `before` is the line as read, `after` as written (the same text unless it was substituted).
+void ObserveLine(LineOutcome outcome, Counter entry, TextView before, TextView after);
+
+// The seam in the line loop: remembers the line as read and tells what became of it. Only the build
+// that observes lines instantiates the first form; the console programs get the empty one.
+template <bool Observing>
+struct LineObserver {
+  LineBuffer before;
+  void File(FileEvent event) { ObserveFile(event); }
+  void Read(const LineBuffer& line) { before = line; }
+  void Tell(LineOutcome outcome, Counter entry, const LineBuffer& after) {
+    ObserveLine(outcome, entry, before.View(), after.View());
+  }
+};
+
+template <>
+struct LineObserver<false> {
+  void File(FileEvent) {}
+  void Read(const LineBuffer&) {}
+  void Tell(LineOutcome, Counter, const LineBuffer&) {}
+};
+
+}  // namespace kond

@@ -1,0 +1,21 @@
+// The whole-word rules that substitution and value expansion share.
+#pragma once
+
+#include <stdint.h>
+
+namespace kond {
+
+// The ASCII digits and letters only; the underscore and every byte from 0x80 up are boundaries.
+inline bool IsWordChar(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Whether the nameLength characters at start (from 0) in text[0 .. length) stand as a whole word: no
+// letter or digit just before or just behind them.
+inline bool IsWholeWordAt(const char* text, int32_t length, int32_t start, int32_t nameLength) {
+  const int32_t behind = start + nameLength;
+  if (start > 0 && IsWordChar(static_cast<unsigned char>(text[start - 1]))) return false;
+  return behind >= length || !IsWordChar(static_cast<unsigned char>(text[behind]));
+}
+
+}  // namespace kond

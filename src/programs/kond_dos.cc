@@ -1,0 +1,19 @@
+// KOND-DOS.COM: the entries that the start-up calls.
+#include "driver/run.h"
+#include "platform/dos/entry.h"
+#include "platform/platform.h"
+#include "textio/text_file.h"
+
+namespace {
+bool breaking;
+}
+
+void kond_dos_main() { kond::RunProgram(); }
+
+// Ctrl-C or Ctrl-Break: end the run with 255, closing the standard streams on the way. A second break
+// while they are being closed ends the process at once.
+void kond_dos_break() {
+  if (breaking) kond::platform::Exit(255);
+  breaking = true;
+  kond::EndRun(255);
+}

@@ -1,0 +1,94 @@
+// Finding where a line's text ends in a buffer: the first byte that is CR or the build's other end
+// byte. Three ways, one result: sixteen bytes at a time with vector compares, a machine word at a time,
+// or a byte at a time. The build profile says which one a build uses (LineScanWay); each can be chosen
+// on the host, so that the way every shipped program takes is tested where tests are fast.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/profile.h"
+
+namespace kond {
+
+// The index (from 0, in memory order) of the first marked byte of a word whose bytes are each 0x80 or
+// 0: on a little-endian machine the lowest byte comes first, on a big-endian one the highest.
+template <typename Word>
+[[gnu::always_inline]] inline int32_t FirstMarkedByte(Word marks) {
+  static_assert(sizeof(Word) <= sizeof(unsigned long long));
+  int32_t bit;
+  if constexpr (MemoryOrder == ByteOrder::LittleEndian) {
+    if constexpr (sizeof(Word) <= sizeof(unsigned)) {
+      bit = __builtin_ctz(static_cast<unsigned>(marks));
+    } else {
+      bit = __builtin_ctzll(static_cast<unsigned long long>(marks));
+    }
+  } else {
+    // The count of zero bits above the mark, in a type as wide as the word.
+    if constexpr (sizeof(Word) <= sizeof(unsigned)) {
+      bit = __builtin_clz(static_cast<unsigned>(marks)) - static_cast<int32_t>(8 * (sizeof(unsigned) - sizeof(Word)));
+    } else {
+      bit = __builtin_clzll(static_cast<unsigned long long>(marks)) -
+            static_cast<int32_t>(8 * (sizeof(unsigned long long) - sizeof(Word)));
+    }
+  }
+  return bit / 8;
+}
+
+// 0x80 in the bytes of word that equal the byte b. On a little-endian machine the marks are exact up
+// to the first such byte ((x - 0x01..01) & ~x & 0x80..80 may also mark a 0x01 just behind a 0, where a
+// borrow runs on), which is all the scan looks at; elsewhere they are exact for every byte.
+template <typename Word>
+[[gnu::always_inline]] inline Word BytesEqual(Word word, uint8_t b) {
+  constexpr Word Ones = static_cast<Word>(~Word(0) / 0xFF);  // 0x01 in every byte
+  constexpr Word Lows = static_cast<Word>(Ones * 0x7F);
+  const Word x = static_cast<Word>(word ^ static_cast<Word>(Ones * b));
+  if constexpr (MemoryOrder == ByteOrder::LittleEndian) {
+    return static_cast<Word>((x - Ones) & ~x & ~Lows);
+  } else {
+    // A byte of x below 0x80 plus 0x7F reaches 0x80 exactly when it is not 0; no carry leaves a byte.
+    return static_cast<Word>(~(((x & Lows) + Lows) | x | Lows));
+  }
+}
+
+// The first place in buffer[from .. limit) that holds end1 or end2, or limit. With Copy, the bytes
+// before that place are copied to `to` (and some behind it, up to limit).
+template <bool Copy, LineScanWay Way = LineScanWayOfBuild>
+[[gnu::always_inline]] inline int32_t FindLineTextEnd(const uint8_t* buffer, int32_t from, int32_t limit, char* to,
+                                                       uint8_t end1, uint8_t end2) {
+  int32_t at = from;
+  if constexpr (Way == LineScanWay::Vectors) {
+#if defined(__SSE2__)
+    typedef char Bytes16 __attribute__((vector_size(16)));
+    while (limit - at >= 16) {
+      Bytes16 bytes;
+      __builtin_memcpy(&bytes, buffer + at, sizeof bytes);
+      if constexpr (Copy) __builtin_memcpy(to + (at - from), &bytes, sizeof bytes);
+      const Bytes16 ends = (bytes == static_cast<char>(end1)) | (bytes == static_cast<char>(end2));
+      const int marks = __builtin_ia32_pmovmskb128(ends);
+      if (marks != 0) return at + __builtin_ctz(static_cast<unsigned>(marks));
+      at += 16;
+    }
+#else
+    static_assert(Way != LineScanWay::Vectors, "the vector scan needs SSE2");
+#endif
+  }
+  if constexpr (Way != LineScanWay::Bytes) {
+    // The widest unsigned type a register holds: a pointer's width.
+    typedef uintptr_t Word;
+    while (limit - at >= static_cast<int32_t>(sizeof(Word))) {
+      Word word;
+      __builtin_memcpy(&word, buffer + at, sizeof word);
+      if constexpr (Copy) __builtin_memcpy(to + (at - from), &word, sizeof word);
+      const Word marks = BytesEqual(word, end1) | BytesEqual(word, end2);
+      if (marks != 0) return at + FirstMarkedByte(marks);
+      at += static_cast<int32_t>(sizeof(Word));
+    }
+  }
+  while (at < limit && buffer[at] != end1 && buffer[at] != end2) {
+    if constexpr (Copy) to[at - from] = static_cast<char>(buffer[at]);
+    ++at;
+  }
+  return at;
+}
+
+}  // namespace kond
