@@ -11,6 +11,15 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 include(${CMAKE_SOURCE_DIR}/src/platform/posix/cross-arches.cmake)
 set(KOND_CROSS_BUILD ${CMAKE_SOURCE_DIR}/build/cross)
 
+# What each cross build makes: the program and the unit tests of the way of scanning it ships with (the
+# host's own tests run the other ways).
+set(kond_cross_suites unit_tests_p32 unit_tests_p16 posix_tests)
+if(CMAKE_GENERATOR MATCHES "Make")
+  set(kond_cross_build_command $(MAKE) kond ${kond_cross_suites})  # shares this build's job slots
+else()
+  set(kond_cross_build_command ${CMAKE_COMMAND} --build <BINARY_DIR> --target kond ${kond_cross_suites})
+endif()
+
 set(kond_cross_projects)
 foreach(arch IN LISTS KOND_CROSS_ARCHES)
   set(dir ${KOND_CROSS_BUILD}/${arch})
@@ -21,9 +30,10 @@ foreach(arch IN LISTS KOND_CROSS_ARCHES)
     BINARY_DIR ${dir}
     PREFIX ${CMAKE_BINARY_DIR}/cross/${arch}
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/src/platform/posix/cross-toolchain.cmake
-               -DKOND_CROSS_ARCH=${arch} -DCMAKE_BUILD_TYPE=RelWithDebInfo
+               -DKOND_CROSS_ARCH=${arch} -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O2
                -DCMAKE_PROJECT_kond_INCLUDE=${CMAKE_SOURCE_DIR}/tests/gtest-source.cmake
                -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${bin}
+    BUILD_COMMAND ${kond_cross_build_command}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     EXCLUDE_FROM_ALL ON
@@ -32,7 +42,7 @@ foreach(arch IN LISTS KOND_CROSS_ARCHES)
 
   kond_cross_emulator(${arch} emulator)
   string(JOIN " " wrapper ${emulator})
-  foreach(suite IN ITEMS unit_tests_p32 unit_tests_p16 posix_tests)
+  foreach(suite IN LISTS kond_cross_suites)
     add_test(NAME cross_${arch}_${suite} COMMAND ${emulator} ${bin}/${suite})
   endforeach()
   add_test(NAME conformance_${arch}
