@@ -2,7 +2,8 @@
 # kond_cross): each built by this configure as an external project with Debian's cross compiler in
 # build/cross/<arch>, and run here under qemu-<cpu>-static with the target's library folder, called
 # explicitly (binfmt need not be set up): the unit tests of both profiles and of the POSIX layer, and
-# the conformance cases of the native build. A program that was not built fails its tests.
+# the conformance cases of the native build; and the package make dist writes for each. A program that
+# was not built fails its tests.
 if(CMAKE_CROSSCOMPILING OR KOND_SANITIZE)
   return()
 endif()
@@ -48,6 +49,12 @@ foreach(arch IN LISTS KOND_CROSS_ARCHES)
   add_test(NAME conformance_${arch}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/conformance/run.py --build native
             --wrapper "${wrapper}" --program ${bin}/kond ${CMAKE_SOURCE_DIR}/tests/conformance/cases.txt)
+  # Its package from make dist (build/dist), checked as this machine's is, its program run likewise.
+  add_test(NAME dist_deb_${arch}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dist_check.py deb --arch ${arch}
+            --emulator "${wrapper}" --dist ${KOND_DIST_DIR} --native $<TARGET_FILE:kond>
+            --version ${PROJECT_VERSION} --work ${CMAKE_BINARY_DIR}/dist-check/deb-${arch})
+  set_tests_properties(dist_deb_${arch} PROPERTIES LABELS dist)
   set_tests_properties(cross_${arch}_unit_tests_p32 cross_${arch}_unit_tests_p16 cross_${arch}_posix_tests
                        conformance_${arch} PROPERTIES LABELS cross TIMEOUT 300)
 endforeach()

@@ -2,10 +2,12 @@
 """Checks the release files that `make dist` writes into build/dist.
 
     dist_check.py {deb,win32,dos} --dist DIR --native PROGRAM --version X.Y.Z --work DIR
-                  [--windows-build DIR]
+                  [--windows-build DIR] [--arch ARCH --emulator COMMAND]
 
-deb    the package's file list and control fields, a stripped and hardened binary, lintian with
-       warnings counted as failures, and the packaged kond run on the packaged example;
+deb    the package's file list and control fields, a stripped and hardened binary for the package's
+       architecture, lintian with warnings counted as failures, and the packaged kond run on the
+       packaged example; --arch checks kond_X.Y.Z_ARCH.deb instead of this machine's, its program run
+       through --emulator (split at blanks, such as "qemu-s390x-static -L /usr/s390x-linux-gnu");
 win32  kond-X.Y.Z-win32.zip: its listing, 8.3 names, ASCII CR LF texts, and the zipped KOND.EXE run
        under Wine on the zipped example;
 dos    KOND.ZIP: the FreeDOS layout and its LSM, 8.3 names, ASCII CR LF texts, and the zipped
@@ -18,9 +20,11 @@ when anything is.
 from __future__ import annotations
 
 import argparse
+import functools
 import gzip
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -213,8 +217,42 @@ def tool(*argv: str) -> str:
     return subprocess.run(argv, check=True, capture_output=True, text=True).stdout
 
 
+# What the ELF header of each architecture's program says: class, data (byte order) and machine.
+ELF_HEADERS = {
+    "amd64": ("ELF64", "little endian", "Advanced Micro Devices X86-64"),
+    "arm64": ("ELF64", "little endian", "AArch64"),
+    "armhf": ("ELF32", "little endian", "ARM"),
+    "i386": ("ELF32", "little endian", "Intel 80386"),
+    "s390x": ("ELF64", "big endian", "IBM S/390"),
+    "ppc64el": ("ELF64", "little endian", "PowerPC64"),
+}
+# The package that provides each library a program may need.
+LIBRARY_PACKAGES = {"libc.so.6": "libc6", "libm.so.6": "libc6", "libgcc_s.so.1": "libgcc-s1",
+                    "libstdc++.so.6": "libstdc++6"}
+
+
+def check_depends(depends: str, program: str) -> None:
+    """Depends names, each with a lowest version and no architecture, the packages of the libraries
+    the program needs, and nothing else."""
+    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^]]+)\]", tool("readelf", "--dynamic", program))
+    unknown = [lib for lib in needed if lib not in LIBRARY_PACKAGES and not lib.startswith("ld")]
+    if unknown:
+        fail(f"usr/bin/kond needs {unknown}, which this check knows no package of")
+    wanted = {LIBRARY_PACKAGES.get(lib, "libc6") for lib in needed}
+    named = set()
+    for part in depends.split(","):
+        m = re.fullmatch(r"\s*([a-z0-9][a-z0-9+.-]+) \(>= [0-9][0-9.~+-]*\)\s*", part)
+        if not m:
+            fail(f"Depends: {part.strip()!r} is not a package with its lowest version")
+            continue
+        named.add(m.group(1))
+    if named != wanted:
+        fail(f"Depends is {depends!r}: expected {sorted(wanted)}, the packages of {needed}")
+
+
 def check_deb(opts) -> None:
-    arch = tool("dpkg", "--print-architecture").strip()
+    arch = opts.arch or tool("dpkg", "--print-architecture").strip()
+    emulator = shlex.split(opts.emulator or "")
     path = os.path.join(opts.dist, f"kond_{opts.version}_{arch}.deb")
     if not os.path.isfile(path):
         fail(f"{path} is missing (make dist writes it)")
@@ -240,8 +278,6 @@ def check_deb(opts) -> None:
     for name, want in (("Package", "kond"), ("Version", opts.version), ("Architecture", arch)):
         if fields[name] != want:
             fail(f"control field {name} is {fields[name]!r}, expected {want!r}")
-    if not re.fullmatch(r"libc6 \(>= [0-9.]+\)", fields["Depends"]):
-        fail(f"Depends is {fields['Depends']!r}: expected the C library alone, as the binary needs")
     synopsis, _, extended = fields["Description"].partition("\n")
     if not synopsis or len(synopsis) > 80 or synopsis.lower().startswith("kond") or not extended.strip():
         fail(f"Description needs a synopsis (not starting with the package name) and a long text: "
@@ -258,6 +294,13 @@ def check_deb(opts) -> None:
         tree = os.path.join(work, "tree")
         subprocess.run(["dpkg-deb", "--extract", path, tree], check=True)
         program = os.path.join(tree, "usr", "bin", "kond")
+        header = tool("readelf", "--file-header", program)
+        got = tuple(re.search(rf"^\s*{key}:\s*(.*?)\s*$", header, re.M).group(1)
+                    for key in ("Class", "Data", "Machine"))
+        want = ELF_HEADERS.get(arch)
+        if want is None or got[0] != want[0] or not got[1].endswith(want[1]) or got[2] != want[2]:
+            fail(f"usr/bin/kond is {got}, not a program for {arch} {want}")
+        check_depends(fields["Depends"], program)
         sections = tool("readelf", "--section-headers", "--wide", program)
         if ".symtab" in sections or ".debug" in sections:
             fail("usr/bin/kond is not stripped")
@@ -271,10 +314,11 @@ def check_deb(opts) -> None:
             page = f.read()
         if not re.search(rb'^\.TH KOND 1 \S+ "kond ' + re.escape(opts.version.encode()) + b'"', page, re.M):
             fail("the manual page's footer does not name the version")
-        done = subprocess.run([program], capture_output=True)
+        done = subprocess.run(emulator + [program], capture_output=True)
         if (done.stdout, done.returncode) != (USAGE, 0):
             fail(f"the packaged kond without arguments gave {done.stdout!r}, status {done.returncode}")
-        compare_with_native("the packaged kond", backend_native.run_all, program,
+        compare_with_native("the packaged kond", functools.partial(backend_native.run_all, wrapper=emulator),
+                            program,
                             text_of(os.path.join(tree, doc, "examples", "report.src")), "report.src",
                             opts.native, work)
 
@@ -287,6 +331,8 @@ def main() -> int:
     ap.add_argument("--version", required=True, help="the project's version")
     ap.add_argument("--work", required=True, help="a folder of this test's own, kept between runs")
     ap.add_argument("--windows-build", help="the Windows build folder (for the Wine launcher)")
+    ap.add_argument("--arch", help="deb: the package's architecture, when not this machine's")
+    ap.add_argument("--emulator", help="deb: the command that runs the package's program (with --arch)")
     opts = ap.parse_args()
     opts.native = os.path.abspath(opts.native)
     os.makedirs(opts.work, exist_ok=True)
