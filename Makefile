@@ -65,11 +65,14 @@ demo:
 	@scripts/demo
 
 # Installs what is missing, builds all three programs, their packages, the playground and the fuzz
-# targets, runs the unit tests under the sanitizers, then every test (unit tests, the conformance cases
+# targets (the native tree builds the others in folders of its own, so that its tests name what it
+# built), runs the unit tests under the sanitizers, then every test (unit tests, the conformance cases
 # against every build, the packages, the playground in node and in chromium, a few seconds of each fuzz
 # target), ending with ctest's summary.
 test: deps
-	$(MAKE) --no-print-directory native asan windows dos dist web fuzz-build
+	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(CMAKE) --build build/native -j $(JOBS)
+	$(MAKE) --no-print-directory asan
 	cd build/asan && ctest --output-on-failure -j $(JOBS) -L unit
 	cd build/native && ctest --output-on-failure -j $(JOBS)
 
