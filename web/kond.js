@@ -17,7 +17,7 @@
 
   // platform::CommandLine kinds.
   const CommandKind = { Split: 0, WindowsText: 1, DosTail: 2 };
-  // platform::LineEvent, in its order.
+  // The numbers of LineOutcome and FileEvent (src/engine/line_outcome.h), in their order.
   const Events = [
     "file-begins", "file-ends", "kept", "substituted", "define", "conditional-leaves-out",
     "conditional-keeps", "conditional-counted", "endif-ends-region", "endif-active",
