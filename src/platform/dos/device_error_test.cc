@@ -30,6 +30,7 @@ TEST(DosDeviceError, KnownDeviceCodesGiveTheirFailureNumbers) {
       {"general failure", 0x0C, 162},
       // A code beyond the thirteen counts as a general failure.
       {"undocumented code 0x0D", 0x0D, 162},
+      {"undocumented code 0x10", 0x10, 162},
       {"undocumented code 0xFF", 0xFF, 162},
       // The high byte of DI is not part of the code.
       {"write-protected medium, high byte set", 0x1200, 150},
