@@ -805,15 +805,12 @@
       const place = value - inputs[KondHost.inputOf(inputs, value)].first + 1;
       if (side === "input") {
         div.append(element("span", "num", String(place)), element("span", `tag ${kind}`, ShortNames[kind]), showText(recordText(value)));
-        div.setAttribute("aria-label", `line ${place}, ${Outcomes[outcomeOf(value)][1]}: ${textOf(recordText(value))}`);
       } else if (records.outLine[value] > 0) {
         const text = outcomeOf(value) === "substituted" ? KondHost.afterOfRecord(records, value) : recordText(value);
         div.append(element("span", "num", String(records.outLine[value])), showText(text));
-        div.setAttribute("aria-label", `output line ${records.outLine[value]}, from input line ${place}: ${textOf(text)}`);
       } else {
         div.classList.add("gap");
         div.append(element("span", "num", ""), element("span", "gap-text", kind === "directive" ? "directive, not written" : "left out"));
-        div.setAttribute("aria-label", `input line ${place} wrote nothing (${kind === "directive" ? "a directive" : "left out"})`);
       }
       return div;
     },
