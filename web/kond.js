@@ -80,8 +80,9 @@
       this.data.set(bytes, this.length);
       this.length += bytes.length;
     }
+    // The bytes written, without a copy (a view of the buffer, which may be larger).
     bytes() {
-      return this.data.slice(0, this.length);
+      return this.data.subarray(0, this.length);
     }
   }
 
@@ -151,6 +152,7 @@
       this.lastCreated = null;
       this.current = null;
       this.leftOutBy = -1;
+      this.widest = 0;
       this.definedAt = new Map();  // entry number -> the record of its "#define " line
       this.progress = progress;
     }
@@ -174,6 +176,8 @@
       this.current.lines += 1;
       this.bytes.append(before);
       this.afterAt[i] = this.bytes.length;
+      if (before.length > this.widest) this.widest = before.length;
+      if (after.length > this.widest) this.widest = after.length;
       let ref = -1;
       let out = 0;
       switch (Events[kind]) {
@@ -209,17 +213,18 @@
       this.outLine[i] = out;
       if (this.progress && (i & 8191) === 8191) this.progress(i + 1);
     }
-    // The records alone, trimmed to their count: what a result carries.
+    // The records alone, cut to their count (views, not copies): what a result carries.
     finish() {
       const n = this.count;
       return {
         count: n,
-        outcome: this.outcome.slice(0, n),
-        entry: this.entry.slice(0, n),
-        ref: this.ref.slice(0, n),
-        textEnd: this.textEnd.slice(0, n),
-        afterAt: this.afterAt.slice(0, n),
-        outLine: this.outLine.slice(0, n),
+        widest: this.widest,  // the most bytes in a line, as read or after its substitution
+        outcome: this.outcome.subarray(0, n),
+        entry: this.entry.subarray(0, n),
+        ref: this.ref.subarray(0, n),
+        textEnd: this.textEnd.subarray(0, n),
+        afterAt: this.afterAt.subarray(0, n),
+        outLine: this.outLine.subarray(0, n),
         bytes: this.bytes.bytes(),
       };
     }
@@ -371,6 +376,7 @@
     const handles = new Map();
     let nextHandle = FirstFileHandle;
     const view = new LineRecords(options && options.progress);
+    const created = new Set();
     let memory = null;
 
     const bytesAt = (pointer, length) => new Uint8Array(memory.buffer, pointer, length);
@@ -395,6 +401,7 @@
           const file = new Growing();
           folder.set(name, file);
           view.lastCreated = name;
+          created.add(name);
           handles.set(nextHandle, { name, file, reading: false });
           return nextHandle++;
         },
@@ -471,7 +478,8 @@
         }
       }
       const coreMs = now() - started;
-      const result = { status, stdout: stdout.bytes(), files: {}, records: view.finish(), inputs: view.inputs, coreMs };
+      // created: the names of the files the run created (or emptied), in the order it first did.
+      const result = { status, stdout: stdout.bytes(), files: {}, created: [...created], records: view.finish(), inputs: view.inputs, coreMs };
       for (const [name, file] of folder) result.files[name] = file.bytes();
       if (error !== undefined) result.error = error;
       return result;
@@ -524,7 +532,9 @@
       }
       const { id, request } = message;
       const progress = (lines) => scope.postMessage({ id, progress: lines });
+      const received = now();
       Promise.resolve().then(() => host.runRecords(request, { progress })).then((result) => {
+        result.workerMs = now() - received;  // from the request's arrival to the answer
         const moved = Object.values(result.records).filter((v) => ArrayBuffer.isView(v)).map((v) => v.buffer);
         for (const bytes of Object.values(result.files)) moved.push(bytes.buffer);
         moved.push(result.stdout.buffer);

@@ -10,7 +10,7 @@
   const LargeFile = 512 * 1024;
   const PreviewBytes = 4096;
   // Standard output and each output file are shown up to this many bytes; the panes show every line.
-  const ShownBytes = 64 * 1024;
+  const ShownBytes = 16 * 1024;
   // A link holds at most this many bytes of compressed state.
   const LinkLimit = 64 * 1024;
   const LinkPrefix = "#k1=";
@@ -688,12 +688,7 @@
         host.append(element("p", "empty", "No input file was processed, so there are no lines to show."));
         return;
       }
-      let widest = 0;
-      const records = result.records;
-      for (let i = 0; i < records.count; i++) {
-        const start = i === 0 ? 0 : records.textEnd[i - 1];
-        widest = Math.max(widest, records.afterAt[i] - start, records.textEnd[i] - records.afterAt[i]);
-      }
+      const widest = result.records.widest;
       this.panes = ["input", "output"].map((side) => {
         const wrap = element("div", "pane-wrap");
         const title = element("div", "pane-title", side === "input" ? "Input lines and what became of them" : "Output lines, beside the input line each came from");
@@ -721,14 +716,16 @@
     // The rows the filter lets through, with a heading for each input.
     filter() {
       if (!shown || !this.panes) return;
-      const wanted = new Set([...document.querySelectorAll("#filter input:checked")].map((c) => Kinds.indexOf(c.value)));
+      const kinds = new Set([...document.querySelectorAll("#filter input:checked")].map((c) => Kinds.indexOf(c.value)));
+      const wanted = Uint8Array.from(KindOfEvent, (k) => (kinds.has(k) ? 1 : 0));
       const { records, inputs } = shown.result;
+      const outcome = records.outcome;
       const rows = new Int32Array(records.count + inputs.length);
       let n = 0;
       inputs.forEach((input, k) => {
         rows[n++] = -(k + 1);
         for (let i = input.first; i < input.first + input.lines; i++) {
-          if (wanted.has(KindOfEvent[records.outcome[i]])) rows[n++] = i;
+          if (wanted[outcome[i]]) rows[n++] = i;
         }
       });
       this.rows = rows.subarray(0, n);
@@ -970,9 +967,9 @@
     const outputs = $("outputs");
     outputs.textContent = "";
     const written = [];
-    for (const [name, bytes] of Object.entries(result.files)) {
+    for (const name of result.created) {
+      const bytes = result.files[name];
       const before = sent.files[name];
-      if (before !== undefined && before.length === bytes.length && before.every((b, i) => b === bytes[i])) continue;
       written.push([name, bytes]);
       const card = element("div", "output-file");
       card.dataset.name = name;
@@ -1046,14 +1043,19 @@
     running = runner.run(sent, (lines) => {
       $("progress").textContent = `Running… ${plural(lines, "line")} done`;
     }).then(async (result) => {
+      const received = performance.now() - clicked;
       const outputs = showResult(result, sent);
+      const rendered = performance.now() - clicked;
       const lines = result.records.count;
       $("progress").textContent = `Done: ${plural(lines, "line")} in ${Math.round(result.coreMs)} ms.`;
       $("results").scrollIntoView({ block: "start" });
       $("announce").textContent = `${result.error ? "The run did not finish" : `Exit status ${result.status}`}: ` +
         `${plural(outputs, "output file")}, ${plural(lines, "line")} in the line view.`;
       await afterPaint();
-      window.kond.timing = { coreMs: result.coreMs, shownMs: performance.now() - clicked, lines };
+      // For the benchmark: the core's own time, the worker's, and from the click to the answer's
+      // arrival, to the result built, to its paint.
+      window.kond.timing = { coreMs: result.coreMs, workerMs: result.workerMs, receivedMs: received,
+        renderedMs: rendered, shownMs: performance.now() - clicked, lines };
     }, (e) => {
       if (e instanceof Stopped) {
         $("progress").textContent = "Stopped: the run was ended before it finished.";
@@ -1241,6 +1243,8 @@
     ready = true;
     if (location.hash.startsWith(LinkPrefix)) changed();
     document.body.dataset.ready = "1";
+    // The worker starts now, so that the first run does not wait for it.
+    if (!runner.worker) runner.start();
   }
   start();
 })();
