@@ -605,7 +605,7 @@
       row.dataset.entry = String(e.entry);
       const from = element("td");
       if (e.line >= 0) from.append(button(where(e.line), "link", () => view.select(e.line, true)));
-      else from.textContent = "-D argument";
+      else from.textContent = "-D";
       const name = element("td", "mono");
       name.append(showText(e.name));
       const value = element("td", "mono");
@@ -691,7 +691,8 @@
       const widest = result.records.widest;
       this.panes = ["input", "output"].map((side) => {
         const wrap = element("div", "pane-wrap");
-        const title = element("div", "pane-title", side === "input" ? "Input lines and what became of them" : "Output lines, beside the input line each came from");
+        const title = element("div", "pane-title", side === "input" ? "Input lines" : "Output lines");
+        title.title = side === "input" ? "Each input line and what became of it" : "Each output line beside the input line it came from";
         title.id = `${side}-pane-title`;
         const pane = element("div", `pane ${side}`);
         pane.id = `${side}-pane`;

@@ -210,7 +210,7 @@ async function main() {
     await check("the definition table shows every entry, the -D one too", async () => {
       const table = await page.$$eval("#define-table tr[data-entry]", (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
       assert.deepEqual(table, [
-        ["1", "DEBUG", "(empty)", "-D argument"],
+        ["1", "DEBUG", "(empty)", "-D"],
         ["2", "VERSION", "'1.4'", "line 2"],
         ["3", "MAXLINES", "60", "line 3"],
         ["4", "PAGEHEAD", "'Monthly report, version ' + VERSION", "line 4"],
