@@ -342,6 +342,48 @@ async function main() {
       assert.equal(await page.evaluate(() => document.activeElement.value), "picked.src");
     });
 
+    await check("several files picked at once and files dropped on the page become cards", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "", files: { "": "" } }));
+      const dir = temp("pick");
+      const picked = ["one.src", "two.src"].map((n) => {
+        fs.writeFileSync(path.join(dir, n), `${n}\n`);
+        return path.join(dir, n);
+      });
+      const choosing = page.waitForFileChooser({ timeout: 10000 });
+      await page.click("#open-files");
+      await (await choosing).accept(picked);
+      await page.waitForFunction(() => document.querySelectorAll(".file-card").length === 2);
+      fs.rmSync(dir, { recursive: true, force: true });
+      await page.evaluate(() => {
+        const data = new DataTransfer();
+        data.items.add(new File(["dropped\r"], "drop.src"));
+        for (const type of ["dragenter", "dragover", "drop"]) {
+          document.body.dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true }));
+        }
+      });
+      await page.waitForFunction(() => document.querySelectorAll(".file-card").length === 3);
+      assert.deepEqual((await stateOf(page)).files, { "one.src": "one.src\n", "two.src": "two.src\n", "drop.src": "dropped\r" });
+      assert.equal(await page.$eval("#drop-zone", (e) => e.hidden), true);
+    });
+
+    await check("Download all gives a zip of the output files", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "-E OUT a.src b.src", files: { "a.src": "a\n", "b.src": "#define X y\nX\n" } }));
+      await clickRun(page);
+      const dir = temp("download");
+      try {
+        const cdp = await page.createCDPSession();
+        await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir });
+        await page.click("#download-all");
+        const zip = path.join(dir, "kond-outputs.zip");
+        for (let n = 0; n < 100 && !fs.existsSync(zip); n++) await sleep(100);
+        const listing = execFileSync("python3", ["-c", "import sys, zipfile, json; z = zipfile.ZipFile(sys.argv[1]); " +
+          "assert z.testzip() is None; print(json.dumps({n: z.read(n).decode('latin-1') for n in z.namelist()}))", zip]);
+        assert.deepEqual(JSON.parse(listing), { "a.OUT": "a\r\n", "b.OUT": "y\r\n" });
+      } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
+    });
+
     await check("the copied command line, run in a folder holding the inputs, gives the page's outputs", async () => {
       const request = { commandLine: "-D 'A B' -E OUT \"my file.c\" missing.c", stdin: "other.c\r\n",
         files: { "my file.c": "#ifdef A B\nno\n#endif\nA B\n", "other.c": "it's\n" } };
@@ -441,8 +483,12 @@ async function main() {
       await page.click("#run");
       await page.click("#add-file");
       const during = await page.evaluate(() => ({ cards: document.querySelectorAll(".file-card").length,
-        running: document.body.dataset.running }));
+        running: document.body.dataset.running, progress: document.getElementById("progress").textContent }));
+      assert.match(during.progress, /^Running…/);
+      delete during.progress;
       assert.deepEqual(during, { cards: cards + 1, running: "1" });
+      assert.deepEqual(await page.$$eval(".file-card:first-child :is(textarea, .preview)", (e) => e.map((x) => x.tagName)), ["PRE"],
+        "a 5 MB file is held as bytes, with a preview instead of a text area");
       await waitRuns(page, before + 1, 60000);
       assert.equal(await page.$eval("#request-error", (e) => e.hidden), true);
       assert.equal(await page.$eval("#status", (e) => e.textContent), "Exit status 0");
