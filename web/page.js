@@ -1012,8 +1012,10 @@
 
   let running = null;
 
+  // During a run Run stays focusable (a disabled button would drop the keyboard's focus) but does nothing.
   function setRunning(on) {
-    $("run").disabled = on;
+    $("run").setAttribute("aria-disabled", on ? "true" : "false");
+    if (!on && document.activeElement === $("stop")) $("run").focus();
     $("stop").hidden = !on;
     document.body.dataset.running = on ? "1" : "0";
     const progress = $("progress");
@@ -1168,10 +1170,7 @@
   });
   $("load-example").addEventListener("click", exampleFiles);
   $("run").addEventListener("click", run);
-  $("stop").addEventListener("click", () => {
-    runner.stop();
-    $("run").focus();
-  });
+  $("stop").addEventListener("click", () => runner.stop());
   document.querySelectorAll("input[name=rules]").forEach((r) => r.addEventListener("change", showHints));
   document.addEventListener("input", changed);
   document.addEventListener("change", changed);
@@ -1210,13 +1209,16 @@
     addFiles(e.dataTransfer.files);
   });
   window.addEventListener("hashchange", () => {
-    if (location.hash.startsWith(LinkPrefix)) fromLink();
+    if (location.hash.startsWith(LinkPrefix)) fromLink().then((done) => done && changed());
   });
   window.addEventListener("resize", () => view.render(true));
 
+  // A link's state becomes the page's work; the fragment is then dropped, so that a reload starts from
+  // the kept state (with the edits made since) rather than from the link again.
   async function fromLink() {
     try {
       setPageState(await stateOfLink(location.hash));
+      history.replaceState(null, "", location.href.replace(/#.*$/, ""));
       return true;
     } catch (e) {
       $("request-error").textContent = `This link could not be read (${e.message}); the page starts from its last work instead.`;
@@ -1228,7 +1230,7 @@
   // A link's state first, else the kept state, else the example.
   async function start() {
     let restored = false;
-    if (location.hash.startsWith(LinkPrefix)) restored = await fromLink();
+    if (location.hash.startsWith(LinkPrefix)) restored = (await fromLink()) && "link";
     if (!restored) {
       const kept = await storage.load();
       if (kept) {
@@ -1242,7 +1244,7 @@
     }
     if (!restored) exampleFiles();
     ready = true;
-    if (location.hash.startsWith(LinkPrefix)) changed();
+    if (restored === "link") changed();
     document.body.dataset.ready = "1";
     // The worker starts now, so that the first run does not wait for it.
     if (!runner.worker) runner.start();

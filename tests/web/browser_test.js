@@ -426,6 +426,7 @@ async function main() {
       assert.equal(link, await page.evaluate(() => window.kond.link()));
       const other = await open(link);
       assert.deepEqual(await stateOf(other), work);
+      assert.equal(await other.evaluate(() => location.hash), "", "the fragment is dropped once its state is in the page");
       assert.equal(await other.$$eval(".file-card .preview", (p) => p.length), 1, "b.bin is held as bytes");
       await other.close();
     });
@@ -497,6 +498,7 @@ async function main() {
       const nodes = await page.evaluate(() => document.getElementsByTagName("*").length);
       assert.ok(nodes < 5000, `${nodes} elements`);
       await page.evaluate(() => { const p = document.getElementById("input-pane"); p.scrollTop = p.scrollHeight / 2; });
+      await page.waitForFunction(() => document.getElementById("output-pane").scrollTop === document.getElementById("input-pane").scrollTop);
       await page.waitForFunction(() => {
         const rows = [...document.querySelectorAll("#output-pane .row[data-line]")].map((r) => Number(r.dataset.line));
         return rows.length > 0 && Math.min(...rows) > 30000;
@@ -507,9 +509,11 @@ async function main() {
       await loadBig(page);
       const before = await runs(page);
       await page.click("#run");
-      await page.click("#stop");
+      await page.focus("#stop");
+      await page.keyboard.press("Enter");
       await waitRuns(page, before + 1);
       assert.match(await page.$eval("#progress", (e) => e.textContent), /^Stopped/);
+      assert.equal(await page.evaluate(() => document.activeElement.id), "run", "focus goes from Stop to Run");
       await page.evaluate((text) => window.kond.load({ commandLine: "-D DEBUG report.src", files: { "report.src": text } }), exampleText);
       await clickRun(page);
       assert.equal(await page.$eval(".output-file pre", (e) => e.textContent), shown(expected.output));
