@@ -8,6 +8,8 @@
 //   load       kond.load of the input -> its card in the page (before the run, not in the budget)
 // Goals: shown within 2x core at 5 and 20 MB, no main-thread task over 200 ms, under 5,000 nodes.
 // Measured, not asserted. usage: node bench/web.js --page build/web/index.html
+// (KOND_BENCH_DETAIL=1 also prints, per input, the worker's time and the click -> answer received ->
+// result built -> painted steps.)
 "use strict";
 
 const fs = require("node:fs");

@@ -712,6 +712,8 @@
         pane.addEventListener("keydown", (e) => this.key(e));
         return { side, pane, inner };
       });
+      // Panes just made are at their top: the first rows need no layout to be known.
+      this.fresh = true;
       this.filter();
     },
     // The rows the filter lets through, with a heading for each input.
@@ -732,7 +734,8 @@
       this.rows = rows.subarray(0, n);
       for (const p of this.panes) p.inner.style.height = `${n * RowHeight}px`;
       this.range = [0, 0];
-      this.render(true);
+      this.render(true, this.fresh ? 0 : undefined);
+      this.fresh = false;
     },
     // Where a record stands in rows (or where it would), by bisection.
     rowOf(line) {
@@ -763,11 +766,14 @@
         });
       }
     },
-    render(force) {
+    // The rows in sight and a few screens around them. top, when known, saves asking the page for the
+    // scroll position (which would lay the page out first).
+    render(force, top) {
       if (!this.panes) return;
       const pane = this.panes[0].pane;
-      const screen = Math.max(10, Math.ceil((pane.clientHeight || 400) / RowHeight));
-      const first = Math.floor(pane.scrollTop / RowHeight);
+      // The panes' height is min(60vh, 520px) (style.css).
+      const screen = Math.max(10, Math.ceil(Math.min(window.innerHeight * 0.6, 520) / RowHeight));
+      const first = Math.floor((top === undefined ? pane.scrollTop : top) / RowHeight);
       const [from, to] = this.range;
       if (!force && first >= from + screen && first + screen <= to - screen) return;
       const start = Math.max(0, first - 2 * screen);
