@@ -15,6 +15,9 @@
   const LinkLimit = 64 * 1024;
   const LinkPrefix = "#k1=";
   const RowHeight = 22;
+  // The most a pane's rows take in the page. Past it (about 45,000 rows) the scroll position stands
+  // for a place in the list rather than a pixel, so that no element grows past what a browser lays out.
+  const TallestRows = 1000000;
   const encoder = new TextEncoder();
   const decoder = new TextDecoder("utf-8");
   const strictDecoder = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
@@ -732,7 +735,9 @@
         }
       });
       this.rows = rows.subarray(0, n);
-      for (const p of this.panes) p.inner.style.height = `${n * RowHeight}px`;
+      this.total = n * RowHeight;
+      this.height = Math.min(this.total, TallestRows);
+      for (const p of this.panes) p.inner.style.height = `${this.height}px`;
       this.range = [0, 0];
       this.render(true, this.fresh ? 0 : undefined);
       this.fresh = false;
@@ -771,26 +776,49 @@
     render(force, top) {
       if (!this.panes) return;
       const pane = this.panes[0].pane;
-      // The panes' height is min(60vh, 520px) (style.css).
-      const screen = Math.max(10, Math.ceil(Math.min(window.innerHeight * 0.6, 520) / RowHeight));
-      const first = Math.floor((top === undefined ? pane.scrollTop : top) / RowHeight);
+      const scroll = top === undefined ? pane.scrollTop : top;
+      const height = this.viewHeight(top !== undefined);
+      const screen = Math.max(10, Math.ceil(height / RowHeight));
+      const at = this.firstAt(scroll, height);
+      const first = Math.floor(at);
+      const scaled = this.total > this.height;
       const [from, to] = this.range;
-      if (!force && first >= from + screen && first + screen <= to - screen) return;
-      const start = Math.max(0, first - 2 * screen);
-      const end = Math.min(this.rows.length, first + 3 * screen);
+      if (!force && !scaled && first >= from + screen && first + screen <= to - screen) return;
+      // Scaled rows move with every scroll, so they are placed afresh each time, with less margin.
+      const start = Math.max(0, first - (scaled ? 1 : 2) * screen);
+      const end = Math.min(this.rows.length, first + (scaled ? 2 : 3) * screen);
       this.range = [start, end];
+      const topOf = (r) => (scaled ? scroll + (r - at) * RowHeight : r * RowHeight);
       for (const p of this.panes) {
         const frag = document.createDocumentFragment();
-        for (let r = start; r < end; r++) frag.append(this.row(p.side, r));
+        for (let r = start; r < end; r++) {
+          const row = this.row(p.side, r);
+          row.style.top = `${topOf(r)}px`;
+          frag.append(row);
+        }
         p.inner.textContent = "";
         p.inner.append(frag);
       }
       this.mark();
     },
+    // The panes' height: min(60vh, 520px) in style.css, known without a layout for new panes.
+    viewHeight(estimate) {
+      return estimate ? Math.min(window.innerHeight * 0.6, 520) : this.panes[0].pane.clientHeight || 400;
+    },
+    // The row (with its fraction) at the top of the pane for a scroll position, and back.
+    firstAt(scroll, height) {
+      if (this.total <= this.height) return scroll / RowHeight;
+      const room = this.height - height;
+      return room > 0 ? (Math.min(scroll, room) / room) * ((this.total - height) / RowHeight) : 0;
+    },
+    scrollFor(r, height) {
+      if (this.total <= this.height) return r * RowHeight;
+      const rows = (this.total - height) / RowHeight;
+      return rows > 0 ? (Math.max(0, Math.min(r, rows)) / rows) * (this.height - height) : 0;
+    },
     row(side, r) {
       const value = this.rows[r];
       const div = element("div", "row");
-      div.style.top = `${r * RowHeight}px`;
       div.setAttribute("role", "option");
       const { records, inputs } = shown.result;
       if (value < 0) {
@@ -846,9 +874,10 @@
           r = this.rowOf(line);
         }
         const pane = this.panes[0].pane;
-        const top = r * RowHeight;
-        if (top < pane.scrollTop || top + RowHeight > pane.scrollTop + pane.clientHeight) {
-          pane.scrollTop = Math.max(0, top - pane.clientHeight / 2);
+        const height = this.viewHeight(false);
+        const at = this.firstAt(pane.scrollTop, height);
+        if (r < at || r + 1 > at + height / RowHeight) {
+          pane.scrollTop = this.scrollFor(Math.max(0, r - height / RowHeight / 2), height);
           this.scrolled(pane);
         }
         this.render(true);

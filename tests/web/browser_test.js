@@ -298,6 +298,8 @@ async function main() {
       assert.equal(result.files[outputName], expected.output);
       assert.equal(result.files[exampleName], exampleText);
       assert.deepEqual(result.lines.map((l) => l[2]), exampleLines);
+      await assert.rejects(page.evaluate(() => window.kond.run({ rules: "vms", files: {} })), /rules must be/);
+      await assert.rejects(page.evaluate(() => window.kond.run({ args: ["\u0100"], files: {} })), /one byte/);
       assert.deepEqual(result.sub, { file: "report.src", input: 0, number: 7, outcome: "substituted", text: "  Lines = MAXLINES;",
         entry: 3, after: "  Lines = 60;", definedAt: { file: "report.src", number: 3, input: 0 } });
     });
@@ -503,6 +505,19 @@ async function main() {
         const rows = [...document.querySelectorAll("#output-pane .row[data-line]")].map((r) => Number(r.dataset.line));
         return rows.length > 0 && Math.min(...rows) > 30000;
       });
+      // The last line is reached with the keyboard, and it shows inside the pane in both panes.
+      await page.focus("#input-pane");
+      await page.keyboard.press("End");
+      const last = await page.evaluate((n) => {
+        const inside = (side) => {
+          const row = document.querySelector(`#${side}-pane .row.selected`);
+          const pane = document.getElementById(`${side}-pane`).getBoundingClientRect();
+          const box = row.getBoundingClientRect();
+          return [Number(row.dataset.line), box.top >= pane.top - 1 && box.bottom <= pane.bottom + 1];
+        };
+        return [inside("input"), inside("output")];
+      });
+      assert.deepEqual(last, [[count - 1, true], [count - 1, true]]);
     });
 
     await check("Stop ends a run; the next run works", async () => {
