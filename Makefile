@@ -1,5 +1,5 @@
 # What users type. Each build lives in its own folder under build/.
-.PHONY: native asan windows dos web fuzz-build fuzz demo test clean deps install dist bench
+.PHONY: native asan windows dos web fuzz-build fuzz demo test clean deps install dist bench bench-web
 
 CMAKE ?= cmake
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -53,9 +53,11 @@ install:
 	$(CMAKE) --build build/release -j $(JOBS)
 	DESTDIR="$(DESTDIR)" $(CMAKE) --install build/release --prefix "$(PREFIX)"
 
-# The release files in build/dist: the .deb, the Windows zip and the DOS package (packaging/dist).
-dist: windows dos
+# The release files in build/dist: the .deb, the Windows zip and the DOS package (packaging/dist),
+# and the playground page as kond-<version>-playground.html (packaging/dist-playground).
+dist: windows dos web
 	packaging/dist
+	packaging/dist-playground
 
 # Installs what the native build lacks, builds the program alone and runs it on the bundled example.
 demo:
@@ -83,6 +85,12 @@ bench:
 	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	$(CMAKE) --build build/native --target kond -j $(JOBS) >/dev/null
 	python3 bench/run.py --kond build/native/kond
+
+# The playground's budget in one chromium run: 1, 5 and 20 MB inputs run from the Run button (the
+# core's own time, click to result shown, the longest main-thread task, DOM nodes). Not part of the tests.
+bench-web: web
+	scripts/install-deps browser
+	node bench/web.js --page build/web/index.html
 
 clean:
 	rm -rf build

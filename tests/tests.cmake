@@ -141,3 +141,4 @@ add_test(NAME web_browser
           --screenshot ${KOND_WEB_BUILD}/playground.png)
 set_tests_properties(web_line_view web_browser PROPERTIES LABELS web)
 set_tests_properties(web_browser PROPERTIES TIMEOUT 300)
+include(${CMAKE_SOURCE_DIR}/tests/playground.cmake)
