@@ -134,7 +134,8 @@
   //               recorded its entry (-1: from -D); for a definition inside a left-out region and for
   //               every line of or ending such a region, the directive line that began it
   //   textEnd[i]  where line i's bytes end in bytes (they begin where line i-1's end); the text after a
-  //               substitution follows the text as read, from afterAt[i]
+  //               substitution, or the value a "#define " line recorded, follows the text as read, from
+  //               afterAt[i]
   //   outLine[i]  the line's number in its output file, or 0 when it was not written
   class LineRecords {
     constructor(progress) {
@@ -190,7 +191,11 @@
           if (this.definedAt.has(entry)) ref = this.definedAt.get(entry);
           break;
         case "define":
-          if (entry > 0) this.definedAt.set(entry, i);
+          // The value the entry recorded, earlier entries brought in, follows the line as read.
+          if (entry > 0) {
+            this.definedAt.set(entry, i);
+            this.bytes.append(after);
+          }
           ref = this.leftOutBy;
           break;
         case "conditional-leaves-out":
@@ -274,6 +279,7 @@
           break;
         case "define":
           line.entry = records.entry[i];
+          if (line.entry > 0) line.value = binaryOf(afterOfRecord(records, i));
           if (ref >= 0) line.insideLeftOutRegion = place(ref);
           break;
         case "endif-ends-region":

@@ -581,7 +581,8 @@
       if (byEntry.has(k)) {
         const line = binaryOf(recordText(byEntry.get(k)));
         const m = /^#define[ \t]*([^ \t]*)[ \t]*(.*)$/s.exec(line);
-        entries.push({ entry: k, name: m[1].slice(0, 40), value: m[2].slice(0, 70), line: byEntry.get(k) });
+        const value = binaryOf(KondHost.afterOfRecord(records, byEntry.get(k)));
+        entries.push({ entry: k, name: m[1].slice(0, 40), value, line: byEntry.get(k) });
       } else if (option < fromOptions.length) {
         entries.push({ entry: k, name: fromOptions[option++].slice(0, 40), value: "", line: -1 });
       } else {
@@ -618,7 +619,7 @@
       table.append(row);
     }
     box.append(table);
-    box.append(element("p", "hint", "Values as written on their lines; a value takes the earlier entries' substitutions when it is recorded."));
+    box.append(element("p", "hint", "Values as recorded: each took in the earlier entries' substitutions when its line was read."));
   }
 
   function showDetails(i) {

@@ -213,7 +213,7 @@ async function main() {
         ["1", "DEBUG", "(empty)", "-D"],
         ["2", "VERSION", "'1.4'", "line 2"],
         ["3", "MAXLINES", "60", "line 3"],
-        ["4", "PAGEHEAD", "'Monthly report, version ' + VERSION", "line 4"],
+        ["4", "PAGEHEAD", "'Monthly report, version ' + '1.4'", "line 4"],
       ]);
     });
 

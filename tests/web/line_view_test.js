@@ -27,6 +27,12 @@ const rows = (result) => result.lines.map((l) => {
   return row;
 });
 
+test("a definition's record carries the value it recorded, earlier entries brought in", async () => {
+  const r = await host.run({ args: ["a.c"], files: { "a.c": "#define X 1\n#define E\n#define Y X+X\n#define \n" } });
+  assert.equal(r.status, 0);
+  assert.deepEqual(r.lines.map((l) => [l.entry, l.value]), [[1, "1"], [2, ""], [3, "1+X"], [0, undefined]]);
+});
+
 test("every outcome, with left-out regions and definitions carried from one file to the next", async () => {
   const r = await host.run({
     args: ["-D", "X", "a.c", "b.c"],
