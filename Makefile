@@ -1,5 +1,5 @@
 # What users type. Each build lives in its own folder under build/.
-.PHONY: native asan windows dos cross web fuzz-build fuzz demo test clean deps install dist bench
+.PHONY: native asan windows dos cross web fuzz-build fuzz demo test clean deps install dist bench bench-web
 
 CMAKE ?= cmake
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -23,7 +23,8 @@ dos:
 	$(CMAKE) --build build/dos -j $(JOBS)
 
 # The native program and its unit tests for arm64, armhf, i386, s390x and ppc64el, with Debian's cross
-# compilers, side by side in build/cross/<arch> (tests/cross.cmake); make test runs them under qemu.
+# compilers, side by side in build/native/cross/<arch> (tests/cross.cmake; the native tree builds them
+# too); make test runs them under qemu.
 cross:
 	scripts/install-deps cross
 	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -60,9 +61,11 @@ install:
 	$(CMAKE) --build build/release -j $(JOBS)
 	DESTDIR="$(DESTDIR)" $(CMAKE) --install build/release --prefix "$(PREFIX)"
 
-# The release files in build/dist: the .deb, the Windows zip and the DOS package (packaging/dist).
-dist: windows dos
+# The release files in build/dist: the .deb, the Windows zip and the DOS package (packaging/dist),
+# and the playground page as kond-<version>-playground.html (packaging/dist-playground).
+dist: windows dos web
 	packaging/dist
+	packaging/dist-playground
 
 # Installs what the native build lacks, builds the program alone and runs it on the bundled example.
 demo:
@@ -72,11 +75,14 @@ demo:
 	@scripts/demo
 
 # Installs what is missing, builds all three programs, their packages, the playground and the fuzz
-# targets, runs the unit tests under the sanitizers, then every test (unit tests, the conformance cases
+# targets (the native tree builds the others in folders of its own, so that its tests name what it
+# built), runs the unit tests under the sanitizers, then every test (unit tests, the conformance cases
 # against every build, the packages, the playground in node and in chromium, a few seconds of each fuzz
 # target), ending with ctest's summary.
 test: deps
-	$(MAKE) --no-print-directory native asan windows dos cross dist web fuzz-build
+	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(CMAKE) --build build/native -j $(JOBS)
+	$(MAKE) --no-print-directory asan
 	cd build/asan && ctest --output-on-failure -j $(JOBS) -L unit
 	cd build/native && ctest --output-on-failure -j $(JOBS)
 
@@ -87,6 +93,12 @@ bench:
 	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	$(CMAKE) --build build/native --target kond -j $(JOBS) >/dev/null
 	python3 bench/run.py --kond build/native/kond
+
+# The playground's budget in one chromium run: 1, 5 and 20 MB inputs run from the Run button (the
+# core's own time, click to result shown, the longest main-thread task, DOM nodes). Not part of the tests.
+bench-web: web
+	scripts/install-deps browser
+	node bench/web.js --page build/web/index.html
 
 clean:
 	rm -rf build

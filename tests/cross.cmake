@@ -1,6 +1,6 @@
 # The native program and its unit tests for Debian's other architectures (make cross, the target
-# kond_cross): each built by this configure as an external project with Debian's cross compiler in
-# build/cross/<arch>, and run here under qemu-<cpu>-static with the target's library folder, called
+# kond_cross; part of this tree's build like the other builds): each built by this configure as an
+# external project with Debian's cross compiler in KOND_CROSS_BUILD/<arch>, and run here under qemu-<cpu>-static with the target's library folder, called
 # explicitly (binfmt need not be set up): the unit tests of both profiles and of the POSIX layer, and
 # the conformance cases of the native build; and the package make dist writes for each. A program that
 # was not built fails its tests.
@@ -10,7 +10,7 @@ endif()
 include(ExternalProject)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 include(${CMAKE_SOURCE_DIR}/src/platform/posix/cross-arches.cmake)
-set(KOND_CROSS_BUILD ${CMAKE_SOURCE_DIR}/build/cross)
+set(KOND_CROSS_BUILD ${CMAKE_BINARY_DIR}/cross)
 
 # What each cross build makes: the program and the unit tests of the way of scanning it ships with (the
 # host's own tests run the other ways).
@@ -29,7 +29,7 @@ foreach(arch IN LISTS KOND_CROSS_ARCHES)
   ExternalProject_Add(kond_cross_${arch}
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
     BINARY_DIR ${dir}
-    PREFIX ${CMAKE_BINARY_DIR}/cross/${arch}
+    PREFIX ${CMAKE_BINARY_DIR}/sub-builds/cross-${arch}
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/src/platform/posix/cross-toolchain.cmake
                -DKOND_CROSS_ARCH=${arch} -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O2
                -DCMAKE_PROJECT_kond_INCLUDE=${CMAKE_SOURCE_DIR}/tests/gtest-source.cmake
@@ -37,7 +37,6 @@ foreach(arch IN LISTS KOND_CROSS_ARCHES)
     BUILD_COMMAND ${kond_cross_build_command}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    EXCLUDE_FROM_ALL ON
     LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
   list(APPEND kond_cross_projects kond_cross_${arch})
 

@@ -4,13 +4,6 @@
 enable_testing()
 find_package(GTest REQUIRED)
 
-# Where the other builds' programs are. Tests name programs through these, never by a path of their own.
-set(KOND_WINDOWS_BUILD ${CMAKE_SOURCE_DIR}/build/windows)
-set(KOND_DOS_BUILD ${CMAKE_SOURCE_DIR}/build/dos)
-set(KOND_WEB_BUILD ${CMAKE_SOURCE_DIR}/build/web)
-set(KOND_FUZZ_BUILD ${CMAKE_SOURCE_DIR}/build/fuzz)
-set(KOND_DIST_DIR ${CMAKE_SOURCE_DIR}/build/dist)
-
 file(GLOB KOND_CORE_TESTS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/engine/*_test.cc
   ${CMAKE_SOURCE_DIR}/src/textio/*_test.cc
@@ -66,6 +59,15 @@ target_link_libraries(platform_map_tests PRIVATE GTest::gtest_main)
 add_test(NAME unit_platform_maps COMMAND platform_map_tests)
 set_tests_properties(unit_platform_maps PROPERTIES LABELS unit)
 
+# A tree built with the sanitizers runs the unit tests alone.
+if(KOND_SANITIZE)
+  return()
+endif()
+
+# The other builds and the release files; tests name their programs through KOND_WINDOWS_BUILD,
+# KOND_DOS_BUILD, KOND_WEB_BUILD, KOND_FUZZ_BUILD and KOND_DIST_DIR, never by a path of their own.
+include(${CMAKE_CURRENT_LIST_DIR}/builds.cmake)
+
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(KOND_RUNNER ${CMAKE_SOURCE_DIR}/tests/conformance/run.py)
 set(KOND_CASES ${CMAKE_SOURCE_DIR}/tests/conformance/cases.txt)
@@ -79,7 +81,7 @@ add_test(NAME conformance_dos
           --program ${KOND_DOS_BUILD}/KOND-DOS.COM ${KOND_CASES})
 set_tests_properties(conformance_native conformance_windows conformance_dos PROPERTIES LABELS conformance)
 
-# A few seconds of each fuzz target (built by make fuzz-build), so that none rots; the whole run also
+# A few seconds of each fuzz target, so that none rots; the whole run also
 # with the word and the byte scan of lines.
 file(STRINGS ${CMAKE_SOURCE_DIR}/fuzz/targets.txt KOND_FUZZ_LINES REGEX "^[a-z]")
 foreach(line IN LISTS KOND_FUZZ_LINES)
@@ -103,28 +105,24 @@ add_test(NAME house COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/hous
 set_tests_properties(house PROPERTIES LABELS build)
 
 # The core must stay freestanding: it may reach only the platform interface and the memory helpers.
-if(NOT KOND_SANITIZE)
-  foreach(core IN ITEMS kond_core kond_core_p16)
-    add_test(NAME freestanding_${core}
-      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/core_symbols.py $<TARGET_FILE:${core}>)
-    set_tests_properties(freestanding_${core} PROPERTIES LABELS build)
-  endforeach()
-endif()
+foreach(core IN ITEMS kond_core kond_core_p16)
+  add_test(NAME freestanding_${core}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/core_symbols.py $<TARGET_FILE:${core}>)
+  set_tests_properties(freestanding_${core} PROPERTIES LABELS build)
+endforeach()
 
-# The release files of make dist (build/dist): the .deb, the Windows zip under Wine and the DOS package
-# under DOSBox, each compared with this native program.
-if(NOT KOND_SANITIZE)
-  foreach(part IN ITEMS deb win32 dos)
-    add_test(NAME dist_${part}
-      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dist_check.py ${part}
-              --dist ${KOND_DIST_DIR} --native $<TARGET_FILE:kond>
-              --version ${PROJECT_VERSION} --work ${CMAKE_BINARY_DIR}/dist-check/${part}
-              --windows-build ${KOND_WINDOWS_BUILD})
-    set_tests_properties(dist_${part} PROPERTIES LABELS dist)
-  endforeach()
-endif()
+# The release files (KOND_DIST_DIR): the .deb, the Windows zip under Wine and the DOS package under
+# DOSBox, each compared with this native program.
+foreach(part IN ITEMS deb win32 dos)
+  add_test(NAME dist_${part}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dist_check.py ${part}
+            --dist ${KOND_DIST_DIR} --native $<TARGET_FILE:kond>
+            --version ${PROJECT_VERSION} --work ${CMAKE_BINARY_DIR}/dist-check/${part}
+            --windows-build ${KOND_WINDOWS_BUILD})
+  set_tests_properties(dist_${part} PROPERTIES LABELS dist)
+endforeach()
 
-# The playground (make web): the conformance cases through both WebAssembly modules in node, the host
+# The playground: the conformance cases through both WebAssembly modules in node, the host
 # script's line view, and the page itself in the installed chromium.
 # node comes with scripts/install-deps all; without it these tests fail, and nothing else needs it.
 find_program(KOND_NODE node)
@@ -143,6 +141,7 @@ add_test(NAME web_browser
           --screenshot ${KOND_WEB_BUILD}/playground.png)
 set_tests_properties(web_line_view web_browser PROPERTIES LABELS web)
 set_tests_properties(web_browser PROPERTIES TIMEOUT 300)
+include(${CMAKE_SOURCE_DIR}/tests/playground.cmake)
 
 # The native program and its unit tests built for the other architectures, run under emulation.
 include(${CMAKE_SOURCE_DIR}/tests/cross.cmake)

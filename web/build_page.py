@@ -10,6 +10,7 @@ import argparse
 import base64
 import json
 import os
+import re
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -19,9 +20,22 @@ def read(name: str) -> str:
         return f.read()
 
 
-def script(text: str) -> str:
-    # Nothing inside may close the script element early.
-    return text.replace("</script", "<\\/script")
+# Inside a script element, "</script" in any letter case ends the element, and "<!--" (with a later
+# "<script") changes how the rest is read. The data are JSON: every "<" in it stands inside a string,
+# where \u003c means the same. The scripts and the style are our own: they must hold none of these.
+CLOSERS = re.compile(r"<(?:/script|!--|script|/style)", re.IGNORECASE)
+
+
+def data(text: str) -> str:
+    return text.replace("<", "\\u003c")
+
+
+def own(name: str) -> str:
+    text = read(name)
+    found = CLOSERS.search(text)
+    if found:
+        raise SystemExit(f"web/{name} holds {found.group(0)!r}, which would end its element in the page")
+    return text
 
 
 def main() -> int:
@@ -39,21 +53,21 @@ def main() -> int:
     with open(opts.example, "rb") as f:
         example = {"name": os.path.basename(opts.example), "text": f.read().decode("latin-1")}
 
-    data = "window.KOND_MODULES = " + json.dumps(modules) + ";\n"
-    data += "window.KOND_EXAMPLE = " + json.dumps(example) + ";\n"
+    payload = "window.KOND_MODULES = " + json.dumps(modules, sort_keys=True) + ";\n"
+    payload += "window.KOND_EXAMPLE = " + json.dumps(example, sort_keys=True) + ";\n"
     page = read("index.html")
     pieces = {
-        "/*STYLE*/": read("style.css"),
-        "/*DATA*/": script(data),
-        "/*HOST*/": script(read("kond.js")),
-        "/*PAGE*/": script(read("page.js")),
+        "/*STYLE*/": own("style.css"),
+        "/*DATA*/": data(payload),
+        "/*HOST*/": own("kond.js"),
+        "/*PAGE*/": own("page.js"),
     }
     for mark, text in pieces.items():
         if page.count(mark) != 1:
             raise SystemExit(f"web/index.html must hold {mark} exactly once")
         page = page.replace(mark, text)
     os.makedirs(os.path.dirname(os.path.abspath(opts.out)), exist_ok=True)
-    with open(opts.out, "w", encoding="utf-8") as f:
+    with open(opts.out, "w", encoding="utf-8", newline="\n") as f:
         f.write(page)
     return 0
 

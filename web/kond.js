@@ -4,7 +4,9 @@
 // globalThis.KondHost; in node it is the module's export.
 //
 //   const host = KondHost.create({native: bytesOrModule, dos: bytesOrModule});
-//   const result = await host.run(request);
+//   const result = await host.run(request);           // lines as objects
+//   const full = await host.runRecords(request, {progress(lines) {}});  // lines as typed-array records
+//   KondHost.serve(self);                              // in a worker: answers runs posted to it
 //
 // request: {args?: string[], commandLine?: string, files: {NAME: Uint8Array}, stdin?: Uint8Array,
 //           rules?: "native" | "dos"}
@@ -17,7 +19,7 @@
 
   // platform::CommandLine kinds.
   const CommandKind = { Split: 0, WindowsText: 1, DosTail: 2 };
-  // platform::LineEvent, in its order.
+  // The numbers of LineOutcome and FileEvent (src/engine/line_outcome.h), in their order.
   const Events = [
     "file-begins", "file-ends", "kept", "substituted", "define", "conditional-leaves-out",
     "conditional-keeps", "conditional-counted", "endif-ends-region", "endif-active",
@@ -78,8 +80,9 @@
       this.data.set(bytes, this.length);
       this.length += bytes.length;
     }
+    // The bytes written, without a copy (a view of the buffer, which may be larger).
     bytes() {
-      return this.data.slice(0, this.length);
+      return this.data.subarray(0, this.length);
     }
   }
 
@@ -116,63 +119,252 @@
     return { kind: CommandKind.WindowsText, bytes: bytesOf(`${ProgramName} ${line}\0`, "commandLine") };
   }
 
-  // Builds the line view from the events of one run.
-  class LineView {
-    constructor() {
-      this.lines = [];
+  // Grows by doubling: one typed array for each field of the line records.
+  function grown(array, size) {
+    const larger = new array.constructor(size);
+    larger.set(array);
+    return larger;
+  }
+
+  // The line records of one run, built from the core's reports as it runs: one entry per input line
+  // in typed arrays (so that a run of any size costs a few bytes a line and crosses from a worker
+  // without a copy), the lines' bytes in one buffer.
+  //   outcome[i]  an index into Events; entry[i] the entry a substitution used or a "#define " recorded
+  //   ref[i]      the record that explains line i, or -1: for a substitution, the "#define " line that
+  //               recorded its entry (-1: from -D); for a definition inside a left-out region and for
+  //               every line of or ending such a region, the directive line that began it
+  //   textEnd[i]  where line i's bytes end in bytes (they begin where line i-1's end); the text after a
+  //               substitution, or the value a "#define " line recorded, follows the text as read, from
+  //               afterAt[i]
+  //   outLine[i]  the line's number in its output file, or 0 when it was not written
+  class LineRecords {
+    constructor(progress) {
+      this.count = 0;
+      this.capacity = 1024;
+      this.outcome = new Uint8Array(this.capacity);
+      this.entry = new Int32Array(this.capacity);
+      this.ref = new Int32Array(this.capacity);
+      this.textEnd = new Uint32Array(this.capacity);
+      this.afterAt = new Uint32Array(this.capacity);
+      this.outLine = new Int32Array(this.capacity);
+      this.bytes = new Growing();
       this.inputs = [];
       this.lastOpened = null;
+      this.lastCreated = null;
       this.current = null;
-      this.leftOutBy = null;  // where the current left-out region began
-      this.definedAt = new Map();  // entry number -> where its "#define " line stands
+      this.leftOutBy = -1;
+      this.widest = 0;
+      this.definedAt = new Map();  // entry number -> the record of its "#define " line
+      this.progress = progress;
     }
     event(kind, entry, before, after) {
-      if (kind === "file-begins") {
-        this.current = { file: this.lastOpened, lines: 0, complete: false };
+      if (kind === 0) {  // file-begins
+        this.current = { file: this.lastOpened, output: this.lastCreated, first: this.count, lines: 0, written: 0, complete: false };
         this.inputs.push(this.current);
         return;
       }
-      if (kind === "file-ends") {
+      if (kind === 1) {  // file-ends
         this.current.complete = true;
         return;
       }
+      const i = this.count;
+      if (i === this.capacity) {
+        const size = this.capacity * 2;
+        for (const field of ["outcome", "entry", "ref", "textEnd", "afterAt", "outLine"]) this[field] = grown(this[field], size);
+        this.capacity = size;
+      }
+      this.count = i + 1;
       this.current.lines += 1;
-      const input = this.inputs.length - 1;
-      const line = { file: this.current.file, input, number: this.current.lines, outcome: kind, text: before };
-      // Places name the file, the line's number in it and which reading of a file it was (inputs[]).
-      const here = { file: line.file, number: line.number, input };
-      switch (kind) {
+      this.bytes.append(before);
+      this.afterAt[i] = this.bytes.length;
+      if (before.length > this.widest) this.widest = before.length;
+      if (after.length > this.widest) this.widest = after.length;
+      let ref = -1;
+      let out = 0;
+      switch (Events[kind]) {
         case "kept":
+          out = ++this.current.written;
           break;
         case "substituted":
-          line.entry = entry;
-          line.after = after;
-          // An entry that no observed "#define " line made came from a -D argument.
-          line.definedAt = this.definedAt.get(entry) || null;
+          this.bytes.append(after);
+          out = ++this.current.written;
+          if (this.definedAt.has(entry)) ref = this.definedAt.get(entry);
           break;
         case "define":
-          line.entry = entry;
-          if (entry > 0) this.definedAt.set(entry, here);
-          if (this.leftOutBy) line.insideLeftOutRegion = this.leftOutBy;
+          // The value the entry recorded, earlier entries brought in, follows the line as read.
+          if (entry > 0) {
+            this.definedAt.set(entry, i);
+            this.bytes.append(after);
+          }
+          ref = this.leftOutBy;
           break;
         case "conditional-leaves-out":
-          this.leftOutBy = here;
+          this.leftOutBy = i;
           break;
         case "endif-ends-region":
-          line.by = this.leftOutBy;
-          this.leftOutBy = null;
+          ref = this.leftOutBy;
+          this.leftOutBy = -1;
           break;
         case "conditional-counted":
         case "endif-inside-region":
         case "left-out":
-          line.by = this.leftOutBy;
+          ref = this.leftOutBy;
           break;
       }
-      this.lines.push(line);
+      this.outcome[i] = kind;
+      this.entry[i] = kind === 3 || kind === 4 ? entry : 0;
+      this.ref[i] = ref;
+      this.textEnd[i] = this.bytes.length;
+      this.outLine[i] = out;
+      if (this.progress && (i & 8191) === 8191) this.progress(i + 1);
+    }
+    // The records alone, cut to their count (views, not copies): what a result carries.
+    finish() {
+      const n = this.count;
+      return {
+        count: n,
+        widest: this.widest,  // the most bytes in a line, as read or after its substitution
+        outcome: this.outcome.subarray(0, n),
+        entry: this.entry.subarray(0, n),
+        ref: this.ref.subarray(0, n),
+        textEnd: this.textEnd.subarray(0, n),
+        afterAt: this.afterAt.subarray(0, n),
+        outLine: this.outLine.subarray(0, n),
+        bytes: this.bytes.bytes(),
+      };
     }
   }
 
-  function instantiateRun(module, request) {
+  // Which input (an index into inputs) record i belongs to: the inputs hold their records in order.
+  function inputOf(inputs, i) {
+    let low = 0;
+    let high = inputs.length - 1;
+    while (low < high) {
+      const mid = (low + high + 1) >> 1;
+      if (inputs[mid].first <= i) low = mid;
+      else high = mid - 1;
+    }
+    return low;
+  }
+
+  // The bytes of record i: as read, and after its substitution.
+  function textOfRecord(records, i) {
+    const start = i === 0 ? 0 : records.textEnd[i - 1];
+    return records.bytes.subarray(start, records.afterAt[i]);
+  }
+  function afterOfRecord(records, i) {
+    return records.bytes.subarray(records.afterAt[i], records.textEnd[i]);
+  }
+
+  // The records as one object per line (what run answers):
+  //   {file, input, number, outcome, text, entry?, after?, definedAt?, by?, insideLeftOutRegion?}
+  function linesOf(records, inputs) {
+    const lines = new Array(records.count);
+    const place = (i) => {
+      const input = inputOf(inputs, i);
+      return { file: inputs[input].file, number: i - inputs[input].first + 1, input };
+    };
+    let input = 0;
+    for (let i = 0; i < records.count; i++) {
+      while (input + 1 < inputs.length && inputs[input + 1].first <= i) input += 1;
+      const kind = Events[records.outcome[i]];
+      const line = { file: inputs[input].file, input, number: i - inputs[input].first + 1, outcome: kind,
+        text: binaryOf(textOfRecord(records, i)) };
+      const ref = records.ref[i];
+      switch (kind) {
+        case "substituted":
+          line.entry = records.entry[i];
+          line.after = binaryOf(afterOfRecord(records, i));
+          line.definedAt = ref >= 0 ? place(ref) : null;
+          break;
+        case "define":
+          line.entry = records.entry[i];
+          if (line.entry > 0) line.value = binaryOf(afterOfRecord(records, i));
+          if (ref >= 0) line.insideLeftOutRegion = place(ref);
+          break;
+        case "endif-ends-region":
+        case "conditional-counted":
+        case "endif-inside-region":
+        case "left-out":
+          line.by = ref >= 0 ? place(ref) : null;
+          break;
+      }
+      lines[i] = line;
+    }
+    return lines;
+  }
+
+  // The inputs as run answers them: {file, lines, complete}.
+  const inputsOf = (inputs) => inputs.map((i) => ({ file: i.file, lines: i.lines, complete: i.complete }));
+
+  // The arguments as the program will take them from a command line: split as KOND.EXE splits its
+  // command line (blanks and control bytes separate; "..." and '...' group, a doubled quote is dropped)
+  // or, by the DOS rules, at blanks only. A string of bytes in, the arguments out.
+  function splitCommandLine(line, rules) {
+    const args = [];
+    if (rules === "dos") {
+      for (const word of line.slice(0, DosTailRoom).split(/[\x00-\x20]+/)) if (word) args.push(word);
+      return args;
+    }
+    const separator = (c) => c >= 1 && c <= 32;
+    let p = 0;
+    const code = (at) => (at < line.length ? line.charCodeAt(at) : 0);
+    for (;;) {
+      while (separator(code(p))) p++;
+      if (code(p) === 0) break;
+      let arg = "";
+      let quoting = null;
+      for (;;) {
+        const c = code(p);
+        if (c === 0) break;
+        if (quoting === null && separator(c)) break;
+        const ch = line[p];
+        if ((ch === '"' && quoting !== "'") || (ch === "'" && quoting !== '"')) {
+          if (line[p + 1] === ch) {
+            p += 2;
+            continue;
+          }
+          quoting = quoting === null ? ch : null;
+          p++;
+          continue;
+        }
+        arg += ch;
+        p++;
+      }
+      args.push(arg);
+    }
+    return args;
+  }
+
+  // The command line (after the program's name) that splitCommandLine splits into these arguments, or
+  // null when the rules cannot say it (by the DOS rules an argument cannot be empty or hold a blank).
+  function joinCommandLine(args, rules) {
+    if (rules === "dos") {
+      if (args.some((a) => a === "" || /[\x00-\x20]/.test(a))) return null;
+      return args.join(" ");
+    }
+    if (args.some((a) => a.includes("\0"))) return null;
+    return args.map((arg) => {
+      if (arg === "") return '""';
+      // Blanks and control bytes and apostrophes go inside "...", double quotes inside '...'.
+      let out = "";
+      let mode = null;
+      for (const ch of arg) {
+        const c = ch.charCodeAt(0);
+        const want = ch === '"' ? "'" : ch === "'" || c <= 32 ? '"' : null;
+        if (want !== mode) {
+          if (mode) out += mode;
+          if (want) out += want;
+          mode = want;
+        }
+        out += ch;
+      }
+      return mode ? out + mode : out;
+    }).join(" ");
+  }
+
+  // options: {progress(linesDone)} called now and then while the core runs.
+  function instantiateRun(module, request, options) {
     const rules = request.rules === undefined ? "native" : request.rules;
     const command = commandLineOf(request, rules);
     if (command.bytes.length >= CommandRoom) throw new RangeError("the command line is too long");
@@ -189,11 +381,13 @@
     const stdout = new Growing();
     const handles = new Map();
     let nextHandle = FirstFileHandle;
-    const view = new LineView();
+    const view = new LineRecords(options && options.progress);
+    const created = new Set();
     let memory = null;
 
     const bytesAt = (pointer, length) => new Uint8Array(memory.buffer, pointer, length);
     const textAt = (pointer, length) => binaryOf(bytesAt(pointer, length));
+    const none = new Uint8Array(0);
 
     const imports = {
       kond: {
@@ -212,6 +406,8 @@
           }
           const file = new Growing();
           folder.set(name, file);
+          view.lastCreated = name;
+          created.add(name);
           handles.set(nextHandle, { name, file, reading: false });
           return nextHandle++;
         },
@@ -265,7 +461,7 @@
           return command.bytes.length;
         },
         observe_line(event, entry, before, beforeLength, after, afterLength) {
-          view.event(Events[event], entry, textAt(before, beforeLength), textAt(after, afterLength));
+          view.event(event, entry, bytesAt(before, beforeLength), afterLength > 0 ? bytesAt(after, afterLength) : none);
         },
       },
     };
@@ -274,6 +470,7 @@
       memory = instance.exports.memory;
       let status = -1;
       let error;
+      const started = now();
       try {
         instance.exports.kond_run();
         error = "the program returned without ending the run";
@@ -286,7 +483,9 @@
           throw e;
         }
       }
-      const result = { status, stdout: stdout.bytes(), files: {}, lines: view.lines, inputs: view.inputs };
+      const coreMs = now() - started;
+      // created: the names of the files the run created (or emptied), in the order it first did.
+      const result = { status, stdout: stdout.bytes(), files: {}, created: [...created], records: view.finish(), inputs: view.inputs, coreMs };
       for (const [name, file] of folder) result.files[name] = file.bytes();
       if (error !== undefined) result.error = error;
       return result;
@@ -304,14 +503,56 @@
       }
       return compiled[rules];
     };
+    const records = (request, options) =>
+      moduleFor(request.rules === undefined ? "native" : request.rules).then((m) => instantiateRun(m, request, options));
     return {
+      // The answer of the scripting surface: one object per line.
       run(request) {
-        return moduleFor(request.rules === undefined ? "native" : request.rules).then((m) => instantiateRun(m, request));
+        return records(request).then(answer);
       },
+      // The same run with its lines as records (LineRecords); inputs also say where their records
+      // begin (first), their output file (output) and how many lines they wrote (written).
+      runRecords: records,
     };
   }
 
-  const api = { create, binaryOf, bytesOf, Events };
+  // A result with records made into the answer of run: {status, stdout, files, lines, inputs, error?}.
+  function answer(result) {
+    const out = { status: result.status, stdout: result.stdout, files: result.files,
+      lines: linesOf(result.records, result.inputs), inputs: inputsOf(result.inputs) };
+    if (result.error !== undefined) out.error = result.error;
+    return out;
+  }
+
+  // The worker's side (the page makes its worker from this script and one call of serve): compiles
+  // the modules it is sent once, runs each request on a fresh instance, and answers with the records,
+  // their buffers moved rather than copied. Messages in: {modules: {native, dos}}, {id, request};
+  // out: {id, progress}, {id, result} or {id, error: {name, message}}.
+  function serve(scope) {
+    let host = null;
+    scope.onmessage = (e) => {
+      const message = e.data;
+      if (message.modules) {
+        host = create(message.modules);
+        return;
+      }
+      const { id, request } = message;
+      const progress = (lines) => scope.postMessage({ id, progress: lines });
+      const received = now();
+      Promise.resolve().then(() => host.runRecords(request, { progress })).then((result) => {
+        result.workerMs = now() - received;  // from the request's arrival to the answer
+        const moved = Object.values(result.records).filter((v) => ArrayBuffer.isView(v)).map((v) => v.buffer);
+        for (const bytes of Object.values(result.files)) moved.push(bytes.buffer);
+        moved.push(result.stdout.buffer);
+        scope.postMessage({ id, result }, moved);
+      }, (e) => scope.postMessage({ id, error: { name: e && e.name, message: e && e.message ? e.message : String(e) } }));
+    };
+  }
+
+  const now = () => (typeof performance !== "undefined" ? performance.now() : Date.now());
+
+  const api = { create, serve, answer, binaryOf, bytesOf, Events, splitCommandLine, joinCommandLine,
+    textOfRecord, afterOfRecord, inputOf };
   if (typeof module === "object" && module.exports) {
     module.exports = api;
   } else {

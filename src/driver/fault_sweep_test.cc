@@ -97,8 +97,12 @@ std::regex ReportPattern(int number) {
     snprintf(digits, sizeof digits, "%03d", number);
     return std::regex(std::string("Runtime error ") + digits + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
   }
+  // The steps around the failing one, innermost first: opening the input, opening the output,
+  // processing a file, a -D option, or a "#define " line of a file being processed; or none.
   return std::regex("Runtime error " + std::to_string(number) +
-                    " at 0x([0-9A-F]{8})\r\n  0x\\1\r\n(  0x[0-9A-F]{8}\r\n)*\r\n");
+                    " at 0x([0-9A-F]{8})\r\n  0x\\1\r\n"
+                    "(  0x00010101\r\n|  0x00010102\r\n|  0x00010103\r\n|  0x00010104\r\n|"
+                    "  0x00010105\r\n  0x00010103\r\n)?\r\n");
 }
 
 TEST(FaultSweep, EveryCallFailedInTurn) {

@@ -2,6 +2,7 @@
 // refers to these, and its program defines them; in the console programs nothing calls them.
 #pragma once
 
+#include "engine/define_table.h"
 #include "engine/line_outcome.h"
 #include "textio/fixed_string.h"
 
@@ -9,7 +10,8 @@ namespace kond {
 
 void ObserveFile(FileEvent event);
 // `entry` is the entry a "#define " line recorded or the one that replaced a name (0 for none);
-// `before` is the line as read, `after` as written (the same text unless it was substituted).
+// `before` is the line as read, `after` as written (the same text unless it was substituted); for a
+// "#define " line that recorded an entry, `after` is the value recorded, earlier entries brought in.
 void ObserveLine(LineOutcome outcome, Counter entry, TextView before, TextView after);
 
 // The seam in the line loop: remembers the line as read and tells what became of it. Only the build
@@ -19,8 +21,9 @@ struct LineObserver {
   LineBuffer before;
   void File(FileEvent event) { ObserveFile(event); }
   void Read(const LineBuffer& line) { before = line; }
-  void Tell(LineOutcome outcome, Counter entry, const LineBuffer& after) {
-    ObserveLine(outcome, entry, before.View(), after.View());
+  void Tell(LineOutcome outcome, Counter entry, const LineBuffer& after, const DefineTable& table) {
+    const bool recorded = outcome == LineOutcome::Define && entry > 0;
+    ObserveLine(outcome, entry, before.View(), recorded ? table.values[entry - 1].View() : after.View());
   }
 };
 
@@ -28,7 +31,7 @@ template <>
 struct LineObserver<false> {
   void File(FileEvent) {}
   void Read(const LineBuffer&) {}
-  void Tell(LineOutcome, Counter, const LineBuffer&) {}
+  void Tell(LineOutcome, Counter, const LineBuffer&, const DefineTable&) {}
 };
 
 }  // namespace kond

@@ -95,7 +95,7 @@ void ProcessFile(RunState& run, TextFile& input, TextFile& output) {
     observer.Read(line);
     Counter entry = 0;
     const LineOutcome outcome = HandleLine(run, line, output, &entry);
-    observer.Tell(outcome, entry, line);
+    observer.Tell(outcome, entry, line, run.defines);
     atEnd = AtEndOfInput(input);
     CheckFailure(PlaceEndOfInput);
   } while (!atEnd);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "driver/files.h"
@@ -95,6 +97,13 @@ TEST_F(RunTest, NoFileArgumentShowsTheUsage) {
   }
 }
 
+TEST_F(RunTest, AnEmptyArgumentVectorShowsTheUsage) {
+  // A program can be started with no arguments at all, not even its own name.
+  fake::SetArguments({});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Out(), Usage);
+}
+
 TEST_F(RunTest, StateCarriesAcrossFiles) {
   fake::SetFile("a.c", "#define V 1\r\n#ifdef NOPE\r\nhidden\r\n");
   fake::SetFile("b.c", "V dropped\r\n#endif\r\nV kept\r\n");
@@ -137,6 +146,83 @@ TEST_F(RunTest, AFailedWriteEndsTheRunWithItsReport) {
     EXPECT_EQ(status, 101);
     EXPECT_EQ(Out(),
               "Runtime error 101 at 0x00010005\r\n  0x00010005\r\n  0x00010103\r\n\r\n");
+  }
+}
+
+// Each step that a user can reach, failed: the whole report names that step's own place and the steps
+// around it, innermost first (by the DOS rules the report is one line, the place alone). No two places
+// share a number. Standard output is the console, so that every message reaches the system at once.
+TEST_F(RunTest, EveryFailingStepReportsItsOwnPlace) {
+  const std::string lines200 = std::string(200, 'x') + "\r\n" + std::string(200, 'y') + "\r\n";
+  std::string defines201;
+  for (int i = 0; i < 201; ++i) defines201 += "#define N" + std::to_string(i) + "\r\n";
+  std::vector<std::string> dashD201 = {"KOND"};
+  for (int i = 0; i < 201; ++i) dashD201.insert(dashD201.end(), {"-D", "X"});
+  dashD201.push_back("a.c");
+  struct Row {
+    const char* step;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> argv;
+    std::vector<std::tuple<fake::Call, int, uint16_t>> faults;
+    int status, dosStatus;
+    std::string report, dosReport;
+  };
+  using fake::Call;
+  const Row rows[] = {
+      {"reading a line", {{"a.c", "x\r\n"}}, {"KOND", "a.c"}, {{Call::Read, 1, 29}}, 29, 29,
+       "Runtime error 29 at 0x00010001\r\n  0x00010001\r\n  0x00010103\r\n\r\n",
+       "Runtime error 029 at 0001:0001.\r\n"},
+      {"writing a line", {{"a.c", lines200}}, {"KOND", "a.c"}, {{Call::Write, 1, 29}}, 101, 29,
+       "Runtime error 101 at 0x00010002\r\n  0x00010002\r\n  0x00010103\r\n\r\n",
+       "Runtime error 029 at 0001:0002.\r\n"},
+      {"the end-of-input test", {{"a.c", "x\r\n"}}, {"KOND", "a.c"}, {{Call::Read, 2, 29}}, 29, 29,
+       "Runtime error 29 at 0x00010003\r\n  0x00010003\r\n  0x00010103\r\n\r\n",
+       "Runtime error 029 at 0001:0003.\r\n"},
+      {"closing the input", {{"a.c", "x\r\n"}}, {"KOND", "a.c"}, {{Call::Close, 1, 29}}, 29, 29,
+       "Runtime error 29 at 0x00010004\r\n  0x00010004\r\n  0x00010103\r\n\r\n",
+       "Runtime error 029 at 0001:0004.\r\n"},
+      {"closing the output", {{"a.c", "x\r\n"}}, {"KOND", "a.c"}, {{Call::Close, 2, 29}}, 29, 29,
+       "Runtime error 29 at 0x00010005\r\n  0x00010005\r\n  0x00010103\r\n\r\n",
+       "Runtime error 029 at 0001:0005.\r\n"},
+      {"the usage line", {}, {"KOND"}, {{Call::Write, 1, 29}}, 101, 29,
+       "Runtime error 101 at 0x00010006\r\n  0x00010006\r\n\r\n", "Runtime error 029 at 0001:0006.\r\n"},
+      {"the input prompt", {}, {"KOND", "missing.c"}, {{Call::Write, 1, 29}}, 101, 29,
+       "Runtime error 101 at 0x00010011\r\n  0x00010011\r\n  0x00010101\r\n\r\n",
+       "Runtime error 029 at 0001:0011.\r\n"},
+      {"the input answer", {}, {"KOND", "missing.c"}, {{Call::Read, 1, 29}}, 29, 29,
+       "Input file missing.c cannot be opened. Enter new filename: "
+       "Runtime error 29 at 0x00010012\r\n  0x00010012\r\n  0x00010101\r\n\r\n",
+       "Input file missing.c cannot be opened. Enter new filename: Runtime error 029 at 0001:0012.\r\n"},
+      {"the output prompt", {{"a.c", "x\r\n"}}, {"KOND", "a.c"}, {{Call::Create, 1, 5}, {Call::Write, 1, 29}},
+       101, 29, "Runtime error 101 at 0x00010013\r\n  0x00010013\r\n  0x00010102\r\n\r\n",
+       "Runtime error 029 at 0001:0013.\r\n"},
+      {"the output answer", {{"a.c", "x\r\n"}}, {"KOND", "a.c"}, {{Call::Create, 1, 5}, {Call::Read, 1, 29}},
+       29, 29,
+       "Output file a.PAS cannot be opened. Enter new file name: "
+       "Runtime error 29 at 0x00010014\r\n  0x00010014\r\n  0x00010102\r\n\r\n",
+       "Output file a.PAS cannot be opened. Enter new file name: Runtime error 029 at 0001:0014.\r\n"},
+      {"the same-name message", {{"a.c", "x\r\n"}}, {"KOND", "-E", "c", "a.c"}, {{Call::Write, 1, 29}}, 101, 29,
+       "Runtime error 101 at 0x00010015\r\n  0x00010015\r\n  0x00010102\r\n\r\n",
+       "Runtime error 029 at 0001:0015.\r\n"},
+      {"the limit message after -D", {{"a.c", "x\r\n"}}, dashD201, {{Call::Write, 1, 29}}, 101, 29,
+       "Runtime error 101 at 0x00020001\r\n  0x00020001\r\n  0x00010104\r\n\r\n",
+       "Runtime error 029 at 0002:0001.\r\n"},
+      {"the limit message after a line", {{"a.c", defines201}}, {"KOND", "a.c"}, {{Call::Write, 1, 29}}, 101, 29,
+       "Runtime error 101 at 0x00020001\r\n  0x00020001\r\n  0x00010105\r\n  0x00010103\r\n\r\n",
+       "Runtime error 029 at 0002:0001.\r\n"},
+      {"closing the output at the limit", {{"a.c", defines201}}, {"KOND", "a.c"}, {{Call::Close, 1, 29}}, 29, 29,
+       "Runtime error 29 at 0x00020002\r\n  0x00020002\r\n  0x00010105\r\n  0x00010103\r\n\r\n",
+       "Runtime error 029 at 0002:0002.\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.step);
+    fake::Reset();
+    fake::SetStandardOutputIsDevice(true);
+    for (const auto& [name, bytes] : row.files) fake::SetFile(name, bytes);
+    for (const auto& [call, nth, number] : row.faults) fake::FailCall(call, nth, number);
+    fake::SetArguments(row.argv);
+    EXPECT_EQ(Run(), DosTextRules ? row.dosStatus : row.status);
+    EXPECT_EQ(Out(), DosTextRules ? row.dosReport : row.report);
   }
 }
 

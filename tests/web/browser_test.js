@@ -1,6 +1,7 @@
 // The playground in a real browser: the installed chromium, headless, driven by puppeteer-core (which
-// never downloads a browser of its own). Opens build/web/index.html from a file, fills the fields as a
-// person would, clicks Run and checks what the page shows against the native program's own output.
+// never downloads a browser of its own). Opens build/web/index.html from a file, uses it as a person
+// would (mouse and keyboard), checks what the page shows against the native program's own output, and
+// runs axe-core on it.
 //
 // usage: node browser_test.js --page index.html --program kond --example report.src --screenshot out.png
 // The browser is $KOND_CHROMIUM, or the first of chromium / chromium-browser found on PATH.
@@ -40,9 +41,11 @@ function findChromium() {
   throw new Error("no chromium on PATH (scripts/install-deps installs Debian's chromium); or set KOND_CHROMIUM");
 }
 
+const temp = (what) => fs.mkdtempSync(path.join(os.tmpdir(), `kond-${what}-`));
+
 // What the native program writes for the example with these arguments.
 function nativeOutput(program, example, args, output) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kond-browser-"));
+  const dir = temp("browser");
   try {
     fs.copyFileSync(example, path.join(dir, path.basename(example)));
     const stdout = execFileSync(path.resolve(program), args, { cwd: dir, input: "" });
@@ -62,6 +65,12 @@ async function check(title, body) {
   console.log(`ok ${passed} - ${title}`);
 }
 
+const ready = (page) => page.waitForFunction(() => document.body.dataset.ready === "1", { timeout: 10000 });
+const runs = (page) => page.$eval("body", (b) => Number(b.dataset.runs || 0));
+const waitRuns = (page, n, timeout = 20000) =>
+  page.waitForFunction((k) => Number(document.body.dataset.runs || 0) >= k, { timeout }, n);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
 async function replaceText(page, selector, text) {
   await page.click(selector, { clickCount: 3 });
   await page.$eval(selector, (e) => e.select && e.select());
@@ -70,46 +79,75 @@ async function replaceText(page, selector, text) {
 }
 
 async function clickRun(page) {
-  const before = await page.$eval("body", (b) => Number(b.dataset.runs || 0));
+  const before = await runs(page);
   await page.click("#run");
-  await page.waitForFunction((n) => Number(document.body.dataset.runs || 0) > n, { timeout: 20000 }, before);
+  await waitRuns(page, before + 1);
 }
 
-async function lineView(page) {
-  return page.$$eval("#line-view tr.line", (rows) => rows.map((r) => ({
-    number: Number(r.dataset.number),
-    outcome: r.dataset.outcome,
-    text: r.querySelector("td.source").textContent,
-    note: r.querySelector("td.outcome").textContent,
-  })));
+// The rows the panes show: [{line, text, note}] for input rows, [{line, gap, text}] for output rows.
+async function panes(page) {
+  return page.evaluate(() => {
+    const rows = (side) => [...document.querySelectorAll(`#${side}-pane .row[data-line]`)]
+      .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))
+      .map((r) => ({ line: Number(r.dataset.line), kind: [...r.classList].find((c) => c !== "row" && c !== "selected"),
+        number: r.querySelector(".num").textContent, gap: r.classList.contains("gap"),
+        text: r.querySelector(".text") ? r.querySelector(".text").textContent : "" }));
+    return { input: rows("input"), output: rows("output") };
+  });
 }
+
+async function axe(page, when) {
+  await page.addScriptTag({ path: require.resolve("axe-core/axe.min.js") });
+  const found = await page.evaluate(async () => {
+    const result = await window.axe.run(document, { resultTypes: ["violations"] });
+    return result.violations.filter((v) => v.impact === "serious" || v.impact === "critical")
+      .map((v) => `${v.id} (${v.impact}): ${v.nodes.slice(0, 3).map((n) => n.target.join(" ")).join(", ")}`);
+  });
+  assert.deepEqual(found, [], `axe ${when}`);
+}
+
+// A state made in the page, compared as plain data.
+const stateOf = (page) => page.evaluate(() => {
+  const s = window.kond.state();
+  const binary = (b) => String.fromCharCode(...b);
+  return { ...s, files: Object.fromEntries(Object.entries(s.files).map(([k, v]) => [k, binary(v)])) };
+});
 
 async function main() {
   const opts = options();
+  const pageUrl = pathToFileURL(path.resolve(opts.page)).href;
   const exampleName = path.basename(opts.example);
   const exampleText = fs.readFileSync(opts.example, "latin1");
   const exampleLines = exampleText.replace(/\n$/, "").split("\n");
   const outputName = exampleName.replace(/\..*$/, "") + ".PAS";
   const expected = nativeOutput(opts.program, opts.example, ["-D", "DEBUG", exampleName], outputName);
+  const outputLines = expected.output.replace(/\r\n$/, "").split("\r\n");
 
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kond-chromium-"));
+  const profile = temp("chromium");
   const args = ["--disable-background-networking", "--disable-component-update", "--disable-sync",
     "--no-first-run", "--disable-gpu"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({
     executablePath: findChromium(), headless: true, userDataDir: profile, args,
   });
-  try {
+  const problems = [];
+  const open = async (url, viewport = { width: 1280, height: 800 }) => {
     const page = await browser.newPage();
-    await page.setViewport({ width: 1280, height: 900 });
-    const problems = [];
+    await page.setViewport(viewport);
     page.on("pageerror", (e) => problems.push(e.message));
     page.on("console", (m) => { if (m.type() === "error") problems.push(m.text()); });
-    await page.goto(pathToFileURL(path.resolve(opts.page)).href, { waitUntil: "load" });
+    await page.goto(url, { waitUntil: "load" });
+    await ready(page);
+    return page;
+  };
+  try {
+    const page = await open(pageUrl);
 
-    await check("the page loads with one input file and a Run button", async () => {
+    await check("the page loads with the example in one input file, and axe finds nothing serious", async () => {
       assert.equal(await page.$$eval(".file-card", (c) => c.length), 1);
+      assert.equal(await page.$eval(".file-card .file-name", (e) => e.value), exampleName);
       assert.ok(await page.$("#run"));
+      await axe(page, "as loaded");
     });
 
     // A person types the example in, names it, chooses LF line ends and types the arguments.
@@ -121,46 +159,106 @@ async function main() {
     await page.click("input[name=rules][value=native]");
     await clickRun(page);
 
-    await check("exit status 0 and nothing on standard output, as the native program", async () => {
+    await check("exit status and standard output as the native program's", async () => {
       assert.equal(await page.$eval("#status", (e) => e.textContent), "Exit status 0");
-      assert.equal(expected.stdout, "");
-      assert.equal(await page.$eval("#stdout", (e) => e.textContent), "(nothing)");
+      const stdout = await page.$eval("#stdout", (e) => e.textContent);
+      assert.equal(stdout, expected.stdout === "" ? "(nothing)" : shown(expected.stdout));
     });
 
     await check(`${outputName} shows the native program's bytes with its CR LF line ends`, async () => {
       const names = await page.$$eval(".output-file", (c) => c.map((e) => e.dataset.name));
       assert.deepEqual(names, [outputName]);
-      const text = await page.$eval(".output-file pre", (e) => e.textContent);
-      assert.equal(text, shown(expected.output));
+      assert.equal(await page.$eval(".output-file pre", (e) => e.textContent), shown(expected.output));
     });
 
-    await check("the line view accounts for every line of the example", async () => {
-      const lines = await lineView(page);
-      assert.deepEqual(lines.map((l) => l.number), exampleLines.map((_, i) => i + 1));
-      assert.deepEqual(lines.map((l) => l.text), exampleLines);
-      const written = lines.filter((l) => l.outcome === "kept" || l.outcome === "substituted");
-      assert.equal(written.length, expected.output.split("\r\n").length - 1);
+    await check("the result is scrolled into view and announced", async () => {
+      const top = await page.$eval("#results", (e) => e.getBoundingClientRect().top);
+      assert.ok(top >= -1 && top < 100, `the result's top is at ${top}`);
+      assert.match(await page.$eval("#announce", (e) => e.textContent), /^Exit status 0: 1 output file, 20 lines/);
     });
 
-    await check("substitutions, directives and the left-out region are explained", async () => {
-      const byText = Object.fromEntries((await lineView(page)).map((l) => [l.text.trim(), l]));
-      const at = (text) => {
-        assert.ok(byText[text], `no line ${text}`);
-        return byText[text];
-      };
-      assert.equal(at("#define VERSION '1.4'").outcome, "define");
-      assert.match(at("#define VERSION '1.4'").note, /records entry 2/);  // entry 1 is -D DEBUG
-      assert.equal(at("Lines = MAXLINES;").outcome, "substituted");
-      assert.match(at("Lines = MAXLINES;").note, /entry 3, defined in line 3.*after\s*Lines = 60;/s);
-      assert.equal(at("#ifdef DEBUG").outcome, "conditional-keeps");
-      assert.equal(at("#ifndef DEBUG").outcome, "conditional-leaves-out");
-      const release = at("WriteLn('release build');");
-      assert.equal(release.outcome, "left-out");
-      assert.match(release.note, /by line 16: #ifndef DEBUG/);
-      assert.match(at("program Report;").note, /^kept$/);
+    await check("input beside output: every input line, and the output's lines in the rows they came from", async () => {
+      const { input, output } = await panes(page);
+      assert.deepEqual(input.map((r) => r.text), exampleLines);
+      assert.deepEqual(input.map((r) => r.number), exampleLines.map((_, i) => String(i + 1)));
+      assert.deepEqual(output.map((r) => r.line), input.map((r) => r.line));
+      assert.deepEqual(output.filter((r) => !r.gap).map((r) => r.text), outputLines);
+      input.forEach((r, i) => assert.equal(output[i].gap, r.kind === "directive" || r.kind === "left-out", `row ${i}`));
+    });
+
+    const rowOf = async (text) => {
+      const { input } = await panes(page);
+      const row = input.find((r) => r.text.trim() === text);
+      assert.ok(row, `no line ${text}`);
+      return row.line;
+    };
+    const details = () => page.$eval("#details-body", (e) => e.textContent);
+    const selectedIn = (side) => page.$$eval(`#${side}-pane .row.selected`, (r) => r.map((e) => e.dataset.line));
+
+    await check("selecting a line marks it in both panes and tells what became of it", async () => {
+      const line = await rowOf("Lines = MAXLINES;");
+      await page.click(`#output-pane .row[data-line="${line}"]`);
+      assert.deepEqual(await selectedIn("input"), [String(line)]);
+      assert.deepEqual(await selectedIn("output"), [String(line)]);
+      assert.match(await details(), /kept, with a substitution.*entry 3, defined in line 3.*after\s*Lines = 60;.*written as line 4 of report\.PAS/s);
+      await page.click(`#input-pane .row[data-line="${await rowOf("WriteLn('release build');")}"]`);
+      assert.match(await details(), /left out.*by line 16: #ifndef DEBUG.*not written/s);
+      await page.click(`#input-pane .row[data-line="${await rowOf("#define VERSION '1.4'")}"]`);
+      assert.match(await details(), /records entry 2/);
+    });
+
+    await check("the definition table shows every entry, the -D one too", async () => {
+      const table = await page.$$eval("#define-table tr[data-entry]", (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
+      assert.deepEqual(table, [
+        ["1", "DEBUG", "(empty)", "-D"],
+        ["2", "VERSION", "'1.4'", "line 2"],
+        ["3", "MAXLINES", "60", "line 3"],
+        ["4", "PAGEHEAD", "'Monthly report, version ' + '1.4'", "line 4"],
+      ]);
+    });
+
+    await check("the filter hides a kind; n and p jump to the next and previous line of the chosen kind", async () => {
+      await page.click("#filter input[value=kept]");
+      const { input } = await panes(page);
+      assert.ok(input.length > 0 && input.every((r) => r.kind !== "kept"));
+      await axe(page, "with the filter on");
+      await page.click("#filter input[value=kept]");
+      await page.select("#jump-kind", "left-out");
+      await page.focus("#input-pane");
+      await page.keyboard.press("Home");
+      await page.keyboard.press("n");
+      assert.deepEqual(await selectedIn("input"), [String(await rowOf("WriteLn('release build');"))]);
+      await page.select("#jump-kind", "substituted");
+      await page.keyboard.press("p");
+      assert.deepEqual(await selectedIn("output"), [String(await rowOf("Head = PAGEHEAD;"))]);
+    });
+
+    await check("after a run axe finds nothing serious, in light and dark mode", async () => {
+      await axe(page, "after a run");
+      await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
+      await axe(page, "in dark mode");
+      await page.emulateMediaFeatures([]);
     });
 
     await page.screenshot({ path: opts.screenshot, fullPage: true });
+
+    await check("Ctrl+Enter and Meta+Enter in the Arguments field, and two clicks on Run, each run once", async () => {
+      for (const press of [["Control", "Enter"], ["Meta", "Enter"], ["Enter"]]) {
+        const before = await runs(page);
+        await page.focus("#args");
+        for (const key of press.slice(0, -1)) await page.keyboard.down(key);
+        await page.keyboard.press("Enter");
+        for (const key of press.slice(0, -1)) await page.keyboard.up(key);
+        await waitRuns(page, before + 1);
+        await sleep(300);
+        assert.equal(await runs(page), before + 1, press.join("+"));
+      }
+      const before = await runs(page);
+      await page.evaluate(() => { document.getElementById("run").click(); document.getElementById("run").click(); });
+      await waitRuns(page, before + 1);
+      await sleep(300);
+      assert.equal(await runs(page), before + 1, "two clicks");
+    });
 
     // The DOS rules: only CR ends a line there.
     await page.click("input[name=rules][value=dos]");
@@ -169,7 +267,7 @@ async function main() {
     await check("DOS rules with CR line ends give the same output", async () => {
       assert.equal(await page.$eval("#status", (e) => e.textContent), "Exit status 0");
       assert.equal(await page.$eval(".output-file pre", (e) => e.textContent), shown(expected.output));
-      assert.equal((await lineView(page)).length, exampleLines.length);
+      assert.equal((await panes(page)).input.length, exampleLines.length);
     });
 
     await replaceText(page, "#args", `-D "A B" ${exampleName}`);
@@ -190,7 +288,8 @@ async function main() {
           status: r.status,
           stdoutIsBytes: r.stdout instanceof Uint8Array,
           files: Object.fromEntries(Object.entries(r.files).map(([k, v]) => [k, binary(v)])),
-          outcomes: r.lines.map((l) => l.outcome),
+          lines: r.lines.map((l) => [l.number, l.outcome, l.text]),
+          sub: r.lines.find((l) => l.outcome === "substituted"),
         };
       }, exampleText);
       assert.equal(result.status, 0);
@@ -198,7 +297,277 @@ async function main() {
       assert.deepEqual(Object.keys(result.files).sort(), [outputName, exampleName].sort());
       assert.equal(result.files[outputName], expected.output);
       assert.equal(result.files[exampleName], exampleText);
-      assert.equal(result.outcomes.length, exampleLines.length);
+      assert.deepEqual(result.lines.map((l) => l[2]), exampleLines);
+      await assert.rejects(page.evaluate(() => window.kond.run({ rules: "vms", files: {} })), /rules must be/);
+      await assert.rejects(page.evaluate(() => window.kond.run({ args: ["\u0100"], files: {} })), /one byte/);
+      assert.deepEqual(result.sub, { file: "report.src", input: 0, number: 7, outcome: "substituted", text: "  Lines = MAXLINES;",
+        entry: 3, after: "  Lines = 60;", definedAt: { file: "report.src", number: 3, input: 0 } });
+    });
+
+    await check("names past ASCII are checked as their bytes: a duplicate is refused, distinct names pass", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "", files: { "x": "1\n", "y": "2\n" } }));
+      const names = await page.$$(".file-card .file-name");
+      await replaceText(page, ".file-card:nth-child(1) .file-name", "é.src");
+      await replaceText(page, ".file-card:nth-child(2) .file-name", "é.src");
+      assert.equal(names.length, 2);
+      await page.click("#run");
+      assert.equal(await page.$eval("#request-error", (e) => e.textContent), "two input files are named é.src");
+      await replaceText(page, ".file-card:nth-child(2) .file-name", "Ã©.src");
+      const state = await stateOf(page);
+      assert.deepEqual(Object.keys(state.files), ["\xc3\xa9.src", "\xc3\x83\xc2\xa9.src"]);
+      assert.deepEqual(Object.values(state.files), ["1\n", "2\n"]);
+    });
+
+    await check("with the keyboard alone a file is opened into a card, which takes its name; focus stays on the cards", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "", files: { "a.src": "a\n" } }));
+      await page.focus("#add-file");
+      await page.keyboard.press("Enter");
+      assert.equal(await page.$$eval(".file-card", (c) => c.length), 2);
+      assert.equal(await page.evaluate(() => document.activeElement.getAttribute("aria-label")), "name of input file 2");
+      await page.keyboard.press("Tab");  // line ends
+      await page.keyboard.press("Tab");  // Open…
+      assert.equal(await page.evaluate(() => document.activeElement.textContent), "Open…");
+      const dir = temp("open");
+      const file = path.join(dir, "picked.src");
+      fs.writeFileSync(file, "#define P 1\r\nP\r\n");
+      const choosing = page.waitForFileChooser({ timeout: 10000 });
+      await sleep(200);
+      await page.keyboard.press("Enter");
+      const chooser = await choosing;
+      await chooser.accept([file]);
+      await page.waitForFunction(() => document.querySelectorAll(".file-card .file-name")[1].value === "picked.src");
+      const state = await stateOf(page);
+      assert.deepEqual(state.files, { "a.src": "a\n", "picked.src": "#define P 1\r\nP\r\n" });
+      fs.rmSync(dir, { recursive: true, force: true });
+      await page.click(".file-card:nth-child(1) .remove");
+      assert.equal(await page.evaluate(() => document.activeElement.getAttribute("aria-label")), "name of input file 1");
+      assert.equal(await page.evaluate(() => document.activeElement.value), "picked.src");
+    });
+
+    await check("several files picked at once and files dropped on the page become cards", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "", files: { "": "" } }));
+      const dir = temp("pick");
+      const picked = ["one.src", "two.src"].map((n) => {
+        fs.writeFileSync(path.join(dir, n), `${n}\n`);
+        return path.join(dir, n);
+      });
+      const choosing = page.waitForFileChooser({ timeout: 10000 });
+      await page.click("#open-files");
+      await (await choosing).accept(picked);
+      await page.waitForFunction(() => document.querySelectorAll(".file-card").length === 2);
+      fs.rmSync(dir, { recursive: true, force: true });
+      await page.evaluate(() => {
+        const data = new DataTransfer();
+        data.items.add(new File(["dropped\r"], "drop.src"));
+        for (const type of ["dragenter", "dragover", "drop"]) {
+          document.body.dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true }));
+        }
+      });
+      await page.waitForFunction(() => document.querySelectorAll(".file-card").length === 3);
+      assert.deepEqual((await stateOf(page)).files, { "one.src": "one.src\n", "two.src": "two.src\n", "drop.src": "dropped\r" });
+      assert.equal(await page.$eval("#drop-zone", (e) => e.hidden), true);
+    });
+
+    await check("Download all gives a zip of the output files", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "-E OUT a.src b.src", files: { "a.src": "a\n", "b.src": "#define X y\nX\n" } }));
+      await clickRun(page);
+      const dir = temp("download");
+      try {
+        const cdp = await page.createCDPSession();
+        await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir });
+        await page.click("#download-all");
+        const zip = path.join(dir, "kond-outputs.zip");
+        for (let n = 0; n < 100 && !fs.existsSync(zip); n++) await sleep(100);
+        const listing = execFileSync("python3", ["-c", "import sys, zipfile, json; z = zipfile.ZipFile(sys.argv[1]); " +
+          "assert z.testzip() is None; print(json.dumps({n: z.read(n).decode('latin-1') for n in z.namelist()}))", zip]);
+        assert.deepEqual(JSON.parse(listing), { "a.OUT": "a\r\n", "b.OUT": "y\r\n" });
+      } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
+    });
+
+    await check("the copied command line, run in a folder holding the inputs, gives the page's outputs", async () => {
+      const request = { commandLine: "-D 'A B' -E OUT \"my file.c\" missing.c", stdin: "other.c\r\n",
+        files: { "my file.c": "#ifdef A B\nno\n#endif\nA B\n", "other.c": "it's\n" } };
+      await page.evaluate((r) => window.kond.load(r), request);
+      await page.click("#copy-command");
+      await page.waitForFunction(() => /copied|below/.test(document.getElementById("share-note").textContent));
+      const command = await page.$eval("#share-out", (e) => e.value);
+      const result = await page.evaluate(async (r) => {
+        const answer = await window.kond.run(r);
+        return Object.fromEntries(Object.entries(answer.files).map(([k, v]) => [k, String.fromCharCode(...v)]));
+      }, request);
+      const dir = temp("command");
+      const bin = temp("bin");
+      try {
+        fs.symlinkSync(path.resolve(opts.program), path.join(bin, "kond"));
+        for (const [name, text] of Object.entries(request.files)) fs.writeFileSync(path.join(dir, name), text, "latin1");
+        execFileSync("/bin/sh", ["-c", command], { cwd: dir, env: { ...process.env, PATH: `${bin}:${process.env.PATH}` } });
+        const files = Object.fromEntries(fs.readdirSync(dir).map((n) => [n, fs.readFileSync(path.join(dir, n), "latin1")]));
+        assert.deepEqual(files, result);
+        assert.ok("my file.OUT" in files && "missing.OUT" in files, command);
+      } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+        fs.rmSync(bin, { recursive: true, force: true });
+      }
+      await page.click("input[name=rules][value=dos]");
+      await page.click("#copy-command");
+      assert.equal(await page.$eval("#share-out", (e) => e.value), `KOND-DOS ${request.commandLine} <ANSWERS.TXT`);
+    });
+
+    const work = {
+      commandLine: "-D X a.src b.bin", stdin: "c\r\n", rules: "dos",
+      files: { "a.src": "#ifdef X\rx\r#endif\r", "b.bin": "\x00\xff\r\nmixed\nends\r" },
+    };
+    await check("a copied link opened in a new tab brings the same state back", async () => {
+      await page.evaluate((r) => window.kond.load(r), work);
+      assert.deepEqual(await stateOf(page), work);
+      await page.click("#copy-link");
+      await page.waitForFunction(() => document.getElementById("share-out").value.includes("#k1="));
+      const link = await page.$eval("#share-out", (e) => e.value);
+      assert.equal(link, await page.evaluate(() => window.kond.link()));
+      const other = await open(link);
+      assert.deepEqual(await stateOf(other), work);
+      assert.equal(await other.evaluate(() => location.hash), "", "the fragment is dropped once its state is in the page");
+      assert.equal(await other.$$eval(".file-card .preview", (p) => p.length), 1, "b.bin is held as bytes");
+      await other.close();
+    });
+
+    await check("a reload without a link starts from the kept state", async () => {
+      await page.waitForFunction(() => Number(document.body.dataset.saved || 0) > 0);
+      await sleep(500);
+      await page.goto(pageUrl, { waitUntil: "load" });
+      await ready(page);
+      assert.deepEqual(await stateOf(page), work);
+      await page.click("#load-example");
+      assert.equal(await page.$eval(".file-card .file-name", (e) => e.value), exampleName);
+    });
+
+    await check("a state too large for a link is refused with a word, not cut", async () => {
+      await page.evaluate(() => {
+        const bytes = new Uint8Array(100000);
+        for (let at = 0; at < bytes.length; at += 50000) crypto.getRandomValues(bytes.subarray(at, at + 50000));
+        window.kond.load({ commandLine: "r", files: { r: bytes } });
+      });
+      await page.click("#copy-link");
+      await page.waitForFunction(() => /too large for a link/.test(document.getElementById("share-note").textContent));
+      assert.equal(await page.$eval("#share-out", (e) => e.hidden), true);
+      await assert.rejects(page.evaluate(() => window.kond.link()), /too large/);
+    });
+
+    await check("when storage refuses, the page says so once and goes on", async () => {
+      const refused = await browser.newPage();
+      refused.on("pageerror", (e) => problems.push(e.message));
+      await refused.evaluateOnNewDocument(() => {
+        Object.defineProperty(window, "indexedDB", { get() { throw new DOMException("refused", "SecurityError"); } });
+      });
+      await refused.goto(pageUrl, { waitUntil: "load" });
+      await ready(refused);
+      assert.match(await refused.$eval("#storage-note", (e) => e.textContent), /does not keep the work \(SecurityError\)/);
+      assert.equal(await refused.$eval(".file-card .file-name", (e) => e.value), exampleName);
+      await clickRun(refused);
+      assert.equal(await refused.$eval("#status", (e) => e.textContent), "Exit status 0");
+      assert.equal(await refused.$$eval(".note-box:not([hidden])", (n) => n.length), 1);
+      await refused.close();
+    });
+
+    // About 5 MB of input in one file, held as bytes.
+    const loadBig = (p) => p.evaluate(() => {
+      const line = "  WriteLn('a line of the body with NAME standing in it', Count);\n";
+      const parts = ["#define NAME value\n"];
+      for (let n = 0; parts.length * line.length < 5e6; n++) parts.push(n % 50 === 0 ? "#ifdef OTHER\n" : n % 50 === 1 ? "#endif\n" : line);
+      window.kond.load({ commandLine: "big.src", files: { "big.src": new TextEncoder().encode(parts.join("")) } });
+    });
+
+    await check("a 5 MB run: the page answers a click while the worker runs, the DOM stays bounded", async () => {
+      await loadBig(page);
+      const before = await runs(page);
+      const cards = await page.$$eval(".file-card", (c) => c.length);
+      await page.click("#run");
+      await page.click("#add-file");
+      const during = await page.evaluate(() => ({ cards: document.querySelectorAll(".file-card").length,
+        running: document.body.dataset.running, progress: document.getElementById("progress").textContent }));
+      assert.match(during.progress, /^Running…/);
+      delete during.progress;
+      assert.deepEqual(during, { cards: cards + 1, running: "1" });
+      assert.deepEqual(await page.$$eval(".file-card:first-child :is(textarea, .preview)", (e) => e.map((x) => x.tagName)), ["PRE"],
+        "a 5 MB file is held as bytes, with a preview instead of a text area");
+      await waitRuns(page, before + 1, 60000);
+      assert.equal(await page.$eval("#request-error", (e) => e.hidden), true);
+      assert.equal(await page.$eval("#status", (e) => e.textContent), "Exit status 0");
+      const count = await page.evaluate(() => window.kond.timing.lines);
+      assert.ok(count > 70000, `${count} lines`);
+      const nodes = await page.evaluate(() => document.getElementsByTagName("*").length);
+      assert.ok(nodes < 5000, `${nodes} elements`);
+      await page.evaluate(() => { const p = document.getElementById("input-pane"); p.scrollTop = p.scrollHeight / 2; });
+      await page.waitForFunction(() => document.getElementById("output-pane").scrollTop === document.getElementById("input-pane").scrollTop);
+      await page.waitForFunction(() => {
+        const rows = [...document.querySelectorAll("#output-pane .row[data-line]")].map((r) => Number(r.dataset.line));
+        return rows.length > 0 && Math.min(...rows) > 30000;
+      });
+      // The last line is reached with the keyboard, and it shows inside the pane in both panes.
+      await page.focus("#input-pane");
+      await page.keyboard.press("End");
+      const last = await page.evaluate((n) => {
+        const inside = (side) => {
+          const row = document.querySelector(`#${side}-pane .row.selected`);
+          const pane = document.getElementById(`${side}-pane`).getBoundingClientRect();
+          const box = row.getBoundingClientRect();
+          return [Number(row.dataset.line), box.top >= pane.top - 1 && box.bottom <= pane.bottom + 1];
+        };
+        return [inside("input"), inside("output")];
+      });
+      assert.deepEqual(last, [[count - 1, true], [count - 1, true]]);
+    });
+
+    await check("Stop ends a run; the next run works", async () => {
+      await loadBig(page);
+      const before = await runs(page);
+      await page.click("#run");
+      await page.focus("#stop");
+      await page.keyboard.press("Enter");
+      await waitRuns(page, before + 1);
+      assert.match(await page.$eval("#progress", (e) => e.textContent), /^Stopped/);
+      assert.equal(await page.evaluate(() => document.activeElement.id), "run", "focus goes from Stop to Run");
+      await page.evaluate((text) => window.kond.load({ commandLine: "-D DEBUG report.src", files: { "report.src": text } }), exampleText);
+      await clickRun(page);
+      assert.equal(await page.$eval(".output-file pre", (e) => e.textContent), shown(expected.output));
+    });
+
+    await check("on a 390 px screen the page keeps its width after a run, in dark mode too", async () => {
+      const phone = await open(pageUrl, { width: 390, height: 844, isMobile: true });
+      await phone.evaluate((text) => window.kond.load({ commandLine: "-D DEBUG report.src", files: { "report.src": text } }), exampleText);
+      await clickRun(phone);
+      assert.equal(await phone.evaluate(() => document.documentElement.scrollWidth), 390);
+      await phone.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
+      assert.equal(await phone.evaluate(() => document.documentElement.scrollWidth), 390);
+      await phone.close();
+    });
+
+    await check("the builder escapes </SCRIPT and <!-- in any case: such an example still shows", async () => {
+      const dir = temp("build");
+      try {
+        const example = path.join(dir, "tricky.src");
+        const text = "a </SCRIPT> b\n<!-- c\n</script d\n<ScRiPt>\n";
+        fs.writeFileSync(example, text);
+        const web = path.dirname(path.resolve(opts.page));
+        const built = path.join(dir, "index.html");
+        execFileSync("python3", [path.join(__dirname, "..", "..", "web", "build_page.py"), "--native", path.join(web, "kond.wasm"),
+          "--dos", path.join(web, "kond-dos.wasm"), "--example", example, "--out", built]);
+        const other = await browser.newPage();
+        other.on("pageerror", (e) => problems.push(e.message));
+        // A fresh origin's storage is shared by file pages: start from the example, not the kept state.
+        await other.evaluateOnNewDocument(() => {
+          Object.defineProperty(window, "indexedDB", { get() { throw new DOMException("off", "SecurityError"); } });
+        });
+        await other.goto(pathToFileURL(built).href, { waitUntil: "load" });
+        await ready(other);
+        assert.equal(await other.$eval(".file-card .file-name", (e) => e.value), "tricky.src");
+        assert.equal(await other.$eval(".file-card .file-text", (e) => e.value), text);
+        await other.close();
+      } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
     });
 
     await check("no script error on the page", async () => assert.deepEqual(problems, []));

@@ -27,6 +27,12 @@ const rows = (result) => result.lines.map((l) => {
   return row;
 });
 
+test("a definition's record carries the value it recorded, earlier entries brought in", async () => {
+  const r = await host.run({ args: ["a.c"], files: { "a.c": "#define X 1\n#define E\n#define Y X+X\n#define \n" } });
+  assert.equal(r.status, 0);
+  assert.deepEqual(r.lines.map((l) => [l.entry, l.value]), [[1, "1"], [2, ""], [3, "1+X"], [0, undefined]]);
+});
+
 test("every outcome, with left-out regions and definitions carried from one file to the next", async () => {
   const r = await host.run({
     args: ["-D", "X", "a.c", "b.c"],
@@ -128,4 +134,42 @@ test("requests the program could not be given are refused", async () => {
   await assert.rejects(host.run({ args: [], commandLine: "", files: {} }), /either/);
   await assert.rejects(host.run({ rules: "dos", commandLine: "x".repeat(128), files: {} }), /at most 127/);
   await assert.rejects(host.run({ rules: "vms", files: {} }), /rules/);
+});
+
+test("the page's split of a command line is the module's, and joining gives the arguments back", async () => {
+  const lines = [
+    'a.c  b.c', '"my file.c" x', "'it''s' \"q\"\"r\"", '"a"\'b\' c', '"" x', "a\tb\x01c", '"open ended', "d'e\"f g'h",
+  ];
+  for (const rules of ["native", "dos"]) {
+    for (const line of lines) {
+      const args = KondHost.splitCommandLine(line, rules);
+      const files = {};
+      for (const arg of args) files[arg] = "x\n";
+      const byLine = await host.run({ rules, commandLine: line, files });
+      const byArgs = await host.run({ rules, args, files });
+      assert.deepEqual(byLine.inputs, byArgs.inputs, `${rules}: ${line}`);
+      assert.deepEqual(Object.keys(byLine.files).sort(), Object.keys(byArgs.files).sort(), `${rules}: ${line}`);
+      assert.equal(text(byLine.stdout), text(byArgs.stdout), `${rules}: ${line}`);
+      // An empty name cannot be opened: the run asks for another and ends at the end of stdin.
+      assert.equal(byLine.inputs.length > 0, !args.includes(""), `${rules}: ${line}`);
+      const joined = KondHost.joinCommandLine(args, rules);
+      if (joined !== null) assert.deepEqual(KondHost.splitCommandLine(joined, rules), args, `${rules}: ${line}`);
+      else assert.equal(rules, "dos");
+    }
+  }
+  assert.equal(KondHost.joinCommandLine(["a b"], "dos"), null);
+  assert.deepEqual(KondHost.splitCommandLine(KondHost.joinCommandLine(["", "a b", "'\"", "x\"y'z"], "native"), "native"),
+    ["", "a b", "'\"", "x\"y'z"]);
+});
+
+test("the records hold what the lines say, and where each input's records begin", async () => {
+  const r = await host.runRecords({ args: ["-D", "A", "a", "b"], files: { a: "#define B 2\nB\n#ifndef A\nno\n#endif\n", b: "kept\n" } });
+  const records = r.records;
+  assert.equal(records.count, 6);
+  assert.deepEqual(r.inputs.map((i) => [i.file, i.output, i.first, i.lines, i.written]), [["a", "a.PAS", 0, 5, 1], ["b", "b.PAS", 5, 1, 1]]);
+  assert.deepEqual([...records.outLine], [0, 1, 0, 0, 0, 1]);
+  assert.deepEqual([...records.ref], [-1, 0, -1, 2, 2, -1]);
+  assert.equal(text(KondHost.afterOfRecord(records, 1)), "2");
+  assert.equal(KondHost.inputOf(r.inputs, 5), 1);
+  assert.ok(r.coreMs >= 0);
 });

@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+"""The playground as a release file: build/dist/kond-<version>-playground.html is the page of make web,
+byte for byte, and building the page again from the same modules gives the same bytes (nothing of the
+build's time or place is inside), so every rebuild of a release is identical.
+
+usage: page_release_check.py --dist DIR --web DIR --version V --example FILE
+"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BUILDER = os.path.join(HERE, "..", "..", "web", "build_page.py")
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    for name in ("--dist", "--web", "--version", "--example"):
+        ap.add_argument(name, required=True)
+    opts = ap.parse_args()
+    page = read(os.path.join(opts.web, "index.html"))
+    released = os.path.join(opts.dist, f"kond-{opts.version}-playground.html")
+    failures = []
+    if not os.path.exists(released):
+        failures.append(f"{released} is missing (make dist writes it)")
+    elif read(released) != page:
+        failures.append(f"{released} differs from {opts.web}/index.html")
+    with tempfile.TemporaryDirectory() as work:
+        again = os.path.join(work, "sub dir", "index.html")
+        subprocess.run([sys.executable, BUILDER, "--native", os.path.join(opts.web, "kond.wasm"),
+                        "--dos", os.path.join(opts.web, "kond-dos.wasm"), "--example", opts.example,
+                        "--out", again], check=True)
+        if read(again) != page:
+            failures.append("building the page again gives other bytes")
+    for f in failures:
+        print(f"FAIL {f}")
+    print(f"{2 - len(failures)} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
