@@ -1,5 +1,5 @@
 # What users type. Each build lives in its own folder under build/.
-.PHONY: native asan windows dos web fuzz-build fuzz demo test clean deps install dist bench
+.PHONY: native asan windows dos web fuzz-build fuzz demo test clean deps install uninstall dist bench
 
 CMAKE ?= cmake
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -45,15 +45,22 @@ fuzz: fuzz-build
 deps:
 	scripts/install-deps all
 
-# The program alone (no tests, no GoogleTest), its manual page and its documents, through cmake --install:
-# make install [PREFIX=/usr/local] [DESTDIR=/staging]
+# The program alone (no tests, no GoogleTest), stripped, its manual page and its documents, through
+# cmake --install: make install [PREFIX=/usr/local] [DESTDIR=/staging]. make uninstall removes what
+# that installed, and the folders it created. RELEASE_BUILD is the build folder they use.
 PREFIX ?= /usr/local
+RELEASE_BUILD ?= build/release
 install:
-	$(CMAKE) -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKOND_TESTS=OFF >/dev/null
-	$(CMAKE) --build build/release -j $(JOBS)
-	DESTDIR="$(DESTDIR)" $(CMAKE) --install build/release --prefix "$(PREFIX)"
+	$(CMAKE) -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DKOND_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >/dev/null
+	$(CMAKE) --build $(RELEASE_BUILD) -j $(JOBS)
+	packaging/install-tree install $(RELEASE_BUILD) "$(PREFIX)" "$(DESTDIR)"
 
-# The release files in build/dist: the .deb, the Windows zip and the DOS package (packaging/dist).
+uninstall:
+	packaging/install-tree uninstall $(RELEASE_BUILD)
+
+# The release files in build/dist (packaging/dist): the .deb, the Windows zip, the DOS package, the
+# source release and SHA256SUMS. KOND_WINDOWS_BUILD and KOND_DOS_BUILD name other builds to pack.
 dist: windows dos
 	packaging/dist
 
