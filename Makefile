@@ -62,7 +62,7 @@ uninstall:
 # The release files in build/dist (packaging/dist): the .deb, the Windows zip, the DOS package, the
 # source release and SHA256SUMS. KOND_WINDOWS_BUILD and KOND_DOS_BUILD name other builds to pack.
 dist: windows dos
-	packaging/dist
+	JOBS=$(JOBS) packaging/dist
 
 # Installs what the native build lacks, builds the program alone and runs it on the bundled example.
 demo:

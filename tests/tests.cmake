@@ -96,6 +96,7 @@ if(NOT KOND_SANITIZE)
     set_tests_properties(dist_${part} PROPERTIES LABELS dist)
   endforeach()
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
 
 # The playground (make web): the conformance cases through both WebAssembly modules in node, the host
 # script's line view, and the page itself in the installed chromium.
