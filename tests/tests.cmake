@@ -59,8 +59,9 @@ target_link_libraries(platform_map_tests PRIVATE GTest::gtest_main)
 add_test(NAME unit_platform_maps COMMAND platform_map_tests)
 set_tests_properties(unit_platform_maps PROPERTIES LABELS unit)
 
-# A tree built with the sanitizers runs the unit tests alone.
-if(KOND_SANITIZE)
+# A tree built with the sanitizers, or without the other builds, runs the unit tests alone.
+option(KOND_SUB_BUILDS "build the Windows, DOS, playground and fuzz programs and the release files too" ON)
+if(KOND_SANITIZE OR NOT KOND_SUB_BUILDS)
   return()
 endif()
 
@@ -121,6 +122,7 @@ foreach(part IN ITEMS deb win32 dos)
             --windows-build ${KOND_WINDOWS_BUILD})
   set_tests_properties(dist_${part} PROPERTIES LABELS dist)
 endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
 
 # The playground: the conformance cases through both WebAssembly modules in node, the host
 # script's line view, and the page itself in the installed chromium.
