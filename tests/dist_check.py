@@ -679,9 +679,14 @@ def main() -> int:
     opts.native = os.path.abspath(opts.native)
     os.makedirs(opts.work, exist_ok=True)
     {"deb": check_deb, "win32": check_win32, "dos": check_dos, "sums": check_sums}[opts.part](opts)
+    return verdict(opts.part)
+
+
+def verdict(part: str) -> int:
+    """Prints every problem found and the part's verdict; the exit status."""
     for p in problems:
         print("FAIL " + p)
-    print(f"{opts.part}: " + ("passed" if not problems else f"{len(problems)} problems"))
+    print(f"{part}: " + ("passed" if not problems else f"{len(problems)} problems"))
     return 1 if problems else 0
 
 

@@ -256,10 +256,7 @@ def main() -> int:
     if opts.native:
         opts.native = os.path.abspath(opts.native)
     {"source": check_source, "reproducible": check_reproducible, "install": check_install}[opts.part](opts)
-    for p in problems:
-        print("FAIL " + p)
-    print(f"{opts.part}: " + ("passed" if not problems else f"{len(problems)} problems"))
-    return 1 if problems else 0
+    return dist_check.verdict(opts.part)
 
 
 if __name__ == "__main__":

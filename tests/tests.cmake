@@ -11,11 +11,9 @@ file(GLOB KOND_CORE_TESTS CONFIGURE_DEPENDS
 
 # The core once per profile (32-bit counters with 256-byte buffers, and the DOS profile) and per way of
 # scanning lines: the build's own, and the word and byte scans that other machines' programs use.
-set(KOND_SCAN_VARIANTS build words:1 bytes:0)
+include(${CMAKE_SOURCE_DIR}/cmake/line_scan_ways.cmake)
 foreach(profile IN ITEMS 32 16)
-  foreach(variant IN LISTS KOND_SCAN_VARIANTS)
-    string(REPLACE ":" ";" variant "${variant}")
-    list(GET variant 0 scan)
+  foreach(scan IN LISTS KOND_LINE_SCAN_WAYS)
     if(scan STREQUAL "build")
       set(suffix p${profile})
     else()
@@ -27,10 +25,7 @@ foreach(profile IN ITEMS 32 16)
     if(profile STREQUAL "16")
       target_compile_definitions(kond_core_${suffix} PUBLIC KOND_PROFILE_DOS)
     endif()
-    if(NOT scan STREQUAL "build")
-      list(GET variant 1 way)
-      target_compile_definitions(kond_core_${suffix} PUBLIC KOND_LINE_SCAN=${way})
-    endif()
+    kond_line_scan_way(kond_core_${suffix} ${scan})
     # The scripted platform the tests run the core on (hosted C++).
     add_library(kond_fake_${suffix} STATIC ${CMAKE_SOURCE_DIR}/src/platform/fake/fake_platform.cc)
     target_link_libraries(kond_fake_${suffix} PUBLIC kond_core_${suffix})
