@@ -33,7 +33,7 @@ SOURCE = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
 
 import dist_check  # noqa: E402
-from dist_check import fail, problems, text_of  # noqa: E402
+from dist_check import fail, text_of  # noqa: E402
 
 JOBS = os.environ.get("JOBS", "4")
 
