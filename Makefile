@@ -1,5 +1,5 @@
 # What users type. Each build lives in its own folder under build/.
-.PHONY: native asan windows dos cross web fuzz-build fuzz demo test clean deps install dist bench bench-web
+.PHONY: native asan windows dos cross web fuzz-build fuzz demo test clean deps install uninstall dist bench bench-web
 
 CMAKE ?= cmake
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -53,19 +53,25 @@ fuzz: fuzz-build
 deps:
 	scripts/install-deps all
 
-# The program alone (no tests, no GoogleTest), its manual page and its documents, through cmake --install:
-# make install [PREFIX=/usr/local] [DESTDIR=/staging]
+# The program alone (no tests, no GoogleTest), stripped, its manual page and its documents, through
+# cmake --install: make install [PREFIX=/usr/local] [DESTDIR=/staging]. make uninstall removes what
+# that installed, and the folders it created. RELEASE_BUILD is the build folder they use.
 PREFIX ?= /usr/local
+RELEASE_BUILD ?= build/release
 install:
-	$(CMAKE) -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKOND_TESTS=OFF >/dev/null
-	$(CMAKE) --build build/release -j $(JOBS)
-	DESTDIR="$(DESTDIR)" $(CMAKE) --install build/release --prefix "$(PREFIX)"
+	$(CMAKE) -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DKOND_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >/dev/null
+	$(CMAKE) --build $(RELEASE_BUILD) -j $(JOBS)
+	packaging/install-tree install $(RELEASE_BUILD) "$(PREFIX)" "$(DESTDIR)"
 
-# The release files in build/dist: the .deb, the Windows zip and the DOS package (packaging/dist),
-# and the playground page as kond-<version>-playground.html (packaging/dist-playground).
+uninstall:
+	packaging/install-tree uninstall $(RELEASE_BUILD)
+
+# The release files in build/dist (packaging/dist): the .deb, the Windows zip, the DOS package, the
+# source release, the playground page and SHA256SUMS. KOND_WINDOWS_BUILD, KOND_DOS_BUILD and
+# KOND_WEB_BUILD name other builds to pack.
 dist: windows dos web
-	packaging/dist
-	packaging/dist-playground
+	JOBS=$(JOBS) packaging/dist
 
 # Installs what the native build lacks, builds the program alone and runs it on the bundled example.
 demo:

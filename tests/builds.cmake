@@ -34,8 +34,6 @@ add_custom_target(kond_dist ALL
   COMMAND ${CMAKE_COMMAND} -E env KOND_WINDOWS_BUILD=${KOND_WINDOWS_BUILD} KOND_DOS_BUILD=${KOND_DOS_BUILD}
           KOND_WEB_BUILD=${KOND_WEB_BUILD} KOND_DIST_DIR=${KOND_DIST_DIR} KOND_DIST_WORK=${CMAKE_BINARY_DIR}/dist-work
           ${CMAKE_SOURCE_DIR}/packaging/dist
-  COMMAND ${CMAKE_COMMAND} -E env KOND_WEB_BUILD=${KOND_WEB_BUILD} KOND_DIST_DIR=${KOND_DIST_DIR}
-          ${CMAKE_SOURCE_DIR}/packaging/dist-playground
   DEPENDS kond_build_windows kond_build_dos kond_build_web
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
   COMMENT "Packing the release files"

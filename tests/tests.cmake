@@ -11,11 +11,9 @@ file(GLOB KOND_CORE_TESTS CONFIGURE_DEPENDS
 
 # The core once per profile (32-bit counters with 256-byte buffers, and the DOS profile) and per way of
 # scanning lines: the build's own, and the word and byte scans that other machines' programs use.
-set(KOND_SCAN_VARIANTS build words:1 bytes:0)
+include(${CMAKE_SOURCE_DIR}/cmake/line_scan_ways.cmake)
 foreach(profile IN ITEMS 32 16)
-  foreach(variant IN LISTS KOND_SCAN_VARIANTS)
-    string(REPLACE ":" ";" variant "${variant}")
-    list(GET variant 0 scan)
+  foreach(scan IN LISTS KOND_LINE_SCAN_WAYS)
     if(scan STREQUAL "build")
       set(suffix p${profile})
     else()
@@ -27,10 +25,7 @@ foreach(profile IN ITEMS 32 16)
     if(profile STREQUAL "16")
       target_compile_definitions(kond_core_${suffix} PUBLIC KOND_PROFILE_DOS)
     endif()
-    if(NOT scan STREQUAL "build")
-      list(GET variant 1 way)
-      target_compile_definitions(kond_core_${suffix} PUBLIC KOND_LINE_SCAN=${way})
-    endif()
+    kond_line_scan_way(kond_core_${suffix} ${scan})
     # The scripted platform the tests run the core on (hosted C++).
     add_library(kond_fake_${suffix} STATIC ${CMAKE_SOURCE_DIR}/src/platform/fake/fake_platform.cc)
     target_link_libraries(kond_fake_${suffix} PUBLIC kond_core_${suffix})
@@ -59,8 +54,9 @@ target_link_libraries(platform_map_tests PRIVATE GTest::gtest_main)
 add_test(NAME unit_platform_maps COMMAND platform_map_tests)
 set_tests_properties(unit_platform_maps PROPERTIES LABELS unit)
 
-# A tree built with the sanitizers runs the unit tests alone.
-if(KOND_SANITIZE)
+# A tree built with the sanitizers, or without the other builds, runs the unit tests alone.
+option(KOND_SUB_BUILDS "build the Windows, DOS, playground and fuzz programs and the release files too" ON)
+if(KOND_SANITIZE OR NOT KOND_SUB_BUILDS)
   return()
 endif()
 
@@ -121,6 +117,7 @@ foreach(part IN ITEMS deb win32 dos)
             --windows-build ${KOND_WINDOWS_BUILD})
   set_tests_properties(dist_${part} PROPERTIES LABELS dist)
 endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
 
 # The playground: the conformance cases through both WebAssembly modules in node, the host
 # script's line view, and the page itself in the installed chromium.

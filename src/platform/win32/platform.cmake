@@ -1,12 +1,13 @@
 # KOND.EXE: the core over kernel32, a 32-bit console program with no C run-time. The system enters at
 # KondStart; the only DLL it imports is kernel32. The image is never relocated, so code addresses
-# (the failure report's places) are the same in every run.
+# (the failure report's places) are the same in every run; no link time is stamped into it.
 set(KOND_WIN32_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(KOND_WIN32_LINK_OPTIONS
   -nostdlib -static
   -Wl,--subsystem,console
   -Wl,--disable-dynamicbase
-  -Wl,--disable-reloc-section)
+  -Wl,--disable-reloc-section
+  -Wl,--no-insert-timestamp)
 set(KOND_WIN32_LIBRARIES kernel32 gcc)
 
 # memcpy and friends: built so that their loops are not recognised as calls of themselves.
@@ -14,11 +15,16 @@ add_library(kond_win32_support STATIC ${CMAKE_SOURCE_DIR}/src/platform/memory.cc
 target_compile_options(kond_win32_support PRIVATE ${KOND_CORE_FLAGS} -fno-builtin
   -fno-tree-loop-distribute-patterns)
 
+# The version resource (windres): product name, version and licence in the file's properties.
+enable_language(RC)
+configure_file(${KOND_WIN32_DIR}/version.rc.in ${CMAKE_BINARY_DIR}/version.rc @ONLY)
+
 add_executable(kond_windows
   ${KOND_CORE_SOURCES}
   ${CMAKE_SOURCE_DIR}/src/programs/kond_win32.cc
   ${KOND_WIN32_DIR}/startup.cc
-  ${KOND_WIN32_DIR}/win32_platform.cc)
+  ${KOND_WIN32_DIR}/win32_platform.cc
+  ${CMAKE_BINARY_DIR}/version.rc)
 target_include_directories(kond_windows PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(kond_windows PRIVATE ${KOND_CORE_FLAGS} -fno-asynchronous-unwind-tables)
 target_link_options(kond_windows PRIVATE ${KOND_WIN32_LINK_OPTIONS} -Wl,-e,_KondStart)

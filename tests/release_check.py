@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""Checks what a distributor does with a release.
+
+    release_check.py source --dist DIR --version X.Y.Z --native PROGRAM --work DIR
+    release_check.py reproducible --windows-build DIR --dos-build DIR --web-build DIR --work DIR
+    release_check.py install --native PROGRAM --work DIR
+
+source        kond-X.Y.Z.tar.gz unpacked into an empty folder holds the tracked files (and MANIFEST,
+              which lists them), owned by root with fixed modes and one time; from it alone the native
+              program and its unit tests are configured, built and run, and the program gives the
+              same output as PROGRAM on the bundled example.
+reproducible  packaging/dist run twice, from this tree and from its source release unpacked elsewhere,
+              under other umasks, time zones and folders (the programs packed are the same builds):
+              both SHA256SUMS and every release file must be the same bytes.
+install       make install into a DESTDIR that already holds a few files and folders: a stripped
+              program, a manual page whose paths follow the prefix and whose examples work from the
+              installed files; make uninstall then leaves the DESTDIR as it was.
+Prints what is wrong; exit status 1 when anything is.
+"""
+
+from __future__ import annotations
+
+import argparse
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tarfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(HERE)
+sys.path.insert(0, HERE)
+
+import dist_check  # noqa: E402
+from dist_check import fail, text_of  # noqa: E402
+
+JOBS = os.environ.get("JOBS", "4")
+
+
+def clean_environment(**extra: str) -> dict:
+    """The environment without the make or ctest run this test was started from."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "SOURCE_DATE_EPOCH", "DESTDIR")
+           and not k.startswith("CTEST_")}
+    env["JOBS"] = JOBS
+    env.update(extra)
+    return env
+
+
+def run(argv: list[str], what: str, **kwargs) -> bool:
+    done = subprocess.run(argv, capture_output=True, text=True, **kwargs)
+    if done.returncode != 0:
+        fail(f"{what}: {' '.join(argv)} ended with {done.returncode}:\n{done.stdout[-3000:]}{done.stderr[-3000:]}")
+    return done.returncode == 0
+
+
+def unpack(tarball: str, folder: str) -> None:
+    with tarfile.open(tarball) as tar:
+        if hasattr(tarfile, "tar_filter"):
+            tar.extractall(folder, filter="tar")
+        else:
+            tar.extractall(folder)
+
+
+def fresh(folder: str) -> str:
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    return folder
+
+
+def tracked_files() -> list[str] | None:
+    """The tracked files of this tree when it is a git clone, else None."""
+    try:
+        top = subprocess.run(["git", "rev-parse", "--show-toplevel"], cwd=SOURCE, capture_output=True,
+                             text=True, check=True).stdout.strip()
+        listed = subprocess.run(["git", "ls-files", "-z"], cwd=SOURCE, capture_output=True, check=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return None
+    if os.path.realpath(top) != os.path.realpath(SOURCE):
+        return None
+    names = [n.decode() for n in listed.split(b"\0") if n]
+    return sorted(n for n in names if os.path.isfile(os.path.join(SOURCE, n)) and n != "MANIFEST")
+
+
+# ----------------------------------------------------------------------------------------------------
+
+def check_source(opts) -> None:
+    name = f"kond-{opts.version}"
+    tarball = os.path.join(opts.dist, f"{name}.tar.gz")
+    if not os.path.isfile(tarball):
+        fail(f"{tarball} is missing (make dist writes it)")
+        return
+    with tarfile.open(tarball) as tar:
+        members = tar.getmembers()
+        for m in members:
+            if not (m.name == name or m.name.startswith(name + "/")):
+                fail(f"{m.name} is not inside {name}/")
+            if (m.uid, m.gid, m.uname or "root", m.gname or "root") != (0, 0, "root", "root"):
+                fail(f"{m.name} belongs to {m.uname or m.uid}:{m.gname or m.gid}, not root")
+            if m.mode not in (0o644, 0o755) or (m.isdir() and m.mode != 0o755):
+                fail(f"{m.name} has the mode {oct(m.mode)}")
+        times = {m.mtime for m in members}
+        if len(times) != 1:
+            fail(f"the source release's files have {len(times)} different times")
+        files = sorted(m.name[len(name) + 1:] for m in members if m.isfile())
+        manifest = tar.extractfile(f"{name}/MANIFEST").read().decode().split()
+    if sorted(manifest + ["MANIFEST"]) != files:
+        fail(f"MANIFEST does not list the release's files: {sorted(set(manifest) ^ set(files) - {'MANIFEST'})}")
+    tracked = tracked_files()
+    if tracked is not None and tracked != sorted(manifest):
+        fail(f"the source release is not the tracked tree: {sorted(set(tracked) ^ set(manifest))[:20]}")
+
+    # Unpacked on its own into an empty folder, with no git above it.
+    work = fresh(opts.work)
+    unpack(tarball, work)
+    tree = os.path.join(work, name)
+    build = os.path.join(tree, "build", "native")
+    env = clean_environment(GIT_CEILING_DIRECTORIES=work)
+    # The native program and its unit tests alone, without the other builds.
+    if not (run(["cmake", "-S", tree, "-B", build, "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DKOND_SUB_BUILDS=OFF"],
+                "configure", env=env)
+            and run(["cmake", "--build", build, "-j", JOBS], "build", env=env)
+            and run(["ctest", "--output-on-failure", "-j", JOBS, "-L", "unit"], "unit tests", cwd=build,
+                    env=env)):
+        return
+    example = os.path.join(tree, "examples", "report.src")
+    outcome = {}
+    for label, program in (("from-release", os.path.join(build, "kond")), ("under-test", opts.native)):
+        folder = fresh(os.path.join(work, label))
+        shutil.copyfile(example, os.path.join(folder, "report.src"))
+        run([program, "-D", "DEBUG", "report.src"], f"{program} on the example", cwd=folder,
+            stdin=subprocess.DEVNULL)
+        outcome[label] = dist_check.folder_files(folder)
+    got, want = outcome["from-release"], outcome["under-test"]
+    if got != want or "report.PAS" not in got:
+        fail(f"kond built from the source release gives {sorted(got)}, the tested program {sorted(want)}")
+
+
+# ----------------------------------------------------------------------------------------------------
+
+def dist_run(tree: str, out: str, scratch: str, umask: int, tz: str, windows_build: str,
+             dos_build: str, web_build: str) -> dict[str, bytes] | None:
+    env = clean_environment(TZ=tz, KOND_WINDOWS_BUILD=windows_build, KOND_DOS_BUILD=dos_build,
+                            KOND_WEB_BUILD=web_build, KOND_DIST_DIR=out, KOND_DIST_WORK=scratch)
+    if not run(["sh", "-c", f"umask {umask:03o} && exec packaging/dist"], f"packaging/dist in {tree}",
+               cwd=tree, env=env):
+        return None
+    return dist_check.folder_files(out)
+
+
+def check_reproducible(opts) -> None:
+    work = fresh(opts.work)
+    first = dist_run(SOURCE, os.path.join(work, "first", "dist"), os.path.join(work, "first", "work"),
+                     0o022, "UTC", os.path.abspath(opts.windows_build), os.path.abspath(opts.dos_build),
+                     os.path.abspath(opts.web_build))
+    if first is None:
+        return
+    tarballs = [n for n in first if n.endswith(".tar.gz")]
+    if len(tarballs) != 1:
+        fail(f"the release files are {sorted(first)}: expected one source release among them")
+        return
+    # The second run: the source release unpacked into another folder, private to its owner as a
+    # checkout under umask 077 is, in another time zone, and later.
+    other = fresh(os.path.join(work, "elsewhere", "checkout"))
+    unpack(os.path.join(work, "first", "dist", tarballs[0]), other)
+    tree = os.path.join(other, tarballs[0][:-len(".tar.gz")])
+    for dirpath, dirnames, filenames in os.walk(tree):
+        for entry in dirnames + filenames:
+            path = os.path.join(dirpath, entry)
+            os.chmod(path, stat.S_IMODE(os.lstat(path).st_mode) & 0o700)
+    # The same programs, as builds made under umask 077 leave them.
+    builds = {}
+    for kind, folder, program in (("windows", opts.windows_build, "KOND.EXE"),
+                                  ("dos", opts.dos_build, "KOND-DOS.COM"),
+                                  ("web", opts.web_build, "index.html")):
+        builds[kind] = fresh(os.path.join(work, "elsewhere", kind))
+        shutil.copyfile(os.path.join(folder, program), os.path.join(builds[kind], program))
+        os.chmod(os.path.join(builds[kind], program), 0o700)
+    second = dist_run(tree, os.path.join(tree, "build", "dist"), os.path.join(tree, "build", "deb"),
+                      0o077, "Pacific/Kiritimati", builds["windows"], builds["dos"], builds["web"])
+    if second is None:
+        return
+    if first.get("SHA256SUMS") != second.get("SHA256SUMS"):
+        fail(f"SHA256SUMS differ:\n{first.get('SHA256SUMS', b'').decode()}\n"
+             f"{second.get('SHA256SUMS', b'').decode()}")
+    if sorted(first) != sorted(second):
+        fail(f"the two runs wrote {sorted(first)} and {sorted(second)}")
+    for name in sorted(n for n in first if n in second and first[n] != second[n]):
+        fail(f"{name} differs between the two runs")
+    print(first.get("SHA256SUMS", b"").decode(), end="")
+
+
+# ----------------------------------------------------------------------------------------------------
+
+def snapshot(root: str) -> dict[str, object]:
+    found = {}
+    for dirpath, dirnames, filenames in os.walk(root):
+        for entry in dirnames + filenames:
+            path = os.path.join(dirpath, entry)
+            found[os.path.relpath(path, root)] = "dir" if os.path.isdir(path) else text_of(path)
+    return found
+
+
+def check_install(opts) -> None:
+    work = fresh(opts.work)
+    destdir, build, prefix = os.path.join(work, "root"), os.path.join(work, "build"), "/opt/kond-test"
+    # A prefix in use: a program of another package and a manual folder that stay.
+    os.makedirs(destdir + prefix + "/bin")
+    os.makedirs(destdir + prefix + "/share/man/man1")
+    with open(destdir + prefix + "/bin/other", "w") as f:
+        f.write("another package's program\n")
+    before = snapshot(destdir)
+    make = ["make", "--no-print-directory", "-C", SOURCE, f"RELEASE_BUILD={build}", f"JOBS={JOBS}"]
+    if not run(make + ["install", f"PREFIX={prefix}", f"DESTDIR={destdir}"], "make install",
+               env=clean_environment()):
+        return
+    installed = sorted(p for p, v in snapshot(destdir).items() if v != "dir" and p not in before)
+    here = destdir + prefix
+    want = sorted(os.path.relpath(here + "/" + p, destdir) for p in (
+        "bin/kond", "share/man/man1/kond.1.gz", "share/doc/kond/README.md", "share/doc/kond/copyright",
+        "share/doc/kond/examples/report.src"))
+    if installed != want:
+        fail(f"make install installed {installed}, expected {want}")
+    else:
+        sections = subprocess.run(["readelf", "--section-headers", "--wide", here + "/bin/kond"],
+                                  capture_output=True, text=True).stdout
+        if ".symtab" in sections or ".debug" in sections:
+            fail("make install installed kond unstripped")
+        page = here + "/share/man/man1/kond.1.gz"
+        text = dist_check.render_manual(page).decode("ascii", "replace")
+        files = text[text.index("\nFILES\n"):text.index("\nBUGS\n")]
+        paths = [w for w in files.split() if w.startswith("/")]
+        if not paths or any(not p.startswith(prefix + "/") for p in paths):
+            fail(f"the manual's FILES do not follow the prefix {prefix}: {paths}")
+        dist_check.run_posix_examples("the installed manual page", page, destdir, prefix, opts.native)
+    if run(make + ["uninstall"], "make uninstall", env=clean_environment()):
+        after = snapshot(destdir)
+        if after != before:
+            fail(f"make uninstall left {sorted(set(after) - set(before))} and took "
+                 f"{sorted(set(before) - set(after))}")
+
+
+def main() -> int:
+    ap = argparse.ArgumentParser(description="Check what a distributor does with a release.")
+    ap.add_argument("part", choices=("source", "reproducible", "install"))
+    ap.add_argument("--dist", help="the folder make dist writes (build/dist)")
+    ap.add_argument("--version", help="the project's version")
+    ap.add_argument("--native", help="the native program under test")
+    ap.add_argument("--windows-build", help="the Windows build folder (KOND.EXE)")
+    ap.add_argument("--dos-build", help="the DOS build folder (KOND-DOS.COM)")
+    ap.add_argument("--web-build", help="the playground's build folder (index.html)")
+    ap.add_argument("--work", required=True, help="a folder of this test's own")
+    opts = ap.parse_args()
+    opts.work = os.path.abspath(opts.work)
+    if opts.native:
+        opts.native = os.path.abspath(opts.native)
+    {"source": check_source, "reproducible": check_reproducible, "install": check_install}[opts.part](opts)
+    return dist_check.verdict(opts.part)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
