@@ -61,9 +61,11 @@ void HandleFileArgument(RunState& run, TextView argument) {
   OpenOutputFile(name, run.outputExtension.View(), outputFile);
   LeaveStep();
   run.fileProcessed = true;
+  observer.File(FileEvent::Begins);
   EnterStep(PlaceCallProcessFile);
   ProcessFile(run, inputFile, outputFile);
   LeaveStep();
+  observer.File(FileEvent::Ends);
 }
 
 }  // namespace
@@ -87,7 +89,6 @@ void ShowUsage() {
 void ProcessFile(RunState& run, TextFile& input, TextFile& output) {
   // What became of each line is told only where lines are observed (the playground); in the console
   // programs the observer is empty and the loop is what it would be without it.
-  observer.File(FileEvent::Begins);
   bool atEnd;
   do {
     ReadLine(input, line);
@@ -103,7 +104,6 @@ void ProcessFile(RunState& run, TextFile& input, TextFile& output) {
   CheckFailure(PlaceCloseInput);
   CloseFile(output);
   CheckFailure(PlaceCloseOutput);
-  observer.File(FileEvent::Ends);
 }
 
 void DefineFromOption(DefineTable& table, TextView name) {
