@@ -1,9 +1,9 @@
 # The native program and its unit tests for Debian's other architectures (make cross, the target
 # kond_cross; part of this tree's build like the other builds): each built by this configure as an
-# external project with Debian's cross compiler in KOND_CROSS_BUILD/<arch>, and run here under qemu-<cpu>-static with the target's library folder, called
-# explicitly (binfmt need not be set up): the unit tests of both profiles and of the POSIX layer, and
-# the conformance cases of the native build; and the package make dist writes for each. A program that
-# was not built fails its tests.
+# external project with Debian's cross compiler in KOND_CROSS_BUILD/<arch>, and run here under
+# qemu-<cpu>-static with the target's library folder, called explicitly (binfmt need not be set up):
+# the unit tests of both profiles and of the POSIX layer, and the conformance cases of the native
+# build; and the package make dist writes for each. A program that was not built fails its tests.
 if(CMAKE_CROSSCOMPILING OR KOND_SANITIZE)
   return()
 endif()
@@ -48,7 +48,7 @@ foreach(arch IN LISTS KOND_CROSS_ARCHES)
   add_test(NAME conformance_${arch}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/conformance/run.py --build native
             --wrapper "${wrapper}" --program ${bin}/kond ${CMAKE_SOURCE_DIR}/tests/conformance/cases.txt)
-  # Its package from make dist (build/dist), checked as this machine's is, its program run likewise.
+  # Its package in KOND_DIST_DIR, checked as this machine's is, its program run through the emulator.
   add_test(NAME dist_deb_${arch}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dist_check.py deb --arch ${arch}
             --emulator "${wrapper}" --dist ${KOND_DIST_DIR} --native $<TARGET_FILE:kond>
