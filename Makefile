@@ -80,11 +80,11 @@ demo:
 	$(CMAKE) --build build/native --target kond -j $(JOBS) >/dev/null
 	@scripts/demo
 
-# Installs what is missing, builds all three programs, their packages, the playground and the fuzz
-# targets (the native tree builds the others in folders of its own, so that its tests name what it
-# built), runs the unit tests under the sanitizers, then every test (unit tests, the conformance cases
-# against every build, the packages, the playground in node and in chromium, a few seconds of each fuzz
-# target), ending with ctest's summary.
+# Installs what is missing, builds all three programs, their packages, the playground, the fuzz
+# targets and the cross builds (the native tree builds the others in folders of its own, so that its
+# tests name what it built), runs the unit tests under the sanitizers, then every test (unit tests, the
+# conformance cases against every build, the cross builds under qemu, the packages, the playground in
+# node and in chromium, a few seconds of each fuzz target), ending with ctest's summary.
 test: deps
 	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	$(CMAKE) --build build/native -j $(JOBS)
