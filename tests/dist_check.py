@@ -117,9 +117,10 @@ PLATFORM_TEXT = {
     "deb": {"program": b"kond", "foreign": (b"KOND.EXE", b"KOND-DOS", b"C:\\", b"EXAMPLES\\",
                                             b"DOC\\KOND", b"%DOSDIR%")},
     "win32": {"program": b"KOND.EXE", "foreign": (b"/usr/", b"/share/", b"KOND-DOS", b"C:\\FDOS",
-                                                  b"DOC\\KOND", b"%DOSDIR%", b"report.src")},
+                                                  b"DOC\\KOND", b"%DOSDIR%", b"report.src",
+                                                  b"KOND(1)", b"User Commands")},
     "dos": {"program": b"KOND-DOS", "foreign": (b"/usr/", b"/share/", b"KOND.EXE", b"EXAMPLES\\",
-                                                b"report.src")},
+                                                b"report.src", b"KOND(1)", b"User Commands")},
 }
 
 

@@ -14,7 +14,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
 def unit_of(path):
-    """src-relative path without its ending and without _test: a header and its .cc are one unit."""
+    """src-relative path without its ending: a header and its .cc are one unit."""
     base = os.path.splitext(path)[0]
     return base
 

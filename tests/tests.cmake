@@ -107,6 +107,18 @@ foreach(core IN ITEMS kond_core kond_core_p16)
   set_tests_properties(freestanding_${core} PROPERTIES LABELS build)
 endforeach()
 
+# The console programs hold no trace of the playground's line view, optimised or not.
+find_program(KOND_MINGW_NM i686-w64-mingw32-nm)
+if(NOT KOND_MINGW_NM)
+  set(KOND_MINGW_NM i686-w64-mingw32-nm)
+endif()
+add_test(NAME no_observer_native COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/no_observer.py nm $<TARGET_FILE:kond>)
+add_test(NAME no_observer_windows
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/no_observer.py ${KOND_MINGW_NM} ${KOND_WINDOWS_BUILD}/KOND.EXE)
+add_test(NAME no_observer_dos
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/no_observer.py nm ${KOND_DOS_BUILD}/KOND-DOS.elf)
+set_tests_properties(no_observer_native no_observer_windows no_observer_dos PROPERTIES LABELS build)
+
 # The release files (KOND_DIST_DIR): the .deb, the Windows zip under Wine and the DOS package under
 # DOSBox, each compared with this native program.
 foreach(part IN ITEMS deb win32 dos)

@@ -18,20 +18,21 @@ void ObserveLine(LineOutcome outcome, Counter entry, TextView before, TextView a
 // that observes lines instantiates the first form; the console programs get the empty one.
 template <bool Observing>
 struct LineObserver {
-  LineBuffer before;
-  void File(FileEvent event) { ObserveFile(event); }
-  void Read(const LineBuffer& line) { before = line; }
-  void Tell(LineOutcome outcome, Counter entry, const LineBuffer& after, const DefineTable& table) {
+  static inline LineBuffer before;
+  static void File(FileEvent event) { ObserveFile(event); }
+  static void Read(const LineBuffer& line) { before = line; }
+  static void Tell(LineOutcome outcome, Counter entry, const LineBuffer& after, const DefineTable& table) {
     const bool recorded = outcome == LineOutcome::Define && entry > 0;
     ObserveLine(outcome, entry, before.View(), recorded ? table.values[entry - 1].View() : after.View());
   }
 };
 
+// Inlined whatever the optimisation, so that no call of it is left even in an unoptimised build.
 template <>
 struct LineObserver<false> {
-  void File(FileEvent) {}
-  void Read(const LineBuffer&) {}
-  void Tell(LineOutcome, Counter, const LineBuffer&, const DefineTable&) {}
+  [[gnu::always_inline]] static void File(FileEvent) {}
+  [[gnu::always_inline]] static void Read(const LineBuffer&) {}
+  [[gnu::always_inline]] static void Tell(LineOutcome, Counter, const LineBuffer&, const DefineTable&) {}
 };
 
 }  // namespace kond

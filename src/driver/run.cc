@@ -27,7 +27,7 @@ bool IsOption(TextView argument, char lower, char upper) {
          (argument.data[1] == lower || argument.data[1] == upper);
 }
 
-LineObserver<ObserveLines> observer;
+using Observer = LineObserver<ObserveLines>;
 
 // Handles one line as read; says what became of it and, in *entry, the entry that a "#define " line
 // recorded or that replaced a name.
@@ -61,11 +61,11 @@ void HandleFileArgument(RunState& run, TextView argument) {
   OpenOutputFile(name, run.outputExtension.View(), outputFile);
   LeaveStep();
   run.fileProcessed = true;
-  observer.File(FileEvent::Begins);
+  Observer::File(FileEvent::Begins);
   EnterStep(PlaceCallProcessFile);
   ProcessFile(run, inputFile, outputFile);
   LeaveStep();
-  observer.File(FileEvent::Ends);
+  Observer::File(FileEvent::Ends);
 }
 
 }  // namespace
@@ -93,10 +93,10 @@ void ProcessFile(RunState& run, TextFile& input, TextFile& output) {
   do {
     ReadLine(input, line);
     CheckFailure(PlaceReadLine);
-    observer.Read(line);
+    Observer::Read(line);
     Counter entry = 0;
     const LineOutcome outcome = HandleLine(run, line, output, &entry);
-    observer.Tell(outcome, entry, line, run.defines);
+    Observer::Tell(outcome, entry, line, run.defines);
     atEnd = AtEndOfInput(input);
     CheckFailure(PlaceEndOfInput);
   } while (!atEnd);

@@ -1,6 +1,6 @@
 """Runs KOND.EXE under Wine.
 
-The Wine prefix lives next to the program (build/windows/wine-prefix) and is created on first use,
+The Wine prefix lives next to the program (wine-prefix in its build folder) and is created on first use,
 without any window or question. One wineserver is kept alive for the whole run and stopped at its end.
 
 Wine would rebuild a program's command line from its own argument list, quoting in its own way, so the
@@ -189,7 +189,7 @@ def run_all(program: str, jobs: list[Job]) -> list[Result]:
     helpers = os.path.dirname(program)
     for needed in (program, os.path.join(helpers, LAUNCHER), os.path.join(helpers, ECHO)):
         if not os.path.exists(needed):
-            raise BackendUnavailable(f"{needed} is missing (make windows builds it)")
+            raise BackendUnavailable(f"{needed} is missing (the Windows build makes it beside KOND.EXE)")
     if shutil.which("wine") is None or shutil.which("wineserver") is None:
         raise BackendUnavailable("wine is not installed (scripts/install-deps all)")
 

@@ -67,7 +67,7 @@ def main(argv=None) -> int:
         return 2
     program = os.path.abspath(opts.program)
     if not os.path.isfile(program):
-        print(f"the program {program} does not exist; build it first (make {opts.build})")
+        print(f"the program {program} does not exist; build it first (make test builds every program it tests)")
         return 2
 
     backend_name = "backend_" + opts.build.replace("-", "_")

@@ -29,9 +29,9 @@ TEST(DosDeviceError, KnownDeviceCodesGiveTheirFailureNumbers) {
       {"read fault", 0x0B, 161},
       {"general failure", 0x0C, 162},
       // A code beyond the thirteen counts as a general failure.
-      {"undocumented code 0x0D", 0x0D, 162},
-      {"undocumented code 0x10", 0x10, 162},
-      {"undocumented code 0xFF", 0xFF, 162},
+      {"code 0x0D, past the failure table", 0x0D, 162},
+      {"code 0x10, past the failure table", 0x10, 162},
+      {"code 0xFF, past the failure table", 0xFF, 162},
       // The high byte of DI is not part of the code.
       {"write-protected medium, high byte set", 0x1200, 150},
       {"drive not ready, high byte set", 0xAB02, 152},
