@@ -4,28 +4,14 @@
 include(GNUInstallDirs)
 
 # The release date: SOURCE_DATE_EPOCH when it is set, otherwise the date of the changelog's latest
-# entry, so that a build from a source export gives the same files as one from a clone, and never
-# the clock's.
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-  string(TIMESTAMP KOND_RELEASE_DATE "%Y-%m-%d" UTC)
-else()
-  file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in KOND_CHANGELOG_TRAILER REGEX "^ -- " LIMIT_COUNT 1)
-  if(NOT KOND_CHANGELOG_TRAILER MATCHES ">  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
-    message(FATAL_ERROR "packaging/debian/changelog.in: no date in its latest entry")
-  endif()
-  set(day ${CMAKE_MATCH_1})
-  set(year ${CMAKE_MATCH_3})
-  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-  list(FIND months ${CMAKE_MATCH_2} month)
-  math(EXPR month "${month} + 1")
-  if(month LESS 10)
-    set(month 0${month})
-  endif()
-  if(day MATCHES "^[0-9]$")
-    set(day 0${day})
-  endif()
-  set(KOND_RELEASE_DATE ${year}-${month}-${day})
-endif()
+# entry (packaging/release-epoch), so that a build from a source export gives the same files as one
+# from a clone, and never the clock's.
+execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/release-epoch OUTPUT_VARIABLE KOND_RELEASE_EPOCH
+  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set(kond_epoch_before "$ENV{SOURCE_DATE_EPOCH}")
+set(ENV{SOURCE_DATE_EPOCH} ${KOND_RELEASE_EPOCH})
+string(TIMESTAMP KOND_RELEASE_DATE "%Y-%m-%d" UTC)
+set(ENV{SOURCE_DATE_EPOCH} "${kond_epoch_before}")
 set(KOND_BINDIR ${CMAKE_INSTALL_FULL_BINDIR})
 set(KOND_DOCDIR ${CMAKE_INSTALL_FULL_DOCDIR})
 

@@ -1,20 +1,18 @@
 # What a distributor does with the release files of make dist (KOND_DIST_DIR): checks the checksums,
 # builds and runs the unit tests from the source release alone, makes the release twice under other
 # umasks, time zones and folders and compares, and installs and uninstalls the program alone.
-if(NOT KOND_SANITIZE)
-  set(KOND_RELEASE_CHECK ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/release_check.py)
-  add_test(NAME dist_sums
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dist_check.py sums --dist ${KOND_DIST_DIR}
-            --native $<TARGET_FILE:kond> --version ${PROJECT_VERSION} --work ${CMAKE_BINARY_DIR}/dist-check/sums)
-  add_test(NAME dist_source
-    COMMAND ${KOND_RELEASE_CHECK} source --dist ${KOND_DIST_DIR} --version ${PROJECT_VERSION}
-            --native $<TARGET_FILE:kond> --work ${CMAKE_BINARY_DIR}/release-check/source)
-  add_test(NAME dist_reproducible
-    COMMAND ${KOND_RELEASE_CHECK} reproducible --windows-build ${KOND_WINDOWS_BUILD}
-            --dos-build ${KOND_DOS_BUILD} --web-build ${KOND_WEB_BUILD} --work ${CMAKE_BINARY_DIR}/release-check/reproducible)
-  add_test(NAME install_uninstall
-    COMMAND ${KOND_RELEASE_CHECK} install --native $<TARGET_FILE:kond>
-            --work ${CMAKE_BINARY_DIR}/release-check/install)
-  set_tests_properties(dist_sums dist_source dist_reproducible install_uninstall PROPERTIES LABELS dist)
-  set_tests_properties(dist_source dist_reproducible install_uninstall PROPERTIES TIMEOUT 1200)
-endif()
+set(KOND_RELEASE_CHECK ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/release_check.py)
+add_test(NAME dist_sums
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dist_check.py sums --dist ${KOND_DIST_DIR}
+          --native $<TARGET_FILE:kond> --version ${PROJECT_VERSION} --work ${CMAKE_BINARY_DIR}/dist-check/sums)
+add_test(NAME dist_source
+  COMMAND ${KOND_RELEASE_CHECK} source --dist ${KOND_DIST_DIR} --version ${PROJECT_VERSION}
+          --native $<TARGET_FILE:kond> --work ${CMAKE_BINARY_DIR}/release-check/source)
+add_test(NAME dist_reproducible
+  COMMAND ${KOND_RELEASE_CHECK} reproducible --windows-build ${KOND_WINDOWS_BUILD}
+          --dos-build ${KOND_DOS_BUILD} --web-build ${KOND_WEB_BUILD} --work ${CMAKE_BINARY_DIR}/release-check/reproducible)
+add_test(NAME install_uninstall
+  COMMAND ${KOND_RELEASE_CHECK} install --native $<TARGET_FILE:kond>
+          --work ${CMAKE_BINARY_DIR}/release-check/install)
+set_tests_properties(dist_sums dist_source dist_reproducible install_uninstall PROPERTIES LABELS dist)
+set_tests_properties(dist_source dist_reproducible install_uninstall PROPERTIES TIMEOUT 1200)
