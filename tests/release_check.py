@@ -27,6 +27,7 @@ import stat
 import subprocess
 import sys
 import tarfile
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
@@ -204,7 +205,18 @@ def snapshot(root: str) -> dict[str, object]:
 
 def check_install(opts) -> None:
     work = fresh(opts.work)
-    destdir, build, prefix = os.path.join(work, "root"), os.path.join(work, "build"), "/opt/kond-test"
+    # The DESTDIR lies where an ordinary user can read it (the manual's examples run as one), whatever
+    # the modes of the folders above the build.
+    destdir = tempfile.mkdtemp(prefix="kond-install-")
+    try:
+        os.chmod(destdir, 0o755)
+        install_and_uninstall(opts, destdir, os.path.join(work, "build"))
+    finally:
+        shutil.rmtree(destdir, ignore_errors=True)
+
+
+def install_and_uninstall(opts, destdir: str, build: str) -> None:
+    prefix = "/opt/kond-test"
     # A prefix in use: a program of another package and a manual folder that stay.
     os.makedirs(destdir + prefix + "/bin")
     os.makedirs(destdir + prefix + "/share/man/man1")
