@@ -215,6 +215,7 @@ uint16_t TakeFailure() {
 
 void ReadLine(TextFile& file, char* text, Counter capacity, Counter* length) {
   *length = 0;
+  if constexpr (ObserveLines) lineExcess = 0;
   if (!ReadyToRead(file)) return;
   // The buffered bytes are scanned and copied in runs; the buffer is refilled only when the next byte
   // is needed and none is left, as a byte-by-byte reader would. NUL and (outside the DOS rules) 0x1A
@@ -238,6 +239,7 @@ void ReadLine(TextFile& file, char* text, Counter capacity, Counter* length) {
     if (Peek(file) < 0) return;
     int32_t at = file.bufferPos;
     if (!EndsLineText(file.buffer[at])) at = ScanLineText<false>(file.buffer, at, file.bufferEnd, nullptr);
+    if constexpr (ObserveLines) lineExcess += at - file.bufferPos;
     file.bufferPos = static_cast<Counter>(at);
     if (at < file.bufferEnd) break;
   }
@@ -322,6 +324,7 @@ void ReportPendingFailure(Place place) {
 
 void ReportRunFailure(uint16_t number, Place place) {
   pendingFailure = 0;
+  if constexpr (ObserveLines) ObserveEnd(RunEnd::Failure, number, number, place);
   if (DosTextRules) ReportDosStyle(number, place);
   // A failure while writing the report is not reported again.
   WriteText(StandardOutput, "Runtime error ");
