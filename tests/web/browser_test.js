@@ -71,6 +71,36 @@ const waitRuns = (page, n, timeout = 20000) =>
   page.waitForFunction((k) => Number(document.body.dataset.runs || 0) >= k, { timeout }, n);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// Installed in every page before its scripts: window.holdAnswers.hold() keeps each run's answer from
+// reaching the page (the worker still does the whole run, and its progress still arrives) until
+// release(), so a test can look at the page during a run however fast the run is.
+function answerHold() {
+  const held = [];
+  let holding = false;
+  window.holdAnswers = {
+    hold: () => (holding = true),
+    release() {
+      holding = false;
+      for (const deliver of held.splice(0)) deliver();
+    },
+    get held() {
+      return held.length;
+    },
+  };
+  const Native = window.Worker;
+  window.Worker = class extends Native {
+    set onmessage(handler) {
+      super.onmessage = (e) => {
+        if (holding && e.data && e.data.id !== undefined && e.data.progress === undefined) held.push(() => handler(e));
+        else handler(e);
+      };
+    }
+    get onmessage() {
+      return super.onmessage;
+    }
+  };
+}
+
 async function replaceText(page, selector, text) {
   await page.click(selector, { clickCount: 3 });
   await page.$eval(selector, (e) => e.select && e.select());
@@ -136,6 +166,7 @@ async function main() {
     await page.setViewport(viewport);
     page.on("pageerror", (e) => problems.push(e.message));
     page.on("console", (m) => { if (m.type() === "error") problems.push(m.text()); });
+    await page.evaluateOnNewDocument(answerHold);
     await page.goto(url, { waitUntil: "load" });
     await ready(page);
     return page;
@@ -483,10 +514,12 @@ async function main() {
       await loadBig(page);
       const before = await runs(page);
       const cards = await page.$$eval(".file-card", (c) => c.length);
+      await page.evaluate(() => window.holdAnswers.hold());
       await page.click("#run");
       await page.click("#add-file");
       const during = await page.evaluate(() => ({ cards: document.querySelectorAll(".file-card").length,
         running: document.body.dataset.running, progress: document.getElementById("progress").textContent }));
+      await page.evaluate(() => window.holdAnswers.release());
       assert.match(during.progress, /^Running…/);
       delete during.progress;
       assert.deepEqual(during, { cards: cards + 1, running: "1" });
@@ -523,10 +556,12 @@ async function main() {
     await check("Stop ends a run; the next run works", async () => {
       await loadBig(page);
       const before = await runs(page);
+      await page.evaluate(() => window.holdAnswers.hold());
       await page.click("#run");
       await page.focus("#stop");
       await page.keyboard.press("Enter");
       await waitRuns(page, before + 1);
+      await page.evaluate(() => window.holdAnswers.release());
       assert.match(await page.$eval("#progress", (e) => e.textContent), /^Stopped/);
       assert.equal(await page.evaluate(() => document.activeElement.id), "run", "focus goes from Stop to Run");
       await page.evaluate((text) => window.kond.load({ commandLine: "-D DEBUG report.src", files: { "report.src": text } }), exampleText);
