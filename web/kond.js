@@ -385,9 +385,10 @@
   }
 
   // The records as one object per line (what run answers):
-  //   {file, input, number, outcome, text, entry?, after?, definedAt?, by?, insideLeftOutRegion?,
-  //    replaced?: {at, length}, unreplaced?: {entry, at}, cut?: {lengthAsRead}, note?}
-  function linesOf(records, inputs, names, defines) {
+  //   {file, input, number, outcome, text, entry?, after?, definedAt?, by?, insideLeftOutRegion?}
+  // and, with facts, what the core knows of the line beyond its outcome:
+  //   {replaced?: {at, length}, unreplaced?: {entry, at}, cut?: {lengthAsRead}, note?}
+  function linesOf(records, inputs, names, defines, facts) {
     const lines = new Array(records.count);
     const place = (i) => {
       const input = inputOf(inputs, i);
@@ -405,10 +406,10 @@
           line.entry = records.entry[i];
           line.after = binaryOf(afterOfRecord(records, i));
           line.definedAt = ref >= 0 ? place(ref) : null;
-          if (records.replacedAt[i] >= 0) {
+          if (facts && records.replacedAt[i] >= 0) {
             line.replaced = { at: records.replacedAt[i], length: defines[line.entry - 1].name.length };
           }
-          if (records.unreplaced.has(i)) line.unreplaced = { ...records.unreplaced.get(i) };
+          if (facts && records.unreplaced.has(i)) line.unreplaced = { ...records.unreplaced.get(i) };
           break;
         case "define":
           line.entry = records.entry[i];
@@ -422,8 +423,8 @@
           line.by = ref >= 0 ? place(ref) : null;
           break;
       }
-      if (records.cut.has(i)) line.cut = { lengthAsRead: records.cut.get(i) };
-      if (records.note[i] !== 0) line.note = names.notes[records.note[i]];
+      if (facts && records.cut.has(i)) line.cut = { lengthAsRead: records.cut.get(i) };
+      if (facts && records.note[i] !== 0) line.note = names.notes[records.note[i]];
       lines[i] = line;
     }
     return lines;
@@ -638,9 +639,10 @@
       return Promise.all([moduleFor(rules), vocabularyFor(rules)]).then(([m, v]) => instantiateRun(m, v, request, options));
     };
     return {
-      // The answer of the scripting surface: one object per line.
-      run(request) {
-        return records(request).then(answer);
+      // The answer of the scripting surface: one object per line. options: {lineFacts: true} puts
+      // each line's facts on its object too.
+      run(request, options) {
+        return records(request).then((result) => answer(result, options));
       },
       // The same run with its lines as records (LineRecords); inputs also say where their records
       // begin (first), their output file (output) and how many lines they wrote (written).
@@ -666,9 +668,10 @@
   //     the first earlier entry of the same name, which keeps replacing it)
   //   end: how the run ended: {kind (a name of names.ends), status, failure?, place?, argument?, file?,
   //     number?, input?}, or null when the core did not say (it stopped)
-  function answer(result) {
+  function answer(result, options) {
+    const facts = Boolean(options && options.lineFacts);
     const out = { status: result.status, stdout: result.stdout, files: result.files,
-      lines: linesOf(result.records, result.inputs, result.names, result.defines), inputs: inputsOf(result.inputs),
+      lines: linesOf(result.records, result.inputs, result.names, result.defines, facts), inputs: inputsOf(result.inputs),
       defines: result.defines.map((d) => ({ ...d, from: { ...d.from } })), end: result.end && { ...result.end },
       names: result.names, limits: result.limits };
     if (result.error !== undefined) out.error = result.error;
