@@ -25,9 +25,6 @@
 
   // platform::CommandLine kinds.
   const CommandKind = { Split: 0, WindowsText: 1, DosTail: 2 };
-  const FailureFileNotFound = 2;
-  const FailureAccessDenied = 5;
-  const FailureInvalidHandle = 6;
   const StandardInput = 0;
   const StandardOutput = 1;
   const FirstFileHandle = 5;
@@ -485,6 +482,7 @@
     const handles = new Map();
     let nextHandle = FirstFileHandle;
     const view = new LineRecords(vocabulary.names, options && options.progress);
+    const failures = vocabulary.failures;
     const created = new Set();
     let memory = null;
 
@@ -498,14 +496,14 @@
           const name = textAt(pointer, length);
           if (!create) {
             const file = folder.get(name);
-            if (!file) return -FailureFileNotFound;
+            if (!file) return -failures.fileNotFound;
             handles.set(nextHandle, { name, file, reading: true, at: 0 });
             view.lastOpened = name;
             return nextHandle++;
           }
           // The file being read keeps its bytes: it cannot be created over while it is open.
           for (const open of handles.values()) {
-            if (open.reading && open.name === name) return -FailureAccessDenied;
+            if (open.reading && open.name === name) return -failures.accessDenied;
           }
           const file = new Growing();
           folder.set(name, file);
@@ -522,8 +520,8 @@
             return n;
           }
           const open = handles.get(handle);
-          if (!open) return -FailureInvalidHandle;
-          if (!open.reading) return -FailureAccessDenied;
+          if (!open) return -failures.invalidHandle;
+          if (!open.reading) return -failures.accessDenied;
           const n = Math.max(0, Math.min(size, open.file.length - open.at));
           bytesAt(pointer, n).set(open.file.data.subarray(open.at, open.at + n));
           open.at += n;
@@ -536,14 +534,14 @@
             return size;
           }
           const open = handles.get(handle);
-          if (!open) return -FailureInvalidHandle;
-          if (open.reading) return -FailureAccessDenied;
+          if (!open) return -failures.invalidHandle;
+          if (open.reading) return -failures.accessDenied;
           open.file.append(bytes);
           return size;
         },
         close(handle) {
           if (handle === StandardInput || handle === StandardOutput) return 0;
-          return handles.delete(handle) ? 0 : -FailureInvalidHandle;
+          return handles.delete(handle) ? 0 : -failures.invalidHandle;
         },
         // Standard output is the page's console; standard input and the files are not devices.
         is_device(handle) {

@@ -156,7 +156,7 @@ void RunKond() {
     if constexpr (ObserveLines) Observer::Argument(n);
     TextView argument = Argument(n);
     if (run.expectExtension) {
-      if (argument.length > 3) ShowUsage();
+      if (argument.length > ExtensionLength) ShowUsage();
       run.outputExtension.Assign(argument);
       run.expectExtension = false;
     } else if (run.expectDefine) {

@@ -9,7 +9,7 @@
 
 namespace kond {
 
-typedef FixedString<70> DefineValue;
+typedef FixedString<ValueLength> DefineValue;
 
 // Entry k (from 1) is names[k - 1] with values[k - 1]; entries 1 to count are in use. The index of the
 // names grows with them.

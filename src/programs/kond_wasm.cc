@@ -7,7 +7,7 @@
 #include "driver/arguments.h"
 #include "driver/observe.h"
 #include "driver/run.h"
-#include "textio/command_tail.h"
+#include "platform/limits.h"
 #include "textio/fixed_string.h"
 
 #define KOND_IMPORT(name) __attribute__((import_module("kond"), import_name(#name)))
@@ -91,13 +91,25 @@ void kond_vocabulary() {
   Words("end", RunEndNames);
   Words("note", LineNoteNames);
   Word("limit", "defines", MaxDefines);
-  Word("limit", "name", DefineName::capacity);
-  Word("limit", "value", DefineValue::capacity);
-  Word("limit", "line", LineBuffer::capacity);
-  Word("limit", "fileName", FileName::capacity);
-  Word("limit", "extension", 3);
-  Word("limit", "dosTail", CommandTailCapacity);
-  Word("limit", "commandRoom", 65536);
+  Word("limit", "name", NameLength);
+  Word("limit", "value", ValueLength);
+  Word("limit", "line", LineLength);
+  Word("limit", "fileName", FileNameLength);
+  Word("limit", "extension", ExtensionLength);
+  Word("limit", "dosTail", DosTailLength);
+  Word("limit", "commandRoom", CommandLineRoom);
+  Word("failure", "fileNotFound", FailureFileNotFound);
+  Word("failure", "pathNotFound", FailurePathNotFound);
+  Word("failure", "tooManyOpenFiles", FailureTooManyOpenFiles);
+  Word("failure", "accessDenied", FailureAccessDenied);
+  Word("failure", "invalidHandle", FailureInvalidHandle);
+  Word("failure", "writeIncomplete", FailureWriteIncomplete);
+  Word("failure", "notOpen", FailureNotOpen);
+  Word("failure", "notOpenForReading", FailureNotOpenForReading);
+  Word("failure", "notOpenForWriting", FailureNotOpenForWriting);
+  Word("failure", "deviceFirst", FailureDeviceFirst);
+  Word("failure", "deviceLast", FailureDeviceLast);
+  Word("failure", "nameTooLong", FailureNameTooLong);
 }
 
 // Splits the command line that the host hands over (its command_line imports, as for a run) the way

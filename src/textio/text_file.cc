@@ -15,9 +15,6 @@ constexpr uint8_t CarriageReturn = 0x0D;
 constexpr uint8_t LineFeed = 0x0A;
 constexpr uint8_t EndOfText = 0x1A;  // ends the input after a line end (anywhere, by the DOS rules)
 
-// File not found: what an empty name gives, since no file can have it.
-constexpr uint16_t FailureFileNotFound = 2;
-
 Place steps[MaxSteps];
 int stepCount;
 

@@ -4,16 +4,11 @@
 
 #include <stdint.h>
 
+#include "platform/limits.h"
 #include "platform/profile.h"
 #include "textio/fixed_string.h"
 
 namespace kond {
-
-// Numbers for the conditions the streams detect themselves.
-inline constexpr uint16_t FailureWriteIncomplete = 101;
-inline constexpr uint16_t FailureNotOpen = 103;
-inline constexpr uint16_t FailureNotOpenForReading = 104;
-inline constexpr uint16_t FailureNotOpenForWriting = 105;
 
 enum class FileMode : uint8_t { Closed, Reading, Writing };
 
