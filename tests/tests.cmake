@@ -8,6 +8,8 @@ file(GLOB KOND_CORE_TESTS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/engine/*_test.cc
   ${CMAKE_SOURCE_DIR}/src/textio/*_test.cc
   ${CMAKE_SOURCE_DIR}/src/driver/*_test.cc)
+# What an observing run tells is tested on a core built to observe (observe.cmake).
+list(FILTER KOND_CORE_TESTS EXCLUDE REGEX "/observe_test\\.cc$")
 
 # The core once per profile (32-bit counters with 256-byte buffers, and the DOS profile) and per way of
 # scanning lines: the build's own, and the word and byte scans that other machines' programs use.
@@ -36,6 +38,8 @@ foreach(profile IN ITEMS 32 16)
     set_tests_properties(${test_name} PROPERTIES LABELS unit)
   endforeach()
 endforeach()
+
+include(${CMAKE_CURRENT_LIST_DIR}/observe.cmake)
 
 file(GLOB KOND_POSIX_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/posix/*_test.cc)
 if(KOND_POSIX_TESTS)
