@@ -148,11 +148,12 @@ add_test(NAME conformance_wasm_dos
   COMMAND ${Python3_EXECUTABLE} ${KOND_RUNNER} --build wasm-dos --program ${KOND_WEB_BUILD}/kond-dos.wasm ${KOND_CASES})
 set_tests_properties(conformance_wasm conformance_wasm_dos PROPERTIES LABELS conformance)
 add_test(NAME web_line_view COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/line_view_test.js ${KOND_WEB_BUILD})
+add_test(NAME web_events COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/events_test.js ${KOND_WEB_BUILD})
 add_test(NAME web_browser
   COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/browser_test.js --page ${KOND_WEB_BUILD}/index.html
           --program $<TARGET_FILE:kond> --example ${CMAKE_SOURCE_DIR}/examples/report.src
           --screenshot ${KOND_WEB_BUILD}/playground.png)
-set_tests_properties(web_line_view web_browser PROPERTIES LABELS web)
+set_tests_properties(web_line_view web_events web_browser PROPERTIES LABELS web)
 set_tests_properties(web_browser PROPERTIES TIMEOUT 300)
 include(${CMAKE_SOURCE_DIR}/tests/playground.cmake)
 
