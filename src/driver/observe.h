@@ -8,6 +8,7 @@
 #include "engine/define_table.h"
 #include "engine/line_outcome.h"
 #include "engine/lookalike.h"
+#include "engine/substitute.h"
 #include "textio/fixed_string.h"
 #include "textio/text_file.h"
 
@@ -106,8 +107,7 @@ struct LineObserver {
   // Where entry k replaced in the line as read, and which entry would replace were that name not there:
   // the line as read with the replaced name's bytes made NUL, looked at as substitution looks.
   static void Unreplaced(const DefineTable& table, Counter k, LineFacts& facts) {
-    Counter at = 0;
-    if (FindReplacingEntry(table.index, table.names, before.data, before.length, &at) != k) return;
+    const Counter at = replacedAt;
     facts.replacedAt = at;
     facts.replacedLength = table.names[k - 1].length;
     LineBuffer masked = before;
