@@ -110,10 +110,15 @@ struct LineObserver {
     const Counter at = replacedAt;
     facts.replacedAt = at;
     facts.replacedLength = table.names[k - 1].length;
-    LineBuffer masked = before;
-    for (Counter i = 0; i < facts.replacedLength; ++i) masked.data[at + i] = '\0';
+    // Masked in place, and put back.
+    char saved[NameLength];
+    for (Counter i = 0; i < facts.replacedLength; ++i) {
+      saved[i] = before.data[at + i];
+      before.data[at + i] = '\0';
+    }
     Counter other = 0;
-    const Counter found = FindReplacingEntry(table.index, table.names, masked.data, masked.length, &other);
+    const Counter found = FindReplacingEntry(table.index, table.names, before.data, before.length, &other);
+    for (Counter i = 0; i < facts.replacedLength; ++i) before.data[at + i] = saved[i];
     if (found != 0 && found != k) {
       facts.unreplacedEntry = found;
       facts.unreplacedAt = other;
