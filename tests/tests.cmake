@@ -130,6 +130,9 @@ add_test(NAME no_observer_dos
           ${KOND_OBSERVE_H})
 set_tests_properties(no_observer_native no_observer_windows no_observer_dos PROPERTIES LABELS build)
 
+# KOND.EXE's hardening.
+include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
+
 # The release files (KOND_DIST_DIR): the .deb, the Windows zip under Wine and the DOS package under
 # DOSBox, each compared with this native program.
 foreach(part IN ITEMS deb win32 dos)
