@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 The KOND authors
 # SPDX-License-Identifier: MIT
 # Checks of the finished programs beyond what they do: KOND.EXE hardened as current Windows programs
-# are.
+# are, and the manual's examples compiled with the compiler their output is for.
 
 # KOND.EXE may be loaded at any address (with its relocations), keeps its data not executable and
 # carries its application manifest; read back from its PE headers.
@@ -9,3 +9,14 @@ add_test(NAME windows_hardening
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/pe_hardening.py ${KOND_WINDOWS_BUILD}/KOND.EXE)
 set_tests_properties(windows_hardening PROPERTIES LABELS build)
 
+# The manual's commands on the bundled example, each file they write compiled with Free Pascal and
+# run. fpc comes with scripts/install-deps all; without it this test fails.
+find_program(KOND_FPC fpc)
+if(NOT KOND_FPC)
+  set(KOND_FPC fpc)
+endif()
+add_test(NAME manual_workflow
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/manual_workflow.py --kond $<TARGET_FILE:kond>
+          --example ${CMAKE_SOURCE_DIR}/examples/report.src --manual ${CMAKE_SOURCE_DIR}/doc/kond.1
+          --fpc ${KOND_FPC} --work ${CMAKE_BINARY_DIR}/manual-workflow)
+set_tests_properties(manual_workflow PROPERTIES LABELS conformance)

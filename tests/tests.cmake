@@ -130,7 +130,7 @@ add_test(NAME no_observer_dos
           ${KOND_OBSERVE_H})
 set_tests_properties(no_observer_native no_observer_windows no_observer_dos PROPERTIES LABELS build)
 
-# KOND.EXE's hardening.
+# KOND.EXE's hardening and the manual's examples through the Pascal compiler.
 include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
 
 # The release files (KOND_DIST_DIR): the .deb, the Windows zip under Wine and the DOS package under
