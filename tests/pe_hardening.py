@@ -7,8 +7,18 @@ that make that possible (a non-empty base relocation directory, relocations not 
 not executable (NX_COMPAT), and it embeds an application manifest (a resource of type 24) that runs it
 with the caller's rights (asInvoker) and names Windows Vista to Windows 10/11 as supported.
 
-usage: pe_hardening.py PROGRAM.EXE"""
+The image's own relocations are also shown to be complete: `rebase` moves a copy of it by a given
+distance exactly as a loader does when the preferred address is taken (every address the table names
+is moved, and the preferred address with them), so that the copy, which Wine then maps at its new
+address, can be run through the conformance table.
+
+usage: pe_hardening.py check PROGRAM.EXE
+       pe_hardening.py rebase PROGRAM.EXE COPY.EXE --delta 0x10000000 [--beside FILE ...]
+         (--beside: files copied into the copy's folder, such as the test launcher)"""
+import argparse
+import os
 import re
+import shutil
 import struct
 import sys
 
@@ -124,8 +134,48 @@ def problems_of(data):
     return problems
 
 
-def main():
-    program = sys.argv[1]
+IMAGE_REL_BASED_ABSOLUTE = 0  # padding of a block
+IMAGE_REL_BASED_HIGHLOW = 3   # a 32-bit address
+
+
+def rebased(data, delta):
+    """The image moved by delta bytes through its own base relocations, and how many were applied."""
+    image = Image(data)
+    moved = bytearray(data)
+
+    def file_offset(rva):
+        for _, address, span, raw_offset, raw_size in image.sections:
+            if address <= rva and rva + 4 <= address + min(span, raw_size):
+                return raw_offset + rva - address
+        raise ValueError(f"a relocation at {rva:#x} lies outside the file's sections")
+
+    table, size = image.directory(BASE_RELOCATION_DIRECTORY)
+    if table == 0 or size == 0:
+        raise ValueError("no base relocation directory")
+    at = applied = 0
+    while at < size:
+        page, block = struct.unpack_from("<II", image.read(table + at, 8))
+        if block < 8:
+            raise ValueError(f"a base relocation block of {block} bytes")
+        for i in range((block - 8) // 2):
+            entry = struct.unpack_from("<H", image.read(table + at + 8 + 2 * i, 2))[0]
+            kind, offset = entry >> 12, entry & 0xFFF
+            if kind == IMAGE_REL_BASED_ABSOLUTE:
+                continue
+            if kind != IMAGE_REL_BASED_HIGHLOW:
+                raise ValueError(f"a base relocation of kind {kind}, which a 32-bit image does not use")
+            where = file_offset(page + offset)
+            value = struct.unpack_from("<I", moved, where)[0]
+            struct.pack_into("<I", moved, where, (value + delta) & 0xFFFFFFFF)
+            applied += 1
+        at += block
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    base = struct.unpack_from("<I", data, pe + 24 + 28)[0]
+    struct.pack_into("<I", moved, pe + 24 + 28, (base + delta) & 0xFFFFFFFF)
+    return bytes(moved), applied
+
+
+def check(program):
     with open(program, "rb") as f:
         data = f.read()
     try:
@@ -137,6 +187,43 @@ def main():
     if not problems:
         print(f"{program}: DYNAMIC_BASE with relocations, NX_COMPAT, manifest asInvoker for Vista to 11")
     return 1 if problems else 0
+
+
+def rebase(program, copy, delta, beside):
+    with open(program, "rb") as f:
+        data = f.read()
+    try:
+        moved, applied = rebased(data, delta)
+    except (ValueError, struct.error) as e:
+        print(f"{program}: cannot move the image: {e}")
+        return 1
+    if applied == 0:
+        print(f"{program}: its relocation table moves no address")
+        return 1
+    folder = os.path.dirname(os.path.abspath(copy))
+    os.makedirs(folder, exist_ok=True)
+    with open(copy, "wb") as f:
+        f.write(moved)
+    for name in beside:
+        shutil.copy(name, folder)
+    print(f"{copy}: {program} moved by {delta:#x} through its {applied} relocations")
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    commands = parser.add_subparsers(dest="command", required=True)
+    checking = commands.add_parser("check")
+    checking.add_argument("program")
+    moving = commands.add_parser("rebase")
+    moving.add_argument("program")
+    moving.add_argument("copy")
+    moving.add_argument("--delta", type=lambda text: int(text, 0), required=True)
+    moving.add_argument("--beside", nargs="*", default=[])
+    args = parser.parse_args()
+    if args.command == "check":
+        return check(args.program)
+    return rebase(args.program, args.copy, args.delta, args.beside)
 
 
 if __name__ == "__main__":
