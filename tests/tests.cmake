@@ -112,6 +112,10 @@ foreach(core IN ITEMS kond_core kond_core_p16)
             $<TARGET_FILE:${core}>)
   set_tests_properties(freestanding_${core} PROPERTIES LABELS build)
 endforeach()
+# That check and the one below shown failing on the faults they name, on small libraries built for it.
+add_test(NAME symbol_checks_faults
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/symbol_checks_test.py ${CMAKE_CXX_COMPILER})
+set_tests_properties(symbol_checks_faults PROPERTIES LABELS build)
 
 # The console programs hold no trace of the playground's line view, optimised or not: no name that
 # the observation seam's header declares.
