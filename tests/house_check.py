@@ -42,7 +42,7 @@ FREESTANDING = {"stddef.h", "stdint.h", "stdbool.h", "stdarg.h", "limits.h", "fl
 PROFILE_MACRO = re.compile(r"\bKOND_(PROFILE_DOS|OBSERVE|LINE_SCAN)\b")
 PROFILE_HEADER = "platform/profile.h"
 # A function declaration without a body: `uint16_t Write(Handle handle, ...);`.
-DECLARATION = re.compile(r"^[ \t]*(?:\[\[[\w:]+\]\]\s*)?(?:extern \"C\"\s*)?(?!return\b)[A-Za-z_][\w:<>*& ]*"
+DECLARATION = re.compile(r"^[ \t]*(?:\[\[[\w:]+\]\]\s*)?(?:extern \"C\"\s*)?(?!(?:return|if|else|while|for|switch)\b)[A-Za-z_][\w:<>*& ]*"
                          r"\s[*&]?([A-Za-z_]\w*)\s*\([^;{}=]*\)\s*(?:noexcept)?\s*;", re.M)
 
 

@@ -33,6 +33,8 @@ CASES = [
     ("platform/profile.h", '#include "textio/fixed_string.h"', "a floor above its own"),
     ("driver/run.cc", "Counter SubstituteLine(const DefineTable& table, LineBuffer& line);",
      "declares SubstituteLine by hand, which engine/substitute.h declares"),
+    # A statement that calls a function is no declaration of it.
+    ("driver/run.cc", "  if constexpr (ObserveLines) SubstituteLine(run.defines, line);", None),
     ("engine/word_rules.h", '#include "engine/define_table.h"', "include circle"),
     ("engine/substitute_test.cc", '#include "platform/fake/fake_platform.h"', None),
     ("programs/kond_posix.cc", '#include "engine/define_table.h"', None),
