@@ -14,7 +14,7 @@ set(KOND_CROSS_BUILD ${CMAKE_BINARY_DIR}/cross)
 
 # What each cross build makes: the program and the unit tests of the way of scanning it ships with (the
 # host's own tests run the other ways).
-set(kond_cross_suites unit_tests_p32 unit_tests_p16 posix_tests)
+set(kond_cross_suites unit_p32 unit_p16 unit_posix)
 if(CMAKE_GENERATOR MATCHES "Make")
   set(kond_cross_build_command $(MAKE) kond ${kond_cross_suites})  # shares this build's job slots
 else()
@@ -54,7 +54,7 @@ foreach(arch IN LISTS KOND_CROSS_ARCHES)
             --emulator "${wrapper}" --dist ${KOND_DIST_DIR} --native $<TARGET_FILE:kond>
             --version ${PROJECT_VERSION} --work ${CMAKE_BINARY_DIR}/dist-check/deb-${arch})
   set_tests_properties(dist_deb_${arch} PROPERTIES LABELS dist)
-  set_tests_properties(cross_${arch}_unit_tests_p32 cross_${arch}_unit_tests_p16 cross_${arch}_posix_tests
-                       conformance_${arch} PROPERTIES LABELS cross TIMEOUT 300)
+  list(TRANSFORM kond_cross_suites PREPEND cross_${arch}_ OUTPUT_VARIABLE suite_tests)
+  set_tests_properties(${suite_tests} conformance_${arch} PROPERTIES LABELS cross TIMEOUT 300)
 endforeach()
 add_custom_target(kond_cross DEPENDS ${kond_cross_projects})

@@ -11,51 +11,34 @@ file(GLOB KOND_CORE_TESTS CONFIGURE_DEPENDS
 # What an observing run tells is tested on a core built to observe (observe.cmake).
 list(FILTER KOND_CORE_TESTS EXCLUDE REGEX "/observe_test\\.cc$")
 
-# The core once per profile (32-bit counters with 256-byte buffers, and the DOS profile) and per way of
-# scanning lines: the build's own, and the word and byte scans that other machines' programs use.
-include(${CMAKE_SOURCE_DIR}/cmake/line_scan_ways.cmake)
-foreach(profile IN ITEMS 32 16)
-  foreach(scan IN LISTS KOND_LINE_SCAN_WAYS)
-    if(scan STREQUAL "build")
-      set(suffix p${profile})
-    else()
-      set(suffix p${profile}_${scan})
-    endif()
-    add_library(kond_core_${suffix} STATIC ${KOND_CORE_SOURCES})
-    target_include_directories(kond_core_${suffix} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-    target_compile_options(kond_core_${suffix} PRIVATE ${KOND_CORE_FLAGS})
-    if(profile STREQUAL "16")
-      target_compile_definitions(kond_core_${suffix} PUBLIC KOND_PROFILE_DOS)
-    endif()
-    kond_line_scan_way(kond_core_${suffix} ${scan})
-    # The scripted platform the tests run the core on (hosted C++).
-    add_library(kond_fake_${suffix} STATIC ${CMAKE_SOURCE_DIR}/src/platform/fake/fake_platform.cc)
-    target_link_libraries(kond_fake_${suffix} PUBLIC kond_core_${suffix})
-    add_executable(unit_tests_${suffix} ${KOND_CORE_TESTS})
-    target_link_libraries(unit_tests_${suffix} PRIVATE kond_fake_${suffix} kond_core_${suffix} GTest::gtest_main)
-    string(REPLACE "p${profile}" "profile${profile}" test_name "unit_${suffix}")
-    add_test(NAME ${test_name} COMMAND unit_tests_${suffix})
-    set_tests_properties(${test_name} PROPERTIES LABELS unit)
-  endforeach()
+# The core in every variant (cmake/core.cmake: both profiles, each in every way of scanning lines) on
+# the scripted fake platform: unit_p32, unit_p32_words, ..., unit_p16_bytes.
+kond_core_variants(KOND_CORE_VARIANTS)
+foreach(variant IN LISTS KOND_CORE_VARIANTS)
+  kond_fake_platform(${variant})
+  add_executable(unit_${variant} ${KOND_CORE_TESTS})
+  target_link_libraries(unit_${variant} PRIVATE kond_fake_${variant} kond_core_${variant} GTest::gtest_main)
+  add_test(NAME unit_${variant} COMMAND unit_${variant})
+  set_tests_properties(unit_${variant} PROPERTIES LABELS unit)
 endforeach()
 
 include(${CMAKE_CURRENT_LIST_DIR}/observe.cmake)
 
 file(GLOB KOND_POSIX_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/posix/*_test.cc)
 if(KOND_POSIX_TESTS)
-  add_executable(posix_tests ${KOND_POSIX_TESTS})
-  target_link_libraries(posix_tests PRIVATE kond_posix GTest::gtest_main)
-  add_test(NAME unit_posix COMMAND posix_tests)
+  add_executable(unit_posix ${KOND_POSIX_TESTS})
+  target_link_libraries(unit_posix PRIVATE kond_posix GTest::gtest_main)
+  add_test(NAME unit_posix COMMAND unit_posix)
   set_tests_properties(unit_posix PROPERTIES LABELS unit)
 endif()
 
 # The pure mappings of the Windows and DOS layers, which the host can check.
 file(GLOB KOND_MAP_TESTS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/platform/win32/*_test.cc ${CMAKE_SOURCE_DIR}/src/platform/dos/*_test.cc)
-add_executable(platform_map_tests ${KOND_MAP_TESTS})
-target_include_directories(platform_map_tests PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(platform_map_tests PRIVATE GTest::gtest_main)
-add_test(NAME unit_platform_maps COMMAND platform_map_tests)
+add_executable(unit_platform_maps ${KOND_MAP_TESTS})
+target_include_directories(unit_platform_maps PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(unit_platform_maps PRIVATE GTest::gtest_main)
+add_test(NAME unit_platform_maps COMMAND unit_platform_maps)
 set_tests_properties(unit_platform_maps PROPERTIES LABELS unit)
 
 # A tree built with the sanitizers, or without the other builds, runs the unit tests alone.
@@ -81,23 +64,13 @@ add_test(NAME conformance_dos
           --program ${KOND_DOS_BUILD}/KOND-DOS.COM ${KOND_CASES})
 set_tests_properties(conformance_native conformance_windows conformance_dos PROPERTIES LABELS conformance)
 
-# A few seconds of each fuzz target, so that none rots; the whole run also
-# with the word and the byte scan of lines.
-file(STRINGS ${CMAKE_SOURCE_DIR}/fuzz/targets.txt KOND_FUZZ_LINES REGEX "^[a-z]")
-foreach(line IN LISTS KOND_FUZZ_LINES)
-  string(REPLACE " " ";" words "${line}")
-  list(POP_FRONT words name)
-  set(names ${name})
-  if(name STREQUAL "whole_run")
-    list(APPEND names whole_run_words whole_run_bytes)
-  endif()
-  foreach(profile IN LISTS words)
-    foreach(fuzzer IN LISTS names)
-      add_test(NAME fuzz_${fuzzer}_p${profile}
-        COMMAND ${CMAKE_SOURCE_DIR}/fuzz/run --fresh 5 ${KOND_FUZZ_BUILD}/fuzz_${fuzzer}_p${profile})
-      set_tests_properties(fuzz_${fuzzer}_p${profile} PROPERTIES LABELS fuzz)
-    endforeach()
-  endforeach()
+# A few seconds of each fuzz target (fuzz/targets.cmake), so that none rots.
+include(${CMAKE_SOURCE_DIR}/fuzz/targets.cmake)
+kond_fuzz_targets(KOND_FUZZ_TARGETS)
+foreach(target IN LISTS KOND_FUZZ_TARGETS)
+  string(REPLACE ":" "_" fuzzer fuzz_${target})
+  add_test(NAME ${fuzzer} COMMAND ${CMAKE_SOURCE_DIR}/fuzz/run --fresh 5 ${KOND_FUZZ_BUILD}/${fuzzer})
+  set_tests_properties(${fuzzer} PROPERTIES LABELS fuzz)
 endforeach()
 
 # The shape of src/: includes point down the floors, each floor includes only what it may (the engine
@@ -110,7 +83,7 @@ set_tests_properties(house house_faults PROPERTIES LABELS build)
 
 # The core must stay freestanding: it may reach only the memory helpers and, floor by floor, the
 # platform functions that floor is for (the engine none).
-foreach(core IN ITEMS kond_core kond_core_p16)
+foreach(core IN ITEMS kond_core_p32 kond_core_p16)
   add_test(NAME freestanding_${core}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/core_symbols.py ${CMAKE_SOURCE_DIR}/src
             $<TARGET_FILE:${core}>)

@@ -5,25 +5,23 @@ set(KOND_WASM_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/memory.cc PROPERTIES COMPILE_OPTIONS "-fno-builtin")
 
-foreach(profile IN ITEMS native dos)
-  if(profile STREQUAL "native")
-    set(module kond)
-  else()
-    set(module kond-dos)
-  endif()
-  add_executable(${module} ${KOND_CORE_SOURCES} ${KOND_WASM_DIR}/wasm_platform.cc ${CMAKE_SOURCE_DIR}/src/programs/kond_wasm.cc
-    ${CMAKE_SOURCE_DIR}/src/platform/memory.cc)
-  target_include_directories(${module} PRIVATE ${CMAKE_SOURCE_DIR}/src)
-  target_compile_definitions(${module} PRIVATE KOND_OBSERVE)
-  if(profile STREQUAL "dos")
-    target_compile_definitions(${module} PRIVATE KOND_PROFILE_DOS)
-  endif()
-  target_compile_options(${module} PRIVATE ${KOND_CORE_FLAGS})
+# kond_wasm_p32 (kond.wasm, the native rules) and kond_wasm_p16 (kond-dos.wasm, the DOS profile): the
+# observed core of the variant, then the platform layer and the entry, linked in that order.
+foreach(variant IN ITEMS p32 p16)
+  kond_core_library(${variant} OBJECT OBSERVE)
+  add_library(kond_wasm_platform_${variant} OBJECT ${KOND_WASM_DIR}/wasm_platform.cc
+    ${CMAKE_SOURCE_DIR}/src/programs/kond_wasm.cc ${CMAKE_SOURCE_DIR}/src/platform/memory.cc)
+  target_link_libraries(kond_wasm_platform_${variant} PRIVATE kond_core_${variant})
+  target_compile_options(kond_wasm_platform_${variant} PRIVATE ${KOND_CORE_FLAGS})
+  set(module kond_wasm_${variant})
+  add_executable(${module} $<TARGET_OBJECTS:kond_core_${variant}> $<TARGET_OBJECTS:kond_wasm_platform_${variant}>)
   # No entry: the page calls kond_run on a fresh instance for every run.
   target_link_options(${module} PRIVATE -Wl,--no-entry -Wl,--stack-first -Wl,-z,stack-size=65536
     -Wl,--strip-all)
   set_target_properties(${module} PROPERTIES SUFFIX .wasm)
 endforeach()
+set_target_properties(kond_wasm_p32 PROPERTIES OUTPUT_NAME kond)
+set_target_properties(kond_wasm_p16 PROPERTIES OUTPUT_NAME kond-dos)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(KOND_WEB_DIR ${CMAKE_SOURCE_DIR}/web)
@@ -31,8 +29,8 @@ file(GLOB KOND_WEB_SOURCES CONFIGURE_DEPENDS ${KOND_WEB_DIR}/*.html ${KOND_WEB_D
   ${KOND_WEB_DIR}/page/*.js)
 set(KOND_PAGE ${CMAKE_BINARY_DIR}/index.html)
 add_custom_command(OUTPUT ${KOND_PAGE}
-  COMMAND ${Python3_EXECUTABLE} ${KOND_WEB_DIR}/build_page.py --native $<TARGET_FILE:kond>
-          --dos $<TARGET_FILE:kond-dos> --example ${CMAKE_SOURCE_DIR}/examples/report.src --out ${KOND_PAGE}
-  DEPENDS kond kond-dos ${KOND_WEB_SOURCES} ${KOND_WEB_DIR}/build_page.py ${CMAKE_SOURCE_DIR}/examples/report.src
+  COMMAND ${Python3_EXECUTABLE} ${KOND_WEB_DIR}/build_page.py --native $<TARGET_FILE:kond_wasm_p32>
+          --dos $<TARGET_FILE:kond_wasm_p16> --example ${CMAKE_SOURCE_DIR}/examples/report.src --out ${KOND_PAGE}
+  DEPENDS kond_wasm_p32 kond_wasm_p16 ${KOND_WEB_SOURCES} ${KOND_WEB_DIR}/build_page.py ${CMAKE_SOURCE_DIR}/examples/report.src
   COMMENT "Writing the playground page")
 add_custom_target(kond_page ALL DEPENDS ${KOND_PAGE})

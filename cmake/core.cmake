@@ -1,0 +1,82 @@
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
+#
+# The portable core (engine, text streams, driver) as a library of one variant: a build profile and a
+# way of scanning lines. The builds make their core libraries here, and every target built on one
+# carries the variant's name, p<profile>[_<scan>], at its end:
+#   profile 32: 32-bit counters and 256-byte buffers; profile 16: the DOS profile;
+#   scan: none for the build's own way (vectors where the machine has SSE2); words and bytes for the
+#   word and the byte scan that the programs of other machines take, so that the host tests them too.
+# So kond_core_p32, kond_core_p16_words, the unit tests unit_p32_bytes, the fuzz target
+# fuzz_whole_run_p16_words, the playground's module kond_wasm_p16.
+set(KOND_SRC "${CMAKE_CURRENT_LIST_DIR}/../src")
+cmake_path(NORMAL_PATH KOND_SRC)
+file(GLOB KOND_CORE_SOURCES CONFIGURE_DEPENDS
+  "${KOND_SRC}/engine/*.cc" "${KOND_SRC}/textio/*.cc" "${KOND_SRC}/driver/*.cc")
+list(FILTER KOND_CORE_SOURCES EXCLUDE REGEX "_test\\.cc$")
+# Freestanding: no heap, no exceptions, no RTTI.
+set(KOND_CORE_FLAGS -ffreestanding -fno-exceptions -fno-rtti)
+
+set(KOND_PROFILES 32 16)
+set(KOND_LINE_SCAN_WAYS build words bytes)
+
+# kond_core_variants(OUT_VAR [PROFILE...]): the variants of the profiles given (of every profile when
+# none is), each in every way of scanning lines: p32 p32_words p32_bytes p16 ...
+function(kond_core_variants out_var)
+  set(profiles ${ARGN})
+  if(NOT profiles)
+    set(profiles ${KOND_PROFILES})
+  endif()
+  set(variants)
+  foreach(profile IN LISTS profiles)
+    foreach(scan IN LISTS KOND_LINE_SCAN_WAYS)
+      if(scan STREQUAL "build")
+        list(APPEND variants p${profile})
+      else()
+        list(APPEND variants p${profile}_${scan})
+      endif()
+    endforeach()
+  endforeach()
+  set(${out_var} ${variants} PARENT_SCOPE)
+endfunction()
+
+# kond_core_library(VARIANT [OBJECT] [OBSERVE]): the library kond_core_VARIANT (static, or with OBJECT
+# an object library), whose users get the variant's definitions and the src/ folder. OBSERVE makes the
+# line loop tell what became of every line (the playground's build).
+function(kond_core_library variant)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "OBJECT;OBSERVE" "" "")
+  if(NOT variant MATCHES "^p(32|16)(_(words|bytes))?$")
+    message(FATAL_ERROR "kond_core_library: '${variant}' is no variant (p32, p16_words, ...)")
+  endif()
+  set(profile ${CMAKE_MATCH_1})
+  set(scan "${CMAKE_MATCH_3}")
+  set(core kond_core_${variant})
+  if(arg_OBJECT)
+    add_library(${core} OBJECT ${KOND_CORE_SOURCES})
+  else()
+    add_library(${core} STATIC ${KOND_CORE_SOURCES})
+  endif()
+  target_include_directories(${core} PUBLIC "${KOND_SRC}")
+  target_compile_options(${core} PRIVATE ${KOND_CORE_FLAGS})
+  if(profile STREQUAL "16")
+    target_compile_definitions(${core} PUBLIC KOND_PROFILE_DOS)
+  endif()
+  if(scan STREQUAL "words")
+    target_compile_definitions(${core} PUBLIC KOND_LINE_SCAN=1)
+  elseif(scan STREQUAL "bytes")
+    target_compile_definitions(${core} PUBLIC KOND_LINE_SCAN=0)
+  endif()
+  if(arg_OBSERVE)
+    target_compile_definitions(${core} PUBLIC KOND_OBSERVE)
+  endif()
+endfunction()
+
+# kond_fake_platform(VARIANT): kond_fake_VARIANT, the scripted platform that the unit tests and the fuzz
+# targets run the core on (hosted C++), over kond_core_VARIANT (made here unless a build made it).
+function(kond_fake_platform variant)
+  if(NOT TARGET kond_core_${variant})
+    kond_core_library(${variant})
+  endif()
+  add_library(kond_fake_${variant} STATIC "${KOND_SRC}/platform/fake/fake_platform.cc")
+  target_link_libraries(kond_fake_${variant} PUBLIC kond_core_${variant})
+endfunction()
