@@ -1,9 +1,10 @@
-# The native program and its unit tests for Debian's other architectures (make cross, the target
-# kond_cross; part of this tree's build like the other builds): each built by this configure as an
-# external project with Debian's cross compiler in KOND_CROSS_BUILD/<arch>, and run here under
-# qemu-<cpu>-static with the target's library folder, called explicitly (binfmt need not be set up):
-# the unit tests of both profiles and of the POSIX layer, and the conformance cases of the native
-# build; and the package make dist writes for each. A program that was not built fails its tests.
+# The native program and its unit tests for Debian's other architectures (packaging/architectures;
+# make cross, the target kond_cross; part of this tree's build like the other builds): each built by
+# this configure as an external project with Debian's cross compiler in KOND_CROSS_BUILD/<arch>, and
+# run here under qemu-<cpu>-static with the target's library folder, called explicitly (binfmt need
+# not be set up): the unit tests of both profiles and of the POSIX layer, and the conformance cases of
+# the native build; and the package make dist writes for each. A program that was not built fails its
+# tests.
 if(CMAKE_CROSSCOMPILING OR KOND_SANITIZE)
   return()
 endif()

@@ -1,26 +1,28 @@
-# The other architectures of Debian that the native program is built for (make cross): for each, the
-# GNU triplet of its cross compiler (whose libraries are under /usr/<triplet>) and qemu's name of its
-# processor (qemu-<cpu>-static runs its programs).
+# The other architectures of Debian that the native program is built for (make cross), as
+# packaging/architectures lists them: KOND_CROSS_ARCHES, and for each the GNU triplet of its cross
+# compiler (whose libraries are under /usr/<triplet>) and qemu's name of its processor
+# (qemu-<cpu>-static runs its programs).
 #
 # The emulator is told the target's folder twice: -L for the dynamic loader and the paths it opens, and
 # LD_LIBRARY_PATH so that the loader takes the libraries from there before it consults the host's
 # /etc/ld.so.cache (which on a machine with i386 libraries installed names the host's, of another
 # release of the C library than the cross compiler's loader).
-set(KOND_CROSS_ARCHES arm64 armhf i386 s390x ppc64el)
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../../../packaging/architectures" kond_cross_rows REGEX "^[a-z]")
+set(KOND_CROSS_ARCHES)
+foreach(row IN LISTS kond_cross_rows)
+  string(REGEX REPLACE " +" ";" row "${row}")
+  list(GET row 0 arch)
+  list(APPEND KOND_CROSS_ARCHES ${arch})
+  list(GET row 1 KOND_CROSS_TRIPLET_${arch})
+  list(GET row 2 KOND_CROSS_CPU_${arch})
+endforeach()
 
 function(kond_cross_target arch triplet_var cpu_var)
-  set(targets arm64 aarch64-linux-gnu aarch64  armhf arm-linux-gnueabihf arm  i386 i686-linux-gnu i386
-              s390x s390x-linux-gnu s390x  ppc64el powerpc64le-linux-gnu ppc64le)
-  list(FIND targets "${arch}" at)
-  if(at LESS 0 OR NOT "${arch}" IN_LIST KOND_CROSS_ARCHES)
+  if(NOT "${arch}" IN_LIST KOND_CROSS_ARCHES)
     message(FATAL_ERROR "'${arch}' is none of the cross architectures: ${KOND_CROSS_ARCHES}")
   endif()
-  math(EXPR t "${at} + 1")
-  math(EXPR c "${at} + 2")
-  list(GET targets ${t} triplet)
-  list(GET targets ${c} cpu)
-  set(${triplet_var} ${triplet} PARENT_SCOPE)
-  set(${cpu_var} ${cpu} PARENT_SCOPE)
+  set(${triplet_var} ${KOND_CROSS_TRIPLET_${arch}} PARENT_SCOPE)
+  set(${cpu_var} ${KOND_CROSS_CPU_${arch}} PARENT_SCOPE)
 endfunction()
 
 # The emulator that runs the programs of ARCH, as a list (command and arguments).

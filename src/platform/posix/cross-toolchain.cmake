@@ -1,6 +1,6 @@
 # The native program for another of Debian's architectures, built with Debian's cross compiler:
 #   cmake -DCMAKE_TOOLCHAIN_FILE=.../cross-toolchain.cmake -DKOND_CROSS_ARCH=arm64 ...
-# KOND_CROSS_ARCH is a Debian architecture name (cross-arches.cmake lists them). The target's libraries
+# KOND_CROSS_ARCH is a Debian architecture name (packaging/architectures lists them). The target's libraries
 # are those the cross compiler brings under /usr/<triplet>; programs built here run under
 # qemu-<cpu>-static with that folder as their library root (CMAKE_CROSSCOMPILING_EMULATOR).
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KOND_CROSS_ARCH)
