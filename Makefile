@@ -4,39 +4,50 @@
 CMAKE ?= cmake
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
+# $(call q,TEXT): TEXT as one word for the shell, whatever it holds (blanks, quotes, $, &, ...).
+q = '$(subst ','\'',$(1))'
+# The project's own builds turn compiler warnings into errors (a plain cmake build only shows them).
+WERROR = -DKOND_WERROR=ON
+
+# The native tree, build/native. $(call configure_native,ARGS): configures it with ARGS besides.
+# KOND_SUB_BUILDS=ON makes it build the other builds too, in folders of its own, and test them all.
+configure_native = $(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) $(1) >/dev/null
+
+# The other builds (cmake/sub-builds.txt: NAME SOURCE TOOLCHAIN KOND_TARGET), each in build/NAME.
+# $(call sub_build,NAME): configures and builds one.
+sub_build_row = $(shell grep '^$(1) ' cmake/sub-builds.txt)
+define sub_build
+$(CMAKE) -S $(word 2,$(call sub_build_row,$(1))) -B build/$(1) $(WERROR) \
+  $(patsubst %,-DKOND_TARGET=%,$(filter-out -,$(word 4,$(call sub_build_row,$(1))))) \
+  -DCMAKE_TOOLCHAIN_FILE=$(call q,$(CURDIR)/$(word 3,$(call sub_build_row,$(1)))) >/dev/null
+$(CMAKE) --build build/$(1) -j $(JOBS)
+endef
+
+# The native program, its manual page and its unit tests (ctest --test-dir build/native).
 native:
-	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(call configure_native,-DKOND_SUB_BUILDS=OFF)
 	$(CMAKE) --build build/native -j $(JOBS)
 
 asan:
-	$(CMAKE) -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKOND_SANITIZE=ON >/dev/null
+	$(CMAKE) -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKOND_SANITIZE=ON $(WERROR) >/dev/null
 	$(CMAKE) --build build/asan -j $(JOBS)
 
-windows:
-	$(CMAKE) -S . -B build/windows -DKOND_TARGET=windows \
-	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/src/platform/win32/toolchain.cmake >/dev/null
-	$(CMAKE) --build build/windows -j $(JOBS)
+windows dos:
+	$(call sub_build,$@)
 
-dos:
-	$(CMAKE) -S . -B build/dos -DKOND_TARGET=dos \
-	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/src/platform/dos/toolchain.cmake >/dev/null
-	$(CMAKE) --build build/dos -j $(JOBS)
-
-# The native program and its unit tests for arm64, armhf, i386, s390x and ppc64el, with Debian's cross
-# compilers, side by side in build/native/cross/<arch> (tests/cross.cmake; the native tree builds them
-# too); make test runs them under qemu.
+# The native program and its unit tests for the architectures of packaging/architectures, with Debian's
+# cross compilers, side by side in build/native/cross/<arch> (tests/cross.cmake; the native tree
+# builds them too when it makes the other builds); make test runs them under qemu.
 cross:
 	scripts/install-deps cross
-	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(call configure_native,-DKOND_SUB_BUILDS=ON)
 	$(CMAKE) --build build/native --target kond_cross -j $(JOBS)
 
 # The playground: build/web/index.html, one page holding both WebAssembly modules.
 web:
 	scripts/install-deps web
-	$(CMAKE) -S . -B build/web -DKOND_TARGET=wasm \
-	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/src/platform/wasm/toolchain.cmake >/dev/null
-	$(CMAKE) --build build/web -j $(JOBS)
-	@echo "The playground: $(CURDIR)/build/web/index.html"
+	$(call sub_build,web)
+	@echo $(call q,The playground: $(CURDIR)/build/web/index.html)
 
 # The libFuzzer targets, built with clang in their own tree (fuzz/). `make fuzz` runs every target
 # side by side for FUZZ_SECONDS each, from the seed corpora in the tree.
@@ -44,8 +55,7 @@ FUZZ_SECONDS ?= 300
 
 fuzz-build:
 	scripts/install-deps fuzz
-	$(CMAKE) -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-	$(CMAKE) --build build/fuzz -j $(JOBS)
+	$(call sub_build,fuzz)
 
 fuzz: fuzz-build
 	fuzz/run $(FUZZ_SECONDS) build/fuzz/fuzz_*
@@ -59,13 +69,13 @@ deps:
 PREFIX ?= /usr/local
 RELEASE_BUILD ?= build/release
 install:
-	$(CMAKE) -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DKOND_TESTS=OFF \
-	  -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >/dev/null
-	$(CMAKE) --build $(RELEASE_BUILD) -j $(JOBS)
-	packaging/install-tree install $(RELEASE_BUILD) "$(PREFIX)" "$(DESTDIR)"
+	$(CMAKE) -S . -B $(call q,$(RELEASE_BUILD)) -DCMAKE_BUILD_TYPE=Release -DKOND_TESTS=OFF $(WERROR) \
+	  -DCMAKE_INSTALL_PREFIX=$(call q,$(PREFIX)) >/dev/null
+	$(CMAKE) --build $(call q,$(RELEASE_BUILD)) -j $(JOBS)
+	packaging/install-tree install $(call q,$(RELEASE_BUILD)) $(call q,$(PREFIX)) $(call q,$(DESTDIR))
 
 uninstall:
-	packaging/install-tree uninstall $(RELEASE_BUILD)
+	packaging/install-tree uninstall $(call q,$(RELEASE_BUILD))
 
 # The release files in build/dist (packaging/dist): the .deb, the Windows zip, the DOS package, the
 # source release, the playground page and SHA256SUMS. KOND_WINDOWS_BUILD, KOND_DOS_BUILD and
@@ -76,7 +86,7 @@ dist: windows dos web
 # Installs what the native build lacks, builds the program alone and runs it on the bundled example.
 demo:
 	scripts/install-deps native
-	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(call configure_native)
 	$(CMAKE) --build build/native --target kond -j $(JOBS) >/dev/null
 	@scripts/demo
 
@@ -86,7 +96,7 @@ demo:
 # conformance cases against every build, the cross builds under qemu, the packages, the playground in
 # node and in chromium, a few seconds of each fuzz target), ending with ctest's summary.
 test: deps
-	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(call configure_native,-DKOND_SUB_BUILDS=ON)
 	$(CMAKE) --build build/native -j $(JOBS)
 	$(MAKE) --no-print-directory asan
 	cd build/asan && ctest --output-on-failure -j $(JOBS) -L unit
@@ -96,7 +106,7 @@ test: deps
 # Not part of the tests.
 bench:
 	scripts/install-deps bench
-	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(call configure_native)
 	$(CMAKE) --build build/native --target kond -j $(JOBS) >/dev/null
 	python3 bench/run.py --kond build/native/kond
 

@@ -9,25 +9,33 @@ set(KOND_WEB_BUILD ${CMAKE_BINARY_DIR}/web)
 set(KOND_FUZZ_BUILD ${CMAKE_BINARY_DIR}/fuzz)
 set(KOND_DIST_DIR ${CMAKE_BINARY_DIR}/dist)
 
-# kond_build_NAME: the build of one platform in ${CMAKE_BINARY_DIR}/NAME.
-function(kond_sub_build name binary_dir source_dir)
+# kond_build_NAME: each build of cmake/sub-builds.txt in ${CMAKE_BINARY_DIR}/NAME, with this tree's
+# KOND_WERROR.
+file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/sub-builds.txt kond_sub_builds REGEX "^[a-z]")
+foreach(row IN LISTS kond_sub_builds)
+  string(REGEX REPLACE " +" ";" row "${row}")
+  list(GET row 0 name)
+  list(GET row 1 source)
+  list(GET row 2 toolchain)
+  list(GET row 3 target)
+  set(args -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/${toolchain} -DKOND_WERROR=${KOND_WERROR})
+  if(NOT target STREQUAL "-")
+    list(PREPEND args -DKOND_TARGET=${target})
+  endif()
+  if(source STREQUAL ".")
+    set(source ${CMAKE_SOURCE_DIR})
+  else()
+    set(source ${CMAKE_SOURCE_DIR}/${source})
+  endif()
   ExternalProject_Add(kond_build_${name}
-    SOURCE_DIR ${source_dir}
-    BINARY_DIR ${binary_dir}
+    SOURCE_DIR ${source}
+    BINARY_DIR ${CMAKE_BINARY_DIR}/${name}
     PREFIX ${CMAKE_BINARY_DIR}/sub-builds/${name}
-    CMAKE_ARGS ${ARGN}
+    CMAKE_ARGS ${args}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     USES_TERMINAL_CONFIGURE OFF)
-endfunction()
-
-kond_sub_build(windows ${KOND_WINDOWS_BUILD} ${CMAKE_SOURCE_DIR} -DKOND_TARGET=windows
-  -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/src/platform/win32/toolchain.cmake)
-kond_sub_build(dos ${KOND_DOS_BUILD} ${CMAKE_SOURCE_DIR} -DKOND_TARGET=dos
-  -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/src/platform/dos/toolchain.cmake)
-kond_sub_build(web ${KOND_WEB_BUILD} ${CMAKE_SOURCE_DIR} -DKOND_TARGET=wasm
-  -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/src/platform/wasm/toolchain.cmake)
-kond_sub_build(fuzz ${KOND_FUZZ_BUILD} ${CMAKE_SOURCE_DIR}/fuzz -DCMAKE_CXX_COMPILER=clang++)
+endforeach()
 
 # The release files, packed from the programs above into ${KOND_DIST_DIR}.
 add_custom_target(kond_dist ALL

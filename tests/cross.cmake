@@ -34,7 +34,7 @@ foreach(arch IN LISTS KOND_CROSS_ARCHES)
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/src/platform/posix/cross-toolchain.cmake
                -DKOND_CROSS_ARCH=${arch} -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O2
                -DCMAKE_PROJECT_kond_INCLUDE=${CMAKE_SOURCE_DIR}/tests/gtest-source.cmake
-               -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${bin} -DKOND_SUB_BUILDS=OFF
+               -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${bin} -DKOND_SUB_BUILDS=OFF -DKOND_WERROR=${KOND_WERROR}
     BUILD_COMMAND ${kond_cross_build_command}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON

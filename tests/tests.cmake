@@ -1,6 +1,7 @@
 # Unit tests (GoogleTest) of the core in both profiles over the fake platform, the POSIX layer's own
-# tests, the pure mappings of the other layers, the conformance cases run against all three programs
-# and a short run of each fuzz target.
+# tests and the pure mappings of the other layers; with KOND_SUB_BUILDS also the other builds and
+# everything that tests them: the conformance cases run against every program, a short run of each
+# fuzz target, the house checks, the release files, the playground and the cross builds.
 enable_testing()
 find_package(GTest REQUIRED)
 
@@ -41,8 +42,8 @@ target_link_libraries(unit_platform_maps PRIVATE GTest::gtest_main)
 add_test(NAME unit_platform_maps COMMAND unit_platform_maps)
 set_tests_properties(unit_platform_maps PROPERTIES LABELS unit)
 
-# A tree built with the sanitizers, or without the other builds, runs the unit tests alone.
-option(KOND_SUB_BUILDS "build the Windows, DOS, playground and fuzz programs and the release files too" ON)
+# A tree built with the sanitizers, or without the other builds (KOND_SUB_BUILDS, CMakeLists.txt),
+# runs the unit tests alone.
 if(KOND_SANITIZE OR NOT KOND_SUB_BUILDS)
   return()
 endif()
