@@ -24,7 +24,8 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/KOND.LSM.in ${KOND_PACKAGING_OUT}/KOND.
 add_custom_command(OUTPUT ${KOND_PACKAGING_OUT}/kond.1.gz
   COMMAND gzip -9nkf ${KOND_PACKAGING_OUT}/kond.1
   DEPENDS ${KOND_PACKAGING_OUT}/kond.1
-  COMMENT "Compressing the manual page")
+  COMMENT "Compressing the manual page"
+  VERBATIM)
 add_custom_target(kond_manual ALL DEPENDS ${KOND_PACKAGING_OUT}/kond.1.gz)
 
 install(TARGETS kond RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -13,13 +13,17 @@ add_executable(kond_dos ${KOND_CORE_SOURCES}
   ${KOND_DOS_DIR}/start.S ${KOND_DOS_DIR}/dos_platform.cc ${CMAKE_SOURCE_DIR}/src/programs/kond_dos.cc ${CMAKE_SOURCE_DIR}/src/platform/memory.cc)
 target_include_directories(kond_dos PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(kond_dos PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${KOND_CORE_FLAGS}>)
-target_link_options(kond_dos PRIVATE -T ${KOND_DOS_LINKER_SCRIPT}
-  -Wl,-Map=${CMAKE_BINARY_DIR}/KOND-DOS.map -Wl,--no-undefined -Wl,--no-warn-rwx-segments)
+# The linker runs in this build's folder; it is given paths relative to it, because CMake writes a $ in
+# a link option escaped for make into a command that make never reads.
+file(RELATIVE_PATH kond_dos_script "${CMAKE_CURRENT_BINARY_DIR}" "${KOND_DOS_LINKER_SCRIPT}")
+target_link_options(kond_dos PRIVATE -T ${kond_dos_script}
+  -Wl,-Map=KOND-DOS.map -Wl,--no-undefined -Wl,--no-warn-rwx-segments)
 set_target_properties(kond_dos PROPERTIES OUTPUT_NAME KOND-DOS.elf LINK_DEPENDS ${KOND_DOS_LINKER_SCRIPT})
 
 set(KOND_DOS_COM ${CMAKE_BINARY_DIR}/KOND-DOS.COM)
 add_custom_command(OUTPUT ${KOND_DOS_COM}
   COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:kond_dos> ${KOND_DOS_COM}
   DEPENDS kond_dos
-  COMMENT "Writing KOND-DOS.COM")
+  COMMENT "Writing KOND-DOS.COM"
+  VERBATIM)
 add_custom_target(kond_dos_com ALL DEPENDS ${KOND_DOS_COM})

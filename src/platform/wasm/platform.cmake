@@ -32,5 +32,6 @@ add_custom_command(OUTPUT ${KOND_PAGE}
   COMMAND ${Python3_EXECUTABLE} ${KOND_WEB_DIR}/build_page.py --native $<TARGET_FILE:kond_wasm_p32>
           --dos $<TARGET_FILE:kond_wasm_p16> --example ${CMAKE_SOURCE_DIR}/examples/report.src --out ${KOND_PAGE}
   DEPENDS kond_wasm_p32 kond_wasm_p16 ${KOND_WEB_SOURCES} ${KOND_WEB_DIR}/build_page.py ${CMAKE_SOURCE_DIR}/examples/report.src
-  COMMENT "Writing the playground page")
+  COMMENT "Writing the playground page"
+  VERBATIM)
 add_custom_target(kond_page ALL DEPENDS ${KOND_PAGE})

@@ -13,6 +13,10 @@ set(KOND_WIN32_LINK_OPTIONS
   -Wl,--nxcompat
   -Wl,--no-insert-timestamp)
 set(KOND_WIN32_LIBRARIES kernel32 gcc)
+# The compiler is handed its include folders on the command line, not in a response file: CMake writes
+# a folder with a $ in its name into the response file escaped for make, which the compiler reads as it
+# stands.
+set(CMAKE_CXX_USE_RESPONSE_FILE_FOR_INCLUDES OFF)
 
 # memcpy and friends: built so that their loops are not recognised as calls of themselves.
 add_library(kond_win32_support STATIC ${CMAKE_SOURCE_DIR}/src/platform/memory.cc)
@@ -33,7 +37,9 @@ add_executable(kond_windows
   ${KOND_WIN32_DIR}/startup.cc
   ${KOND_WIN32_DIR}/win32_platform.cc
   ${CMAKE_BINARY_DIR}/version.rc)
-target_include_directories(kond_windows PRIVATE ${CMAKE_SOURCE_DIR}/src)
+# The version resource needs no include folder (windres would hand it to its preprocessor through the
+# shell, unquoted: toolchain.cmake).
+target_include_directories(kond_windows PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/src>)
 target_compile_options(kond_windows PRIVATE ${KOND_CORE_FLAGS} -fno-asynchronous-unwind-tables)
 target_link_options(kond_windows PRIVATE ${KOND_WIN32_LINK_OPTIONS} -Wl,-e,_KondStart)
 target_link_libraries(kond_windows PRIVATE kond_win32_support ${KOND_WIN32_LIBRARIES})
