@@ -3,6 +3,7 @@
 
     release_check.py source --dist DIR --version X.Y.Z --native PROGRAM --work DIR
     release_check.py reproducible --windows-build DIR --dos-build DIR --web-build DIR --work DIR
+    release_check.py export --dist DIR (--windows-build DIR --dos-build DIR --web-build DIR | --make) --work DIR
     release_check.py install --native PROGRAM --work DIR
 
 source        kond-X.Y.Z.tar.gz unpacked into an empty folder holds the tracked files (and MANIFEST,
@@ -12,6 +13,11 @@ source        kond-X.Y.Z.tar.gz unpacked into an empty folder holds the tracked 
 reproducible  packaging/dist run twice, from this tree and from its source release unpacked elsewhere,
               under other umasks, time zones and folders (the programs packed are the same builds):
               both SHA256SUMS and every release file must be the same bytes.
+export        an export of the tree as it stands (git archive in a clone, the files of MANIFEST in a
+              source release), with neither .git nor MANIFEST: packaging/dist there packs the same
+              programs into the same release files as the ones in DIST (the same SHA256SUMS); with
+              --make, the export lies in a folder named with blanks and shell-special characters, and
+              make dist there builds the programs itself and packs them, again into the same files.
 install       make install into a DESTDIR that already holds a few files and folders: a stripped
               program, a manual page whose paths follow the prefix and whose examples work from the
               installed files; make uninstall then leaves the DESTDIR as it was.
@@ -194,6 +200,65 @@ def check_reproducible(opts) -> None:
 
 # ----------------------------------------------------------------------------------------------------
 
+# A folder name that a shell would split, quote or expand, were any path left unquoted.
+AWKWARD_FOLDER = "other place 'q' $x & y"
+
+
+def export_tree(folder: str) -> bool:
+    """Writes into FOLDER what an export of this tree holds: in a clone, git archive of the tracked
+    files as they stand (git stash create commits them without touching anything; it gives nothing
+    when they are HEAD's), else the files that MANIFEST lists, without MANIFEST."""
+    if tracked_files() is not None:
+        made = subprocess.run(["git", "stash", "create"], cwd=SOURCE, capture_output=True, text=True)
+        if made.returncode != 0:
+            fail(f"git stash create: {made.stderr}")
+            return False
+        archive = os.path.join(os.path.dirname(folder), "export.tar")
+        return (run(["git", "archive", "--format=tar", "-o", archive, made.stdout.strip() or "HEAD"],
+                    "git archive", cwd=SOURCE)
+                and run(["tar", "-x", "-f", archive, "-C", folder], "unpacking the export"))
+    with open(os.path.join(SOURCE, "MANIFEST")) as f:
+        names = [n for n in f.read().splitlines() if n and n != "MANIFEST"]
+    for name in names:
+        os.makedirs(os.path.join(folder, os.path.dirname(name)), exist_ok=True)
+        shutil.copy2(os.path.join(SOURCE, name), os.path.join(folder, name))
+    return True
+
+
+def check_export(opts) -> None:
+    want = os.path.join(opts.dist, "SHA256SUMS")
+    if not os.path.isfile(want):
+        fail(f"{want} is missing (make dist writes it)")
+        return
+    work = fresh(opts.work)
+    tree = os.path.join(work, AWKWARD_FOLDER if opts.make else "export", "kond")
+    os.makedirs(tree)
+    if not export_tree(tree):
+        return
+    for left in (".git", "MANIFEST"):
+        if os.path.lexists(os.path.join(tree, left)):
+            fail(f"the export holds {left}")
+            return
+    # Without a git above it: the export is not taken for a part of this clone.
+    env = clean_environment(GIT_CEILING_DIRECTORIES=work)
+    if opts.make:
+        ran = run(["make", "--no-print-directory", "dist", f"JOBS={JOBS}"], f"make dist in {tree}", cwd=tree,
+                  env=env)
+    else:
+        env.update(KOND_WINDOWS_BUILD=os.path.abspath(opts.windows_build),
+                   KOND_DOS_BUILD=os.path.abspath(opts.dos_build), KOND_WEB_BUILD=os.path.abspath(opts.web_build))
+        ran = run(["packaging/dist"], f"packaging/dist in {tree}", cwd=tree, env=env)
+    if not ran:
+        return
+    got = dist_check.folder_files(os.path.join(tree, "build", "dist"))
+    if got.get("SHA256SUMS") != text_of(want):
+        fail(f"SHA256SUMS of the export differ from {want}:\n{got.get('SHA256SUMS', b'').decode()}\n"
+             f"{text_of(want).decode()}")
+    print(got.get("SHA256SUMS", b"").decode(), end="")
+
+
+# ----------------------------------------------------------------------------------------------------
+
 def snapshot(root: str) -> dict[str, object]:
     found = {}
     for dirpath, dirnames, filenames in os.walk(root):
@@ -255,19 +320,21 @@ def install_and_uninstall(opts, destdir: str, build: str) -> None:
 
 def main() -> int:
     ap = argparse.ArgumentParser(description="Check what a distributor does with a release.")
-    ap.add_argument("part", choices=("source", "reproducible", "install"))
+    ap.add_argument("part", choices=("source", "reproducible", "export", "install"))
     ap.add_argument("--dist", help="the folder make dist writes (build/dist)")
     ap.add_argument("--version", help="the project's version")
     ap.add_argument("--native", help="the native program under test")
     ap.add_argument("--windows-build", help="the Windows build folder (KOND.EXE)")
     ap.add_argument("--dos-build", help="the DOS build folder (KOND-DOS.COM)")
     ap.add_argument("--web-build", help="the playground's build folder (index.html)")
+    ap.add_argument("--make", action="store_true", help="export: make dist builds the programs itself")
     ap.add_argument("--work", required=True, help="a folder of this test's own")
     opts = ap.parse_args()
     opts.work = os.path.abspath(opts.work)
     if opts.native:
         opts.native = os.path.abspath(opts.native)
-    {"source": check_source, "reproducible": check_reproducible, "install": check_install}[opts.part](opts)
+    {"source": check_source, "reproducible": check_reproducible, "export": check_export,
+     "install": check_install}[opts.part](opts)
     return dist_check.verdict(opts.part)
 
 

@@ -126,6 +126,7 @@ foreach(part IN ITEMS deb win32 dos)
   set_tests_properties(dist_${part} PROPERTIES LABELS dist)
 endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/source-exports.cmake)
 
 # The playground: the conformance cases through both WebAssembly modules in node, the host
 # script's line view, and the page itself in the installed chromium.
