@@ -7,9 +7,10 @@
     release_check.py install --native PROGRAM --work DIR
 
 source        kond-X.Y.Z.tar.gz unpacked into an empty folder holds the tracked files (and MANIFEST,
-              which lists them), owned by root with fixed modes and one time; from it alone the native
-              program and its unit tests are configured, built and run, and the program gives the
-              same output as PROGRAM on the bundled example.
+              which lists them), owned by root with fixed modes and one time; from it alone, a plain
+              cmake configure, build and ctest with nothing but the compiler, CMake, make and the
+              basic tools on the PATH builds the native program and its unit tests, nothing else,
+              and passes, and the program gives the same output as PROGRAM on the bundled example.
 reproducible  packaging/dist run twice, from this tree and from its source release unpacked elsewhere,
               under other umasks, time zones and folders (the programs packed are the same builds):
               both SHA256SUMS and every release file must be the same bytes.
@@ -90,6 +91,24 @@ def tracked_files() -> list[str] | None:
     return sorted(n for n in names if os.path.isfile(os.path.join(SOURCE, n)) and n != "MANIFEST")
 
 
+# What a plain build may run: the compiler and its binary tools, CMake, make, a shell and the basic
+# tools of every system (the unit tests use a few).
+PLAIN_TOOLS = ("cmake ctest make gmake sh c++ g++ gcc cc cpp as ld ar ranlib nm strip objcopy objdump readelf "
+               "sed gzip basename cat chmod cp date dirname echo env head ln ls mkdir mktemp mv rm rmdir sort "
+               "tail touch tr true false uname wc").split()
+
+
+def plain_path(folder: str) -> str:
+    """A folder of links to PLAIN_TOOLS, as the PATH of a machine that has nothing else (no python,
+    node, browser, emulator, cross compiler or packer)."""
+    fresh(folder)
+    for tool in PLAIN_TOOLS:
+        found = shutil.which(tool)
+        if found:
+            os.symlink(found, os.path.join(folder, tool))
+    return folder
+
+
 # ----------------------------------------------------------------------------------------------------
 
 def check_source(opts) -> None:
@@ -123,14 +142,16 @@ def check_source(opts) -> None:
     unpack(tarball, work)
     tree = os.path.join(work, name)
     build = os.path.join(tree, "build", "native")
-    env = clean_environment(GIT_CEILING_DIRECTORIES=work)
-    # The native program and its unit tests alone, without the other builds.
-    if not (run(["cmake", "-S", tree, "-B", build, "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DKOND_SUB_BUILDS=OFF"],
-                "configure", env=env)
+    # A distribution's build: a plain configure, build and ctest, with only the compiler, its binary
+    # tools, CMake, make and the basic tools on the PATH. It makes the program and its unit tests alone.
+    env = clean_environment(GIT_CEILING_DIRECTORIES=work, PATH=plain_path(os.path.join(work, "bin")))
+    if not (run(["cmake", "-S", tree, "-B", build], "configure", env=env)
             and run(["cmake", "--build", build, "-j", JOBS], "build", env=env)
-            and run(["ctest", "--output-on-failure", "-j", JOBS, "-L", "unit"], "unit tests", cwd=build,
-                    env=env)):
+            and run(["ctest", "--output-on-failure", "-j", JOBS], "ctest", cwd=build, env=env)):
         return
+    others = [n for n in ("sub-builds", "cross", "dist") if os.path.exists(os.path.join(build, n))]
+    if others:
+        fail(f"the plain build made {others} too")
     example = os.path.join(tree, "examples", "report.src")
     outcome = {}
     for label, program in (("from-release", os.path.join(build, "kond")), ("under-test", opts.native)):
