@@ -225,10 +225,11 @@ def check_reproducible(opts) -> None:
 AWKWARD_FOLDER = "other place 'q' $x & y"
 
 
-def export_tree(folder: str) -> bool:
+def export_tree(folder: str, dist: str) -> bool:
     """Writes into FOLDER what an export of this tree holds: in a clone, git archive of the tracked
     files as they stand (git stash create commits them without touching anything; it gives nothing
-    when they are HEAD's), else the files that MANIFEST lists, without MANIFEST."""
+    when they are HEAD's); else the files that the source release in DIST lists in its MANIFEST,
+    which are those packaging/dist took from this tree."""
     if tracked_files() is not None:
         made = subprocess.run(["git", "stash", "create"], cwd=SOURCE, capture_output=True, text=True)
         if made.returncode != 0:
@@ -238,9 +239,13 @@ def export_tree(folder: str) -> bool:
         return (run(["git", "archive", "--format=tar", "-o", archive, made.stdout.strip() or "HEAD"],
                     "git archive", cwd=SOURCE)
                 and run(["tar", "-x", "-f", archive, "-C", folder], "unpacking the export"))
-    with open(os.path.join(SOURCE, "MANIFEST")) as f:
-        names = [n for n in f.read().splitlines() if n and n != "MANIFEST"]
-    for name in names:
+    releases = [n for n in os.listdir(dist) if n.startswith("kond-") and n.endswith(".tar.gz")]
+    if len(releases) != 1:
+        fail(f"{dist} holds {releases}: expected one source release")
+        return False
+    with tarfile.open(os.path.join(dist, releases[0])) as tar:
+        listed = tar.extractfile(f"{releases[0][:-len('.tar.gz')]}/MANIFEST").read().decode()
+    for name in [n for n in listed.splitlines() if n]:
         os.makedirs(os.path.join(folder, os.path.dirname(name)), exist_ok=True)
         shutil.copy2(os.path.join(SOURCE, name), os.path.join(folder, name))
     return True
@@ -254,7 +259,7 @@ def check_export(opts) -> None:
     work = fresh(opts.work)
     tree = os.path.join(work, AWKWARD_FOLDER if opts.make else "export", "kond")
     os.makedirs(tree)
-    if not export_tree(tree):
+    if not export_tree(tree, opts.dist):
         return
     for left in (".git", "MANIFEST"):
         if os.path.lexists(os.path.join(tree, left)):
