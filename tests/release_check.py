@@ -99,9 +99,8 @@ PLAIN_TOOLS = ("cmake ctest make gmake sh c++ g++ gcc cc cpp as ld ar ranlib nm 
 
 
 def plain_path(folder: str) -> str:
-    """A folder of links to PLAIN_TOOLS, as the PATH of a machine that has nothing else (no python,
-    node, browser, emulator, cross compiler or packer)."""
-    fresh(folder)
+    """Fills FOLDER with links to PLAIN_TOOLS, as the PATH of a machine that has nothing else (no
+    python, node, browser, emulator, cross compiler or packer); returns it."""
     for tool in PLAIN_TOOLS:
         found = shutil.which(tool)
         if found:
@@ -144,10 +143,13 @@ def check_source(opts) -> None:
     build = os.path.join(tree, "build", "native")
     # A distribution's build: a plain configure, build and ctest, with only the compiler, its binary
     # tools, CMake, make and the basic tools on the PATH. It makes the program and its unit tests alone.
-    env = clean_environment(GIT_CEILING_DIRECTORIES=work, PATH=plain_path(os.path.join(work, "bin")))
-    if not (run(["cmake", "-S", tree, "-B", build], "configure", env=env)
-            and run(["cmake", "--build", build, "-j", JOBS], "build", env=env)
-            and run(["ctest", "--output-on-failure", "-j", JOBS], "ctest", cwd=build, env=env)):
+    # The tools lie outside the tree: CMake's makefiles cannot call a make whose path holds a blank.
+    with tempfile.TemporaryDirectory(prefix="kond-plain-path-") as tools:
+        env = clean_environment(GIT_CEILING_DIRECTORIES=work, PATH=plain_path(tools))
+        built = (run(["cmake", "-S", tree, "-B", build], "configure", env=env)
+                 and run(["cmake", "--build", build, "-j", JOBS], "build", env=env)
+                 and run(["ctest", "--output-on-failure", "-j", JOBS], "ctest", cwd=build, env=env))
+    if not built:
         return
     others = [n for n in ("sub-builds", "cross", "dist") if os.path.exists(os.path.join(build, n))]
     if others:
