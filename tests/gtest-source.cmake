@@ -9,5 +9,8 @@ endif()
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 include(FetchContent)
+# The sources are there already: FetchContent takes them as they are, without a build of its own to
+# fetch them.
+set(FETCHCONTENT_SOURCE_DIR_GTEST ${KOND_GTEST_SOURCE} CACHE PATH "GoogleTest's sources, used as they are")
 FetchContent_Declare(GTest SOURCE_DIR ${KOND_GTEST_SOURCE} OVERRIDE_FIND_PACKAGE)
 FetchContent_MakeAvailable(GTest)
