@@ -23,23 +23,28 @@ add_library(kond_win32_support STATIC ${CMAKE_SOURCE_DIR}/src/platform/memory.cc
 target_compile_options(kond_win32_support PRIVATE ${KOND_CORE_FLAGS} -fno-builtin
   -fno-tree-loop-distribute-patterns)
 
-# The resources (windres): the application manifest, and product name, version and licence in the
-# file's properties.
-enable_language(RC)
+# The resources: the application manifest, and product name, version and licence in the file's
+# properties, compiled by windres into an object linked last. windres is run in this build's folder on
+# names relative to it: it hands its preprocessor the input's path through a shell, unquoted, so that
+# a folder whose name holds a blank or a shell-special character would break it.
 set(KOND_WIN32_MANIFEST ${CMAKE_BINARY_DIR}/kond.manifest)
 configure_file(${KOND_WIN32_DIR}/kond.manifest.in ${KOND_WIN32_MANIFEST} @ONLY)
 configure_file(${KOND_WIN32_DIR}/version.rc.in ${CMAKE_BINARY_DIR}/version.rc @ONLY)
-set_source_files_properties(${CMAKE_BINARY_DIR}/version.rc PROPERTIES OBJECT_DEPENDS ${KOND_WIN32_MANIFEST})
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/version.rc.res
+  COMMAND ${CMAKE_RC_COMPILER} -O coff version.rc version.rc.res
+  DEPENDS ${CMAKE_BINARY_DIR}/version.rc ${KOND_WIN32_MANIFEST}
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  COMMENT "Compiling the resources"
+  VERBATIM)
+set_source_files_properties(${CMAKE_BINARY_DIR}/version.rc.res PROPERTIES EXTERNAL_OBJECT ON GENERATED ON)
 
 add_executable(kond_windows
   ${KOND_CORE_SOURCES}
   ${CMAKE_SOURCE_DIR}/src/programs/kond_win32.cc
   ${KOND_WIN32_DIR}/startup.cc
   ${KOND_WIN32_DIR}/win32_platform.cc
-  ${CMAKE_BINARY_DIR}/version.rc)
-# The version resource needs no include folder (windres would hand it to its preprocessor through the
-# shell, unquoted: toolchain.cmake).
-target_include_directories(kond_windows PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/src>)
+  ${CMAKE_BINARY_DIR}/version.rc.res)
+target_include_directories(kond_windows PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(kond_windows PRIVATE ${KOND_CORE_FLAGS} -fno-asynchronous-unwind-tables)
 target_link_options(kond_windows PRIVATE ${KOND_WIN32_LINK_OPTIONS} -Wl,-e,_KondStart)
 target_link_libraries(kond_windows PRIVATE kond_win32_support ${KOND_WIN32_LIBRARIES})
