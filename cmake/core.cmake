@@ -8,7 +8,9 @@
 #   scan: none for the build's own way (vectors where the machine has SSE2); words and bytes for the
 #   word and the byte scan that the programs of other machines take, so that the host tests them too.
 # So kond_core_p32, kond_core_p16_words, the unit tests unit_p32_bytes, the fuzz target
-# fuzz_whole_run_p16_words, the playground's module kond_wasm_p16.
+# fuzz_whole_run_p16_words, the playground's module kond_wasm_p16 and the objects of its platform
+# layer kond_wasm_platform_p16. Every build takes its core from here: the native program and the unit
+# tests, KOND.EXE and KOND-DOS.COM, the playground's modules and the fuzz targets.
 set(KOND_SRC "${CMAKE_CURRENT_LIST_DIR}/../src")
 cmake_path(NORMAL_PATH KOND_SRC)
 file(GLOB KOND_CORE_SOURCES CONFIGURE_DEPENDS
@@ -40,11 +42,12 @@ function(kond_core_variants out_var)
   set(${out_var} ${variants} PARENT_SCOPE)
 endfunction()
 
-# kond_core_library(VARIANT [OBJECT] [OBSERVE]): the library kond_core_VARIANT (static, or with OBJECT
-# an object library), whose users get the variant's definitions and the src/ folder. OBSERVE makes the
-# line loop tell what became of every line (the playground's build).
+# kond_core_library(VARIANT [OBJECT] [OBSERVE] [OPTIONS option...]): the library kond_core_VARIANT
+# (static, or with OBJECT an object library), whose users get the variant's definitions and the src/
+# folder. OBSERVE makes the line loop tell what became of every line (the playground's build); OPTIONS
+# are compile options of the build's own, after the core's.
 function(kond_core_library variant)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "OBJECT;OBSERVE" "" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "OBJECT;OBSERVE" "" "OPTIONS")
   if(NOT variant MATCHES "^p(32|16)(_(words|bytes))?$")
     message(FATAL_ERROR "kond_core_library: '${variant}' is no variant (p32, p16_words, ...)")
   endif()
@@ -57,7 +60,7 @@ function(kond_core_library variant)
     add_library(${core} STATIC ${KOND_CORE_SOURCES})
   endif()
   target_include_directories(${core} PUBLIC "${KOND_SRC}")
-  target_compile_options(${core} PRIVATE ${KOND_CORE_FLAGS})
+  target_compile_options(${core} PRIVATE ${KOND_CORE_FLAGS} ${arg_OPTIONS})
   if(profile STREQUAL "16")
     target_compile_definitions(${core} PUBLIC KOND_PROFILE_DOS)
   endif()

@@ -9,10 +9,14 @@ set(KOND_DOS_LINKER_SCRIPT ${KOND_DOS_DIR}/link.ld)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/memory.cc PROPERTIES
   COMPILE_OPTIONS "-fno-tree-loop-distribute-patterns;-fno-builtin")
 
-add_executable(kond_dos ${KOND_CORE_SOURCES}
-  ${KOND_DOS_DIR}/start.S ${KOND_DOS_DIR}/dos_platform.cc ${CMAKE_SOURCE_DIR}/src/programs/kond_dos.cc ${CMAKE_SOURCE_DIR}/src/platform/memory.cc)
-target_include_directories(kond_dos PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_compile_options(kond_dos PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${KOND_CORE_FLAGS}>)
+# The core, then the start-up, the platform layer, the entry and the memory functions, linked in that
+# order.
+kond_core_library(p16 OBJECT)
+add_library(kond_dos_platform_p16 OBJECT ${KOND_DOS_DIR}/start.S ${KOND_DOS_DIR}/dos_platform.cc
+  ${CMAKE_SOURCE_DIR}/src/programs/kond_dos.cc ${CMAKE_SOURCE_DIR}/src/platform/memory.cc)
+target_link_libraries(kond_dos_platform_p16 PRIVATE kond_core_p16)
+target_compile_options(kond_dos_platform_p16 PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${KOND_CORE_FLAGS}>)
+add_executable(kond_dos $<TARGET_OBJECTS:kond_core_p16> $<TARGET_OBJECTS:kond_dos_platform_p16>)
 # The linker runs in this build's folder; it is given paths relative to it, because CMake writes a $ in
 # a link option escaped for make into a command that make never reads.
 file(RELATIVE_PATH kond_dos_script "${CMAKE_CURRENT_BINARY_DIR}" "${KOND_DOS_LINKER_SCRIPT}")

@@ -38,14 +38,14 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/version.rc.res
   VERBATIM)
 set_source_files_properties(${CMAKE_BINARY_DIR}/version.rc.res PROPERTIES EXTERNAL_OBJECT ON GENERATED ON)
 
-add_executable(kond_windows
-  ${KOND_CORE_SOURCES}
-  ${CMAKE_SOURCE_DIR}/src/programs/kond_win32.cc
-  ${KOND_WIN32_DIR}/startup.cc
-  ${KOND_WIN32_DIR}/win32_platform.cc
+# The core, the entry and the platform layer, linked in that order, then the resources.
+kond_core_library(p32 OBJECT OPTIONS -fno-asynchronous-unwind-tables)
+add_library(kond_win32_platform_p32 OBJECT ${CMAKE_SOURCE_DIR}/src/programs/kond_win32.cc ${KOND_WIN32_DIR}/startup.cc
+  ${KOND_WIN32_DIR}/win32_platform.cc)
+target_link_libraries(kond_win32_platform_p32 PRIVATE kond_core_p32)
+target_compile_options(kond_win32_platform_p32 PRIVATE ${KOND_CORE_FLAGS} -fno-asynchronous-unwind-tables)
+add_executable(kond_windows $<TARGET_OBJECTS:kond_core_p32> $<TARGET_OBJECTS:kond_win32_platform_p32>
   ${CMAKE_BINARY_DIR}/version.rc.res)
-target_include_directories(kond_windows PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_compile_options(kond_windows PRIVATE ${KOND_CORE_FLAGS} -fno-asynchronous-unwind-tables)
 target_link_options(kond_windows PRIVATE ${KOND_WIN32_LINK_OPTIONS} -Wl,-e,_KondStart)
 target_link_libraries(kond_windows PRIVATE kond_win32_support ${KOND_WIN32_LIBRARIES})
 set_target_properties(kond_windows PROPERTIES OUTPUT_NAME KOND SUFFIX .EXE
