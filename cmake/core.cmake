@@ -6,10 +6,11 @@
 # carries the variant's name, p<profile>[_<scan>], at its end:
 #   profile 32: 32-bit counters and 256-byte buffers; profile 16: the DOS profile;
 #   scan: none for the build's own way (vectors where the machine has SSE2); words and bytes for the
-#   word and the byte scan that the programs of other machines take, so that the host tests them too.
-# So kond_core_p32, kond_core_p16_words, the unit tests unit_p32_bytes, the fuzz target
-# fuzz_whole_run_p16_words, the playground's module kond_wasm_p16 and the objects of its platform
-# layer kond_wasm_platform_p16. Every build takes its core from here: the native program and the unit
+#   word and the byte scan that the programs of other machines take, so that the host tests them too;
+#   observing: the line loop tells what became of every line (KOND_OBSERVE), as in the playground.
+# So kond_core_p32, kond_core_p16_words, the unit tests unit_p32_bytes and unit_p16_observing, the
+# fuzz target fuzz_whole_run_p16_words, the playground's module kond_wasm_p16_observing and the objects
+# of its platform layer kond_wasm_platform_p16_observing. Every build takes its core from here: the native program and the unit
 # tests, KOND.EXE and KOND-DOS.COM, the playground's modules and the fuzz targets.
 set(KOND_SRC "${CMAKE_CURRENT_LIST_DIR}/../src")
 cmake_path(NORMAL_PATH KOND_SRC)
@@ -42,17 +43,17 @@ function(kond_core_variants out_var)
   set(${out_var} ${variants} PARENT_SCOPE)
 endfunction()
 
-# kond_core_library(VARIANT [OBJECT] [OBSERVE] [OPTIONS option...]): the library kond_core_VARIANT
-# (static, or with OBJECT an object library), whose users get the variant's definitions and the src/
-# folder. OBSERVE makes the line loop tell what became of every line (the playground's build); OPTIONS
-# are compile options of the build's own, after the core's.
+# kond_core_library(VARIANT [OBJECT] [OPTIONS option...]): the library kond_core_VARIANT (static, or
+# with OBJECT an object library), whose users get the variant's definitions and the src/ folder.
+# OPTIONS are compile options of the build's own, after the core's.
 function(kond_core_library variant)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "OBJECT;OBSERVE" "" "OPTIONS")
-  if(NOT variant MATCHES "^p(32|16)(_(words|bytes))?$")
-    message(FATAL_ERROR "kond_core_library: '${variant}' is no variant (p32, p16_words, ...)")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "OBJECT" "" "OPTIONS")
+  if(NOT variant MATCHES "^p(32|16)(_(words|bytes))?(_observing)?$")
+    message(FATAL_ERROR "kond_core_library: '${variant}' is no variant (p32, p16_words, p32_observing, ...)")
   endif()
   set(profile ${CMAKE_MATCH_1})
   set(scan "${CMAKE_MATCH_3}")
+  set(observing "${CMAKE_MATCH_4}")
   set(core kond_core_${variant})
   if(arg_OBJECT)
     add_library(${core} OBJECT ${KOND_CORE_SOURCES})
@@ -69,7 +70,7 @@ function(kond_core_library variant)
   elseif(scan STREQUAL "bytes")
     target_compile_definitions(${core} PUBLIC KOND_LINE_SCAN=0)
   endif()
-  if(arg_OBSERVE)
+  if(observing)
     target_compile_definitions(${core} PUBLIC KOND_OBSERVE)
   endif()
 endfunction()

@@ -5,10 +5,11 @@ set(KOND_WASM_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/memory.cc PROPERTIES COMPILE_OPTIONS "-fno-builtin")
 
-# kond_wasm_p32 (kond.wasm, the native rules) and kond_wasm_p16 (kond-dos.wasm, the DOS profile): the
-# observed core of the variant, then the platform layer and the entry, linked in that order.
-foreach(variant IN ITEMS p32 p16)
-  kond_core_library(${variant} OBJECT OBSERVE)
+# kond_wasm_p32_observing (kond.wasm, the native rules) and kond_wasm_p16_observing (kond-dos.wasm, the
+# DOS profile): the observing core of the variant, then the platform layer and the entry, linked in
+# that order.
+foreach(variant IN ITEMS p32_observing p16_observing)
+  kond_core_library(${variant} OBJECT)
   add_library(kond_wasm_platform_${variant} OBJECT ${KOND_WASM_DIR}/wasm_platform.cc
     ${CMAKE_SOURCE_DIR}/src/programs/kond_wasm.cc ${CMAKE_SOURCE_DIR}/src/platform/memory.cc)
   target_link_libraries(kond_wasm_platform_${variant} PRIVATE kond_core_${variant})
@@ -20,8 +21,8 @@ foreach(variant IN ITEMS p32 p16)
     -Wl,--strip-all)
   set_target_properties(${module} PROPERTIES SUFFIX .wasm)
 endforeach()
-set_target_properties(kond_wasm_p32 PROPERTIES OUTPUT_NAME kond)
-set_target_properties(kond_wasm_p16 PROPERTIES OUTPUT_NAME kond-dos)
+set_target_properties(kond_wasm_p32_observing PROPERTIES OUTPUT_NAME kond)
+set_target_properties(kond_wasm_p16_observing PROPERTIES OUTPUT_NAME kond-dos)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(KOND_WEB_DIR ${CMAKE_SOURCE_DIR}/web)
@@ -29,9 +30,9 @@ file(GLOB KOND_WEB_SOURCES CONFIGURE_DEPENDS ${KOND_WEB_DIR}/*.html ${KOND_WEB_D
   ${KOND_WEB_DIR}/page/*.js)
 set(KOND_PAGE ${CMAKE_BINARY_DIR}/index.html)
 add_custom_command(OUTPUT ${KOND_PAGE}
-  COMMAND ${Python3_EXECUTABLE} ${KOND_WEB_DIR}/build_page.py --native $<TARGET_FILE:kond_wasm_p32>
-          --dos $<TARGET_FILE:kond_wasm_p16> --example ${CMAKE_SOURCE_DIR}/examples/report.src --out ${KOND_PAGE}
-  DEPENDS kond_wasm_p32 kond_wasm_p16 ${KOND_WEB_SOURCES} ${KOND_WEB_DIR}/build_page.py ${CMAKE_SOURCE_DIR}/examples/report.src
+  COMMAND ${Python3_EXECUTABLE} ${KOND_WEB_DIR}/build_page.py --native $<TARGET_FILE:kond_wasm_p32_observing>
+          --dos $<TARGET_FILE:kond_wasm_p16_observing> --example ${CMAKE_SOURCE_DIR}/examples/report.src --out ${KOND_PAGE}
+  DEPENDS kond_wasm_p32_observing kond_wasm_p16_observing ${KOND_WEB_SOURCES} ${KOND_WEB_DIR}/build_page.py ${CMAKE_SOURCE_DIR}/examples/report.src
   COMMENT "Writing the playground page"
   VERBATIM)
 add_custom_target(kond_page ALL DEPENDS ${KOND_PAGE})
