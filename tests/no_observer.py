@@ -1,31 +1,55 @@
 #!/usr/bin/env python3
 """Checks that a console program holds no trace of the playground's line view: no symbol of the
-observation seam, whatever the build's optimisation. The names looked for are those the seam's header
-declares (its functions and types), read from the header itself, so that a renamed observer is still
-looked for; a header that yields no name fails the check.
+observation seam, whatever the build's optimisation. The names looked for are read from what the
+sources say, so that a renamed observer is still looked for:
 
-usage: no_observer.py NM PROGRAM OBSERVE_H"""
+- every function the core built to observe calls outside itself and the plain core does not: the
+  observer's functions, wherever a header declares them (driver/observe.h, textio's ObserveEnd, ...);
+- every function and type that the seam's header declares (the LineObserver template).
+
+Either source yielding no name fails the check.
+
+usage: no_observer.py NM PROGRAM OBSERVE_H OBSERVING_CORE.a PLAIN_CORE.a"""
 import re
 import subprocess
 import sys
+
+from core_symbols import demangle, members
 
 # A function declared at namespace scope (`void ObserveLine(...);`) or a type (`struct LineObserver`).
 FUNCTION = re.compile(r"^[A-Za-z_][\w:<>,&* ]*?\b([A-Za-z_]\w*)\s*\([^;{]*\)\s*;", re.M)
 TYPE = re.compile(r"^(?:template\s*<[^>]*>\s*)?(?:struct|class)\s+([A-Za-z_]\w*)", re.M)
 
 
-def seam_names(header):
+def header_names(header):
     with open(header, encoding="utf-8") as f:
         text = re.sub(r"//[^\n]*", "", f.read())
-    return sorted(set(FUNCTION.findall(text)) | set(TYPE.findall(text)))
+    return set(FUNCTION.findall(text)) | set(TYPE.findall(text))
+
+
+def outside(library):
+    """The mangled names that LIBRARY needs and none of its object files defines."""
+    found = members(library).values()
+    needed = {name for _, names in found for name in names}
+    return needed - {name for names, _ in found for name in names}
+
+
+def called_names(observing, plain):
+    """The bare names of the functions the observing core needs from outside and the plain one does not."""
+    extra = demangle(outside(observing) - outside(plain))
+    return {re.sub(r"<[^>]*>", "", name).split("::")[-1] for name in extra.values()}
 
 
 def main():
-    nm, program, header = sys.argv[1], sys.argv[2], sys.argv[3]
-    names = seam_names(header)
-    if not names:
+    nm, program, header, observing, plain = sys.argv[1:6]
+    declared, called = header_names(header), called_names(observing, plain)
+    if not declared:
         print(f"{header}: no function or type of the observation seam found; nothing to look for")
         return 1
+    if not called:
+        print(f"{observing}: calls no function that {plain} does not; no observer found, nothing to look for")
+        return 1
+    names = sorted(declared | called)
     word = re.compile(r"\b(" + "|".join(map(re.escape, names)) + r")\b")
     out = subprocess.run([nm, "-C", program], check=True, capture_output=True, text=True).stdout
     found = [line for line in out.splitlines() if word.search(line)]

@@ -7,7 +7,8 @@ what is allowed, on small libraries and programs compiled for the purpose:
 - core_symbols: a core library of one object file per floor (engine, textio, driver), one of which
   makes the call of the case (the engine calling platform::Write, the driver calling the heap, ...);
 - no_observer: a program that holds a function of a given name, checked against an observation
-  header that declares a given name (a renamed observer must still be found).
+  header that declares a given name and a pair of cores, the observing one calling the observer's
+  functions (a renamed observer, or one declared in another header, must still be found).
 
 usage: tests/symbol_checks_test.py CXX
 """
@@ -48,17 +49,22 @@ CORE_CASES = [
     ("engine", "static char a[2]; memcpy(a, a + 1, 1);", None),
     ("textio", "DriverWork(1);", "reaches kond::DriverWork of the floor above (driver)"),
 ]
-# (the observation header's declarations, the program's function, None when the check must pass or
-# what it must say)
+# (the observation header's declarations, the observer's functions the observing core calls, the
+# program's function, None when the check must pass or what it must say)
 OBSERVER_CASES = [
-    ("void ObserveLine(int outcome);\n", "int Other() { return 1; }", None),
-    ("void ObserveLine(int outcome);\n", "void ObserveLine(int) {}", "the line view left a trace"),
-    ("void TellLine(int outcome);\n", "void TellLine(int) {}", "kond::TellLine(int)"),
-    ("template <bool On>\nstruct LineSeam {\n  static void Read(int) {}\n};\n",
+    ("void ObserveLine(int outcome);\n", ["ObserveLine"], "int Other() { return 1; }", None),
+    ("void ObserveLine(int outcome);\n", ["ObserveLine"], "void ObserveLine(int) {}",
+     "the line view left a trace"),
+    ("void TellLine(int outcome);\n", ["TellLine"], "void TellLine(int) {}", "kond::TellLine(int)"),
+    # An observer's function declared in another header is found through the core that calls it.
+    ("void ObserveLine(int outcome);\n", ["ObserveLine", "ObserveEnd"], "void ObserveEnd(int) {}",
+     "kond::ObserveEnd(int)"),
+    ("template <bool On>\nstruct LineSeam {\n  static void Read(int) {}\n};\n", ["ObserveLine"],
      "template <bool On> struct LineSeam { static void Read(int); };\n"
      "template <bool On> void LineSeam<On>::Read(int) {}\ntemplate struct LineSeam<false>;",
      "kond::LineSeam<false>::Read(int)"),
-    ("// nothing declared\n", "int Other() { return 1; }", "nothing to look for"),
+    ("// nothing declared\n", ["ObserveLine"], "int Other() { return 1; }", "nothing to look for"),
+    ("void ObserveLine(int outcome);\n", [], "int Other() { return 1; }", "no observer found"),
 ]
 
 
@@ -67,35 +73,48 @@ def compile_object(cxx, source, obj):
                     "-fno-builtin", "-c", source, "-o", obj], check=True, capture_output=True)
 
 
+def library(cxx, work, name, sources):
+    """WORK/libNAME.a of the SOURCES given as {file name: text}, compiled in WORK."""
+    objects = []
+    for source, text in sources.items():
+        with open(source, "w", encoding="utf-8") as f:
+            f.write(text)
+        objects.append(os.path.join(work, os.path.basename(source) + ".o"))
+        compile_object(cxx, source, objects[-1])
+    path = os.path.join(work, f"lib{name}.a")
+    if os.path.exists(path):
+        os.remove(path)
+    subprocess.run(["ar", "qc", path, *objects], check=True)
+    return path
+
+
 def core_case(cxx, work, floor, call):
     src = os.path.join(work, "src")
-    objects = []
+    sources = {}
     for name, text in FLOOR_FILES.items():
         os.makedirs(os.path.join(src, name), exist_ok=True)
-        source = os.path.join(src, name, f"{name}_work.cc")
-        with open(source, "w", encoding="utf-8") as f:
-            f.write(PLATFORM + text.replace("CALL", call if name == floor else ""))
-        objects.append(os.path.join(work, f"{name}_work.cc.o"))
-        compile_object(cxx, source, objects[-1])
-    library = os.path.join(work, "libcore.a")
-    if os.path.exists(library):
-        os.remove(library)
-    subprocess.run(["ar", "qc", library, *objects], check=True)
-    return subprocess.run([sys.executable, os.path.join(HERE, "core_symbols.py"), src, library],
+        sources[os.path.join(src, name, f"{name}_work.cc")] = PLATFORM + text.replace(
+            "CALL", call if name == floor else "")
+    core = library(cxx, work, "core", sources)
+    return subprocess.run([sys.executable, os.path.join(HERE, "core_symbols.py"), src, core],
                           capture_output=True, text=True)
 
 
-def observer_case(cxx, work, header, function):
+def observer_case(cxx, work, header, calls, function):
     header_path = os.path.join(work, "observe.h")
     with open(header_path, "w", encoding="utf-8") as f:
         f.write("#pragma once\nnamespace kond {\n" + header + "}\n")
-    source = os.path.join(work, "program.cc")
-    with open(source, "w", encoding="utf-8") as f:
-        f.write("namespace kond {\n" + function + "\n}\n")
-    obj = os.path.join(work, "program.o")
-    compile_object(cxx, source, obj)
-    return subprocess.run([sys.executable, os.path.join(HERE, "no_observer.py"), "nm", obj, header_path],
-                          capture_output=True, text=True)
+    # The same core twice: once calling the observer's functions, once calling none.
+    cores = []
+    for name, seam in (("observing", calls), ("plain", [])):
+        text = "".join(f"void {call}(int);\n" for call in seam)
+        text += "int Core(int x) { " + "".join(f"{call}(x); " for call in seam) + "return x; }\n"
+        source = os.path.join(work, f"{name}.cc")
+        cores.append(library(cxx, work, name, {source: f"namespace kond {{\n{text}}}\n"}))
+    program = library(cxx, work, "program",
+                      {os.path.join(work, "program.cc"): f"namespace kond {{\n{function}\n}}\n"})
+    return subprocess.run([sys.executable, os.path.join(HERE, "no_observer.py"), "nm", program, header_path,
+                           *cores], capture_output=True, text=True)
 
 
 def main():
@@ -104,9 +123,10 @@ def main():
     cases = [("core_symbols", f"{floor or 'no floor'} calls {call!r}", says,
               lambda work, floor=floor, call=call: core_case(cxx, work, floor, call))
              for floor, call, says in CORE_CASES]
-    cases += [("no_observer", f"header {header!r}, program {function!r}", says,
-               lambda work, header=header, function=function: observer_case(cxx, work, header, function))
-              for header, function, says in OBSERVER_CASES]
+    cases += [("no_observer", f"header {header!r}, observer {calls}, program {function!r}", says,
+               lambda work, header=header, calls=calls, function=function:
+               observer_case(cxx, work, header, calls, function))
+              for header, calls, function, says in OBSERVER_CASES]
     for check, what, says, run in cases:
         with tempfile.TemporaryDirectory() as work:
             done = run(work)

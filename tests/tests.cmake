@@ -95,21 +95,20 @@ add_test(NAME symbol_checks_faults
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/symbol_checks_test.py ${CMAKE_CXX_COMPILER})
 set_tests_properties(symbol_checks_faults PROPERTIES LABELS build)
 
-# The console programs hold no trace of the playground's line view, optimised or not: no name that
-# the observation seam's header declares.
+# The console programs hold no trace of the playground's line view, optimised or not: no function that
+# the core built to observe calls and the plain core does not (the observer, wherever it is declared),
+# no name that the observation seam's header declares.
 find_program(KOND_MINGW_NM i686-w64-mingw32-nm)
 if(NOT KOND_MINGW_NM)
   set(KOND_MINGW_NM i686-w64-mingw32-nm)
 endif()
-set(KOND_OBSERVE_H ${CMAKE_SOURCE_DIR}/src/driver/observe.h)
-add_test(NAME no_observer_native COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/no_observer.py nm $<TARGET_FILE:kond>
-  ${KOND_OBSERVE_H})
+set(KOND_NO_OBSERVER ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/no_observer.py)
+set(KOND_OBSERVER_NAMES ${CMAKE_SOURCE_DIR}/src/driver/observe.h
+  $<TARGET_FILE:kond_core_p32_observing> $<TARGET_FILE:kond_core_p32>)
+add_test(NAME no_observer_native COMMAND ${KOND_NO_OBSERVER} nm $<TARGET_FILE:kond> ${KOND_OBSERVER_NAMES})
 add_test(NAME no_observer_windows
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/no_observer.py ${KOND_MINGW_NM} ${KOND_WINDOWS_BUILD}/KOND.EXE
-          ${KOND_OBSERVE_H})
-add_test(NAME no_observer_dos
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/no_observer.py nm ${KOND_DOS_BUILD}/KOND-DOS.elf
-          ${KOND_OBSERVE_H})
+  COMMAND ${KOND_NO_OBSERVER} ${KOND_MINGW_NM} ${KOND_WINDOWS_BUILD}/KOND.EXE ${KOND_OBSERVER_NAMES})
+add_test(NAME no_observer_dos COMMAND ${KOND_NO_OBSERVER} nm ${KOND_DOS_BUILD}/KOND-DOS.elf ${KOND_OBSERVER_NAMES})
 set_tests_properties(no_observer_native no_observer_windows no_observer_dos PROPERTIES LABELS build)
 
 # KOND.EXE's hardening and the manual's examples through the Pascal compiler.
