@@ -5,11 +5,7 @@
 # what its runs tell: src/*/observe_test.cc, which the plain unit tests leave out (unit_p32_observing,
 # unit_p16_observing).
 file(GLOB KOND_OBSERVE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*/observe_test.cc)
+# The test defines the observer's functions that the core calls.
 foreach(variant IN ITEMS p32_observing p16_observing)
-  kond_fake_platform(${variant})
-  add_executable(unit_${variant} ${KOND_OBSERVE_TESTS})
-  # The test defines the observer's functions that the core calls.
-  target_link_libraries(unit_${variant} PRIVATE kond_fake_${variant} kond_core_${variant} GTest::gtest_main)
-  add_test(NAME unit_${variant} COMMAND unit_${variant})
-  set_tests_properties(unit_${variant} PROPERTIES LABELS unit)
+  kond_unit_tests(${variant} ${KOND_OBSERVE_TESTS})
 endforeach()

@@ -14,13 +14,18 @@ list(FILTER KOND_CORE_TESTS EXCLUDE REGEX "/observe_test\\.cc$")
 
 # The core in every variant (cmake/core.cmake: both profiles, each in every way of scanning lines) on
 # the scripted fake platform: unit_p32, unit_p32_words, ..., unit_p16_bytes.
-kond_core_variants(KOND_CORE_VARIANTS)
-foreach(variant IN LISTS KOND_CORE_VARIANTS)
+# kond_unit_tests(VARIANT SOURCE...): unit_VARIANT, the tests of SOURCE... on the core of VARIANT over
+# the fake platform, as the ctest test of that name.
+function(kond_unit_tests variant)
   kond_fake_platform(${variant})
-  add_executable(unit_${variant} ${KOND_CORE_TESTS})
+  add_executable(unit_${variant} ${ARGN})
   target_link_libraries(unit_${variant} PRIVATE kond_fake_${variant} kond_core_${variant} GTest::gtest_main)
   add_test(NAME unit_${variant} COMMAND unit_${variant})
   set_tests_properties(unit_${variant} PROPERTIES LABELS unit)
+endfunction()
+kond_core_variants(KOND_CORE_VARIANTS)
+foreach(variant IN LISTS KOND_CORE_VARIANTS)
+  kond_unit_tests(${variant} ${KOND_CORE_TESTS})
 endforeach()
 
 include(${CMAKE_CURRENT_LIST_DIR}/observe.cmake)
