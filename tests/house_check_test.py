@@ -10,7 +10,8 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
+
+from check_cases import run_cases
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -50,29 +51,23 @@ def add_line(path, line):
         f.write("\n".join(lines))
 
 
+def check_copy(src, folder, file, line):
+    copy = os.path.join(folder, "src")
+    shutil.copytree(src, copy)
+    add_line(os.path.join(copy, file), line)
+    return subprocess.run([sys.executable, os.path.join(HERE, "house_check.py"), copy],
+                          capture_output=True, text=True)
+
+
 def main():
     src = sys.argv[1]
-    failures = 0
-    with tempfile.TemporaryDirectory() as work:
-        for file, line, expected in CASES:
-            copy = os.path.join(work, "src")
-            shutil.rmtree(copy, ignore_errors=True)
-            shutil.copytree(src, copy)
-            add_line(os.path.join(copy, file), line)
-            done = subprocess.run([sys.executable, os.path.join(HERE, "house_check.py"), copy],
-                                  capture_output=True, text=True)
-            if expected is None:
-                ok = done.returncode == 0
-            else:
-                ok = done.returncode == 1 and any(
-                    expected in out and (file in out or "circle" in expected)
-                    for out in done.stdout.splitlines())
-            if not ok:
-                failures += 1
-                print(f"FAIL {file} + {line!r}: expected {expected or 'no problem'}, got "
-                      f"{done.returncode}:\n{done.stdout}")
-    print(f"{len(CASES)} cases, {failures} failed")
-    return 1 if failures else 0
+    # The problem is said on a line of its own that names the file changed (a circle names its units).
+    return run_cases([(f"{file} + {line!r}", expected,
+                       lambda folder, file=file, line=line: check_copy(src, folder, file, line),
+                       lambda out, file=file, expected=expected: any(
+                           expected in said and (file in said or "circle" in expected)
+                           for said in out.splitlines()))
+                      for file, line, expected in CASES])
 
 
 if __name__ == "__main__":

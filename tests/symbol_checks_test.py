@@ -15,7 +15,8 @@ usage: tests/symbol_checks_test.py CXX
 import os
 import subprocess
 import sys
-import tempfile
+
+from check_cases import run_cases
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -119,24 +120,14 @@ def observer_case(cxx, work, header, calls, function):
 
 def main():
     cxx = sys.argv[1]
-    failures = 0
-    cases = [("core_symbols", f"{floor or 'no floor'} calls {call!r}", says,
+    cases = [(f"core_symbols: {floor or 'no floor'} calls {call!r}", says,
               lambda work, floor=floor, call=call: core_case(cxx, work, floor, call))
              for floor, call, says in CORE_CASES]
-    cases += [("no_observer", f"header {header!r}, observer {calls}, program {function!r}", says,
+    cases += [(f"no_observer: header {header!r}, observer {calls}, program {function!r}", says,
                lambda work, header=header, calls=calls, function=function:
                observer_case(cxx, work, header, calls, function))
               for header, calls, function, says in OBSERVER_CASES]
-    for check, what, says, run in cases:
-        with tempfile.TemporaryDirectory() as work:
-            done = run(work)
-        ok = done.returncode == 0 if says is None else done.returncode == 1 and says in done.stdout
-        if not ok:
-            failures += 1
-            print(f"FAIL {check}: {what}: expected {'a pass' if says is None else repr(says)}, "
-                  f"got {done.returncode}:\n{done.stdout}{done.stderr}")
-    print(f"{len(cases)} cases, {failures} failed")
-    return 1 if failures else 0
+    return run_cases([(what, says, run, lambda out, says=says: says in out) for what, says, run in cases])
 
 
 if __name__ == "__main__":
