@@ -6,14 +6,12 @@
 
 #include <string>
 
+#include "engine/engine_test_support.h"
+
 namespace kond {
 namespace {
 
-LineBuffer Line(const std::string& text) {
-  LineBuffer line;
-  line.Assign(TextView{text.data(), static_cast<Counter>(text.size())});
-  return line;
-}
+using testing::LineOf;
 
 TEST(LookalikeOf, TellsWhyALineThatLooksLikeADirectiveIsText) {
   struct Row {
@@ -43,7 +41,7 @@ TEST(LookalikeOf, TellsWhyALineThatLooksLikeADirectiveIsText) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
-    EXPECT_EQ(LookalikeOf(Line(row.line)), row.note);
+    EXPECT_EQ(LookalikeOf(LineOf(row.line)), row.note);
   }
 }
 
