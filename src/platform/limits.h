@@ -21,6 +21,7 @@ inline constexpr Counter ExtensionLength = 3;    // the longest value -E takes; 
 inline constexpr Counter ExtensionRoom = 4;      // room kept for the output extension
 inline constexpr Counter DosTailLength = 127;    // characters the DOS command tail holds; more are not read
 inline constexpr int32_t CommandLineRoom = 65536;  // bytes of command line the playground's module takes
+inline constexpr int BreakStatus = 255;           // the exit status after Ctrl-C or Ctrl-Break (DOS build)
 
 // Failure numbers: the system's numbers for the common file errors, and the streams' own.
 inline constexpr uint16_t FailureFileNotFound = 2;        // file not found (also an empty name)

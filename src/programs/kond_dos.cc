@@ -1,6 +1,7 @@
 // KOND-DOS.COM: the entries that the start-up calls.
 #include "driver/run.h"
 #include "platform/dos/entry.h"
+#include "platform/limits.h"
 #include "platform/platform.h"
 #include "textio/text_file.h"
 
@@ -10,10 +11,10 @@ bool breaking;
 
 void kond_dos_main() { kond::RunProgram(); }
 
-// Ctrl-C or Ctrl-Break: end the run with 255, closing the standard streams on the way. A second break
-// while they are being closed ends the process at once.
+// Ctrl-C or Ctrl-Break: end the run with BreakStatus, closing the standard streams on the way. A
+// second break while they are being closed ends the process at once.
 void kond_dos_break() {
-  if (breaking) kond::platform::Exit(255);
+  if (breaking) kond::platform::Exit(kond::BreakStatus);
   breaking = true;
-  kond::EndRun(255);
+  kond::EndRun(kond::BreakStatus);
 }
