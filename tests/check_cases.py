@@ -1,8 +1,9 @@
 # SPDX-FileCopyrightText: 2026 The KOND authors
 # SPDX-License-Identifier: MIT
-"""What the tests of the checks share (house_check_test.py, symbol_checks_test.py): each case runs a
-check in a folder of its own on a small fault, or on what the map allows, and must see the check pass
-or fail saying what it must."""
+"""What the checks share: their verdict (verdict, for core_symbols.py, manual_workflow.py and
+pe_hardening.py), and what the tests of the checks share (run_cases, for house_check_test.py and
+symbol_checks_test.py): each case runs a check in a folder of its own on a small fault, or on what the
+map allows, and must see the check pass or fail saying what it must."""
 import tempfile
 
 
@@ -21,3 +22,12 @@ def run_cases(cases):
                   f"got {done.returncode}:\n{done.stdout}{done.stderr}")
     print(f"{len(cases)} cases, {failures} failed")
     return 1 if failures else 0
+
+
+def verdict(problems, passed):
+    """Prints each of PROBLEMS, or PASSED when there is none; returns the exit status."""
+    for problem in problems:
+        print(problem)
+    if not problems:
+        print(passed)
+    return 1 if problems else 0

@@ -10,6 +10,8 @@ import re
 import subprocess
 import sys
 
+from check_cases import verdict
+
 FLOORS = {"driver": 3, "engine": 2, "textio": 1}
 MEMORY = {"memcpy", "memset", "memmove", "memcmp"}
 # The platform functions each floor may call. The engine calls none; the text streams do the reading,
@@ -84,11 +86,8 @@ def main():
             if platform != plain[name] and platform in PLATFORM[floor]:
                 continue
             problems.append(f"{member} ({floor}) reaches outside its floor: {plain[name]}")
-    for p in problems:
-        print(p)
-    if not problems:
-        print(f"{library}: {len(found)} object files; each floor reaches only the platform functions it is for")
-    return 1 if problems else 0
+    return verdict(problems, f"{library}: {len(found)} object files; each floor reaches only the platform "
+                             "functions it is for")
 
 
 if __name__ == "__main__":

@@ -14,6 +14,8 @@ import shutil
 import subprocess
 import sys
 
+from check_cases import verdict
+
 DEBUG = "debug build\nlines per page: 60\nMonthly report, version 1.4\n"
 RELEASE = "release build\nMonthly report, version 1.4\n"
 # The manual's commands for the native program, and what each file they write prints once compiled.
@@ -82,11 +84,8 @@ def main():
             if ran.returncode != 0 or printed != expected:
                 problems.append(f"{command}: the program compiled from {name} ended with {ran.returncode} and "
                                 f"printed {printed!r}, not {expected!r}")
-    for p in problems:
-        print(p)
-    if not problems:
-        print(f"{len(COMMANDS)} commands of the manual: every file they write compiles and prints what it promises")
-    return 1 if problems else 0
+    return verdict(problems, f"{len(COMMANDS)} commands of the manual: every file they write compiles and "
+                             "prints what it promises")
 
 
 if __name__ == "__main__":

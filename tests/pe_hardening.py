@@ -22,6 +22,8 @@ import shutil
 import struct
 import sys
 
+from check_cases import verdict
+
 DYNAMIC_BASE = 0x0040
 NX_COMPAT = 0x0100
 RELOCS_STRIPPED = 0x0001
@@ -182,11 +184,8 @@ def check(program):
         problems = problems_of(data)
     except (ValueError, struct.error) as e:
         problems = [f"cannot read the PE headers: {e}"]
-    for p in problems:
-        print(f"{program}: {p}")
-    if not problems:
-        print(f"{program}: DYNAMIC_BASE with relocations, NX_COMPAT, manifest asInvoker for Vista to 11")
-    return 1 if problems else 0
+    return verdict([f"{program}: {p}" for p in problems],
+                   f"{program}: DYNAMIC_BASE with relocations, NX_COMPAT, manifest asInvoker for Vista to 11")
 
 
 def rebase(program, copy, delta, beside):
