@@ -399,6 +399,56 @@ async function main() {
       assert.equal(await page.$eval("#drop-zone", (e) => e.hidden), true);
     });
 
+    await check("a thousand files picked at once: a list of rows in sight, each file reachable, editable and removable", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "", files: { "": "" } }));
+      const dir = temp("many");
+      const count = 1000;
+      const name = (n) => `f${String(n).padStart(4, "0")}.src`;
+      const picked = Array.from({ length: count }, (_, k) => {
+        fs.writeFileSync(path.join(dir, name(k + 1)), `line ${k + 1}\n`);
+        return path.join(dir, name(k + 1));
+      });
+      try {
+        const choosing = page.waitForFileChooser({ timeout: 10000 });
+        await page.click("#open-files");
+        await (await choosing).accept(picked);
+        await page.waitForFunction((n) => {
+          const row = document.querySelector(".file-row");
+          return row !== null && row.getAttribute("aria-setsize") === String(n);
+        }, { timeout: 30000 }, count);
+      } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
+      const files = Object.keys((await stateOf(page)).files);
+      assert.deepEqual([files[0], files[count - 1]], [name(1), name(count)]);
+      const elements = await page.$eval("#file-list", (l) => l.getElementsByTagName("*").length);
+      assert.ok(elements < 600, `${elements} elements in the file list`);
+      // The first file picked is shown as a card, its row marked; rows say where they stand.
+      assert.equal(await page.$eval("#file-list .file-card .file-name", (e) => e.value), name(1));
+      assert.deepEqual(await page.$eval(".file-row", (r) => [r.getAttribute("aria-posinset"), r.getAttribute("aria-setsize"),
+        r.classList.contains("editing")]), ["1", String(count), true]);
+      await page.$eval(".file-rows", (s) => { s.scrollTop = s.scrollHeight; });
+      const last = `.file-row[aria-posinset="${count}"]`;
+      await page.waitForSelector(last);
+      assert.equal(await page.$eval(`${last} .file-name`, (e) => e.value), name(count));
+      await page.click(`${last} .edit`);
+      assert.equal(await page.$eval("#file-list .file-card .file-name", (e) => e.value), name(count));
+      assert.equal(await page.evaluate(() => document.activeElement.closest(".file-card") !== null), true, "focus goes to the card");
+      await page.type("#file-list .file-card .file-text", "more\n");
+      assert.equal((await stateOf(page)).files[name(count)], `line ${count}\nmore\n`);
+      // Renaming in the row renames the file.
+      await page.$eval(".file-row[aria-posinset=\"1\"] .file-name", (e) => e.scrollIntoView()).catch(() => {});
+      await page.$eval(".file-rows", (s) => { s.scrollTop = 0; });
+      await page.waitForSelector(".file-row[aria-posinset=\"2\"]");
+      await replaceText(page, ".file-row[aria-posinset=\"2\"] .file-name", "renamed.src");
+      await page.click(`.file-row[aria-posinset="3"] .remove`);
+      const after = Object.keys((await stateOf(page)).files);
+      assert.deepEqual([after.length, after[1], after[2]], [count - 1, "renamed.src", name(4)]);
+      assert.equal(await page.evaluate(() => document.activeElement.closest(".file-row").getAttribute("aria-posinset")), "3",
+        "focus goes to the row that took the removed one's place");
+      assert.equal(await page.$eval(".file-rows .rows", (r) => r.style.height), `${(count - 1) * 40}px`);
+    });
+
     await check("Download all gives a zip of the output files", async () => {
       await page.evaluate(() => window.kond.load({ commandLine: "-E OUT a.src b.src", files: { "a.src": "a\n", "b.src": "#define X y\nX\n" } }));
       await clickRun(page);
