@@ -467,6 +467,46 @@ async function main() {
       }
     });
 
+    await check("a file's Download gives its bytes; the object URLs of a replaced result are revoked", async () => {
+      await page.evaluate(() => {
+        const live = new Set();
+        window.liveUrls = live;
+        const make = URL.createObjectURL;
+        const revoke = URL.revokeObjectURL;
+        URL.createObjectURL = (blob) => {
+          const url = make(blob);
+          live.add(url);
+          return url;
+        };
+        URL.revokeObjectURL = (url) => {
+          live.delete(url);
+          revoke(url);
+        };
+      });
+      await page.evaluate(() => window.kond.load({ commandLine: "-E OUT a.src b.src", files: { "a.src": "a\n", "b.src": "#define X y\nX\n" } }));
+      const dir = temp("download");
+      try {
+        const cdp = await page.createCDPSession();
+        await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir });
+        for (let n = 0; n < 3; n++) {
+          await clickRun(page);
+          for (const link of await page.$$(".output-file a")) await link.click();
+          await page.click("#download-all");
+          await page.click("#download-all");
+        }
+        const file = path.join(dir, "b.OUT");
+        for (let n = 0; n < 100 && !fs.existsSync(file); n++) await sleep(100);
+        assert.equal(fs.readFileSync(file, "latin1"), "y\r\n");
+      } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
+      // The last result's two files and its last zip.
+      assert.equal(await page.evaluate(() => window.liveUrls.size), 3);
+      await page.evaluate(() => window.kond.load({ commandLine: "a.src", files: { "a.src": "a\n" } }));
+      await clickRun(page);
+      assert.equal(await page.evaluate(() => window.liveUrls.size), 0);
+    });
+
     await check("the copied command line, run in a folder holding the inputs, gives the page's outputs", async () => {
       const request = { commandLine: "-D 'A B' -E OUT \"my file.c\" missing.c", stdin: "other.c\r\n",
         files: { "my file.c": "#ifdef A B\nno\n#endif\nA B\n", "other.c": "it's\n" } };

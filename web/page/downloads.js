@@ -3,10 +3,30 @@
 // Downloads: a link for each output file, and all of them as one zip.
 
 function makeDownloads(page) {
+  // The object URLs made for the result on show: a new result revokes them, so that the bytes they
+  // hold go with the result they belong to. A file's URL is made when its link is first used.
+  let made = [];
+  let zipUrl = null;
+  function objectUrl(blob) {
+    const url = URL.createObjectURL(blob);
+    made.push(url);
+    return url;
+  }
+  function forget() {
+    for (const url of made) URL.revokeObjectURL(url);
+    made = [];
+    zipUrl = null;
+  }
+
   function downloadLink(name, bytes, label) {
     const link = element("a", "button small", label || "Download");
-    link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+    link.href = "#";
     link.download = textOf(name).replace(/.*[\\/]/, "") || "output";
+    // The URL is put in before the click's own action, which then downloads it.
+    link.addEventListener("click", () => {
+      if (link.href.startsWith("blob:")) return;
+      link.href = objectUrl(new Blob([bytes], { type: "application/octet-stream" }));
+    });
     return link;
   }
 
@@ -73,12 +93,17 @@ function makeDownloads(page) {
     const shown = page.result.shown;
     if (!shown || !shown.written.length) return;
     const link = element("a");
-    link.href = URL.createObjectURL(zip(shown.written.map(([name, bytes]) => [bytesOf(name), bytes])));
+    // Each click makes the zip afresh; the one before is no longer needed.
+    if (zipUrl) {
+      URL.revokeObjectURL(zipUrl);
+      made = made.filter((url) => url !== zipUrl);
+    }
+    zipUrl = link.href = objectUrl(zip(shown.written.map(([name, bytes]) => [bytesOf(name), bytes])));
     link.download = "kond-outputs.zip";
     document.body.append(link);
     link.click();
     link.remove();
   }
 
-  return { downloadLink, downloadAll };
+  return { downloadLink, downloadAll, forget };
 }

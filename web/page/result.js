@@ -158,6 +158,7 @@ function makeResult(page) {
   }
 
   function showResult(result, sent) {
+    page.downloads.forget();
     shown = { result, sent, defines: [] };
     shown.defines = definitionsOf(result, sent);
     $("results").hidden = false;
