@@ -78,14 +78,18 @@ add_test(NAME conformance_dos
 set_tests_properties(conformance_native conformance_windows conformance_dos PROPERTIES LABELS conformance)
 
 # A few seconds of each fuzz target, so that none rots; the whole run also
-# with the word and the byte scan of lines.
+# with each other way of scanning lines.
 file(STRINGS ${CMAKE_SOURCE_DIR}/fuzz/targets.txt KOND_FUZZ_LINES REGEX "^[a-z]")
 foreach(line IN LISTS KOND_FUZZ_LINES)
   string(REPLACE " " ";" words "${line}")
   list(POP_FRONT words name)
   set(names ${name})
   if(name STREQUAL "whole_run")
-    list(APPEND names whole_run_words whole_run_bytes)
+    foreach(scan IN LISTS KOND_LINE_SCAN_WAYS)
+      if(NOT scan STREQUAL "build")
+        list(APPEND names whole_run_${scan})
+      endif()
+    endforeach()
   endif()
   foreach(profile IN LISTS words)
     foreach(fuzzer IN LISTS names)

@@ -18,7 +18,8 @@ foreach(profile IN ITEMS native dos)
   if(profile STREQUAL "dos")
     target_compile_definitions(${module} PRIVATE KOND_PROFILE_DOS)
   endif()
-  target_compile_options(${module} PRIVATE ${KOND_CORE_FLAGS})
+  # simd128, which every current browser and node run: the line scan takes sixteen bytes at a time.
+  target_compile_options(${module} PRIVATE ${KOND_CORE_FLAGS} -msimd128)
   # No entry: the page calls kond_run on a fresh instance for every run.
   target_link_options(${module} PRIVATE -Wl,--no-entry -Wl,--stack-first -Wl,-z,stack-size=65536
     -Wl,--strip-all)
