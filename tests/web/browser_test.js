@@ -310,6 +310,31 @@ async function main() {
         "No input file was processed, so there are no lines to show.");
     });
 
+    await check("the definition table and the status line come from the core's events, whichever way the run ends", async () => {
+      const many = Array.from({ length: 201 }, (_, i) => `#define N${i} v\n`).join("");
+      const rows = [
+        ["-E LONG -D X a.c", "", "Exit status 0: ended at the usage line (argument 2)", []],
+        ["-D A missing.c -D B a.c", "", "Exit status 0: ended at the prompt for an input name: no name was given (argument 3)",
+          [["1", "A", "(empty)", "-D"]]],
+        // With -D A taking entry 1, line 200 of many.c is the 201st definition.
+        ["-D A a.c many.c", "", "Exit status 0: ended at a definition beyond the 200 the table holds (line 200 of many.c)", null],
+        ["-E c x.c", "", "Exit status 0: ended: the output name is the input's (argument 3)", []],
+        ["-D A a.c", "", "Exit status 0", [["1", "A", "(empty)", "-D"]]],
+      ];
+      for (const [commandLine, stdin, status, table] of rows) {
+        await page.evaluate((request) => window.kond.load(request),
+          { commandLine, stdin, files: { "a.c": "x\n", "x.c": "y\n", "many.c": many } });
+        await clickRun(page);
+        assert.equal(await page.$eval("#status", (e) => e.textContent), status, commandLine);
+        const shownTable = await page.$$eval("#define-table tr[data-entry]", (rs) => rs.map((r) => [...r.cells].map((c) => c.textContent)));
+        if (table) assert.deepEqual(shownTable, table, commandLine);
+        else assert.equal(shownTable.length, 200, commandLine);
+        if (table && table.length === 0) {
+          assert.equal(await page.$eval("#define-table", (e) => e.textContent), "No definitions were made.", commandLine);
+        }
+      }
+    });
+
     await check("window.kond.run answers a request with status, stdout, files and lines", async () => {
       const result = await page.evaluate(async (text) => {
         const bytes = Uint8Array.from(text, (c) => c.charCodeAt(0));

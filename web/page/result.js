@@ -17,17 +17,41 @@ const Outcomes = {
 };
 const Kinds = ["kept", "substituted", "directive", "left-out"];
 const ShortNames = { kept: "kept", substituted: "subst", directive: "directive", "left-out": "left out" };
-// Events index -> kind index in Kinds (-1 for the file events).
-const KindOfEvent = KondHost.Events.map((e) => (Outcomes[e] ? Kinds.indexOf(Outcomes[e][0]) : -1));
+// By the module's event numbers (names.events): the kind's index in Kinds (-1 for the file events).
+const kindsOfEvents = (names) => names.events.map((e) => (Outcomes[e] ? Kinds.indexOf(Outcomes[e][0]) : -1));
+
+// What a line's note (names.notes) tells the reader.
+const Notes = {
+  "endif-without-region": "no region is open here: this #endif ends nothing",
+  "no-blank-after-keyword": "not a directive: a directive's word must be followed by a blank",
+  "other-letter-case": "not a directive: a directive is written in lower case",
+  "blank-before-hash": "not a directive: a directive begins in the line's first column",
+};
+
+// How the run ended, from the core's end event, for the status line: "" for a normal end.
+function endText(end, limits) {
+  if (!end || end.kind === "normal") return "";
+  const where = end.file !== undefined ? ` (line ${end.number} of ${textOf(end.file)})`
+    : end.argument !== undefined ? ` (argument ${end.argument})` : "";
+  switch (end.kind) {
+    case "usage": return `ended at the usage line${where}`;
+    case "input-name-refused": return `ended at the prompt for an input name: no name was given${where}`;
+    case "output-name-refused": return `ended at the prompt for an output name: no name was given${where}`;
+    case "too-many-defines": return `ended at a definition beyond the ${limits.defines} the table holds${where}`;
+    case "same-name": return `ended: the output name is the input's${where}`;
+    case "failure": return `ended at failure ${end.failure}, place ${end.place.toString(16).toUpperCase().padStart(8, "0")}${where}`;
+  }
+  return `ended (${end.kind})${where}`;
+}
 
 function makeResult(page) {
   const view = page.view;
   const downloadLink = (...a) => page.downloads.downloadLink(...a);
 
-  let shown = null;  // the result on show: {result, sent, defines}
+  let shown = null;  // the result on show: {result, sent, defines, kindOfEvent}
 
   const recordText = (i) => KondHost.textOfRecord(shown.result.records, i);
-  const outcomeOf = (i) => KondHost.Events[shown.result.records.outcome[i]];
+  const outcomeOf = (i) => shown.result.names.events[shown.result.records.outcome[i]];
   function placeOf(i) {
     const inputs = shown.result.inputs;
     const input = KondHost.inputOf(inputs, i);
@@ -38,41 +62,11 @@ function makeResult(page) {
     return shown.result.inputs.length === 1 ? `line ${place.number}` : `line ${place.number} of ${textOf(place.file)}`;
   }
 
-  // The definition table the run built: the entries its "#define " lines recorded and, in the
-  // places between them, those of the -D arguments, with their names as the command line gives them.
-  function definitionsOf(result, sent) {
-    const records = result.records;
-    const byEntry = new Map();
-    for (let i = 0; i < records.count; i++) {
-      if (records.outcome[i] === 4 && records.entry[i] > 0) byEntry.set(records.entry[i], i);
-    }
-    const args = KondHost.splitCommandLine(sent.commandLine, sent.rules);
-    const fromOptions = [];
-    let expect = null;
-    for (const arg of args) {
-      if (expect === "e") expect = null;
-      else if (expect === "d") {
-        fromOptions.push(arg);
-        expect = null;
-      } else if (/^-[eE]/.test(arg)) expect = "e";
-      else if (/^-[dD]/.test(arg)) expect = "d";
-    }
-    const entries = [];
-    let option = 0;
-    const last = Math.max(0, ...byEntry.keys());
-    for (let k = 1; k <= 200 && (k <= last || option < fromOptions.length); k++) {
-      if (byEntry.has(k)) {
-        const line = binaryOf(recordText(byEntry.get(k)));
-        const m = /^#define[ \t]*([^ \t]*)[ \t]*(.*)$/s.exec(line);
-        const value = binaryOf(KondHost.afterOfRecord(records, byEntry.get(k)));
-        entries.push({ entry: k, name: m[1].slice(0, 40), value, line: byEntry.get(k) });
-      } else if (option < fromOptions.length) {
-        entries.push({ entry: k, name: fromOptions[option++].slice(0, 40), value: "", line: -1 });
-      } else {
-        break;
-      }
-    }
-    return entries;
+  // The definition table the run built, as the core told each definition when it recorded it: the
+  // value as it stands in the table, and the record of its "#define " line (-1 for a -D argument).
+  function definitionsOf(result) {
+    return result.defines.map((d) => ({ entry: d.entry, name: d.name, value: d.expanded,
+      line: d.from.record !== undefined ? d.from.record : -1, argument: d.from.argument }));
   }
 
   function showDefinitions() {
@@ -91,8 +85,12 @@ function makeResult(page) {
       const row = element("tr");
       row.dataset.entry = String(e.entry);
       const from = element("td");
-      if (e.line >= 0) from.append(button(where(e.line), "link", () => view.select(e.line, true)));
-      else from.textContent = "-D";
+      if (e.line >= 0) {
+        from.append(button(where(e.line), "link", () => view.select(e.line, true)));
+      } else {
+        from.textContent = "-D";
+        from.title = `argument ${e.argument}`;
+      }
       const name = element("td", "mono");
       name.append(showText(e.name));
       const value = element("td", "mono");
@@ -153,17 +151,26 @@ function makeResult(page) {
         if (ref >= 0) note(outcome === "endif-ends-region" ? "the region begun by " : "by ", jumpTo(ref, `${where(ref)}: ${textOf(recordText(ref))}`));
         break;
     }
+    if (records.cut.has(i)) {
+      note(`${plural(records.cut.get(i), "byte")} long as read: cut to the first ${shown.result.limits.line}`);
+    }
+    if (records.unreplaced.has(i)) {
+      const other = records.unreplaced.get(i);
+      const d = shown.defines[other.entry - 1];
+      note(`left unreplaced: entry ${other.entry} (`, showText(d ? d.name : ""), "), one substitution a line");
+    }
+    if (records.note[i] !== 0) note(Notes[shown.result.names.notes[records.note[i]]] || shown.result.names.notes[records.note[i]]);
     if (records.outLine[i] > 0) note(`written as line ${records.outLine[i]} of ${textOf(input.output || "")}`);
     else note("not written to the output");
   }
 
   function showResult(result, sent) {
     page.downloads.forget();
-    shown = { result, sent, defines: [] };
-    shown.defines = definitionsOf(result, sent);
+    shown = { result, sent, defines: definitionsOf(result), kindOfEvent: kindsOfEvents(result.names) };
     $("results").hidden = false;
     const status = $("status");
-    status.textContent = result.error ? `Did not finish: ${result.error}` : `Exit status ${result.status}`;
+    const ended = endText(result.end, result.limits);
+    status.textContent = result.error ? `Did not finish: ${result.error}` : `Exit status ${result.status}${ended ? `: ${ended}` : ""}`;
     status.className = `status ${result.status === 0 && !result.error ? "ok" : "failed"}`;
 
     const stdout = $("stdout");
@@ -208,6 +215,10 @@ function makeResult(page) {
   return {
     get shown() {
       return shown;
+    },
+    // By event number: the kind's index in Kinds, for the result on show.
+    get kindOfEvent() {
+      return shown.kindOfEvent;
     },
     recordText,
     outcomeOf,

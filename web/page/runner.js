@@ -4,6 +4,9 @@
 
 function makeRunner(page) {
   const modules = { native: decodeBase64(window.KOND_MODULES.native), dos: decodeBase64(window.KOND_MODULES.dos) };
+  // The page's own host of the modules, for what the page asks the core outside a run (the split of a
+  // command line).
+  const host = KondHost.create(modules);
   const workerUrl = URL.createObjectURL(new Blob([$("kond-host").textContent, "\nKondHost.serve(self);\n"],
     { type: "text/javascript" }));
 
@@ -64,5 +67,5 @@ function makeRunner(page) {
     },
   };
 
-  return { runner, Stopped };
+  return { runner, Stopped, host };
 }

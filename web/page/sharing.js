@@ -81,11 +81,12 @@ function makeSharing(page) {
   }
 
   // The console command that does what Run does, with the input files saved in the current folder.
-  function commandOf(req) {
+  async function commandOf(req) {
     if (req.rules === "dos") {
       return `KOND-DOS ${textOf(req.commandLine)}` + (req.stdin.length ? " <ANSWERS.TXT" : "");
     }
-    const args = KondHost.splitCommandLine(req.commandLine, "native").map((a) => shellWord(textOf(a)));
+    const split = await page.runner.host.splitCommandLine(req.commandLine, "native");
+    const args = split.map((a) => shellWord(textOf(a)));
     const line = ["kond", ...args].join(" ");
     return req.stdin.length ? `printf '${printfText(req.stdin)}' | ${line}` : line;
   }
@@ -108,7 +109,7 @@ function makeSharing(page) {
     const note = $("share-note");
     try {
       const req = request();
-      const command = commandOf(req);
+      const command = await commandOf(req);
       const copied = await copy(command, "The command line");
       note.textContent = `${copied ? "Command line copied" : "The command line is below: copy it from there"}. ` +
         "Run it in a folder holding the input files" + (req.stdin.length && req.rules === "dos" ? ", with the standard input saved as ANSWERS.TXT." : ".");

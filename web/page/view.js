@@ -55,7 +55,7 @@ function makeView(page) {
     filter() {
       if (!page.result.shown || !this.panes) return;
       const kinds = new Set([...document.querySelectorAll("#filter input:checked")].map((c) => Kinds.indexOf(c.value)));
-      const wanted = Uint8Array.from(KindOfEvent, (k) => (kinds.has(k) ? 1 : 0));
+      const wanted = Uint8Array.from(page.result.kindOfEvent, (k) => (kinds.has(k) ? 1 : 0));
       const { records, inputs } = page.result.shown.result;
       const outcome = records.outcome;
       const rows = new Int32Array(records.count + inputs.length);
@@ -162,7 +162,7 @@ function makeView(page) {
           : `${textOf(input.output || "")}: ${plural(input.written, "line")} written`;
         return div;
       }
-      const kind = Kinds[KindOfEvent[records.outcome[value]]];
+      const kind = Kinds[page.result.kindOfEvent[records.outcome[value]]];
       div.id = `${side}-row-${value}`;
       div.dataset.line = String(value);
       div.classList.add(kind);
@@ -225,7 +225,7 @@ function makeView(page) {
       let r = this.selected >= 0 ? this.rowOf(this.selected) : (step > 0 ? -1 : this.rows.length);
       for (r += step; r >= 0 && r < this.rows.length; r += step) {
         const line = this.rows[r];
-        if (line >= 0 && (want < 0 || KindOfEvent[records.outcome[line]] === want)) {
+        if (line >= 0 && (want < 0 || page.result.kindOfEvent[records.outcome[line]] === want)) {
           this.select(line, true);
           return true;
         }

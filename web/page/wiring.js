@@ -96,7 +96,7 @@ function run() {
 
 window.kond = {
   // The same run the Run button makes, without touching the fields: the answer of KondHost's run.
-  run: (req) => runner.run(req).then(KondHost.answer),
+  run: (req, options) => runner.run(req).then((result) => KondHost.answer(result, options)),
   load,
   state: request,
   link: () => linkOf(pageState()),
