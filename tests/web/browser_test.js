@@ -474,8 +474,9 @@ async function main() {
       assert.equal(await page.$eval(".file-rows .rows", (r) => r.style.height), `${(count - 1) * 40}px`);
     });
 
-    await check("Download all gives a zip of the output files", async () => {
-      await page.evaluate(() => window.kond.load({ commandLine: "-E OUT a.src b.src", files: { "a.src": "a\n", "b.src": "#define X y\nX\n" } }));
+    await check("Download all gives a zip of the output files, whose UTF-8 names Info-ZIP's unzip and bsdtar unpack right", async () => {
+      // é.src as its UTF-8 bytes.
+      await page.evaluate(() => window.kond.load({ commandLine: "-E OUT a.src \xc3\xa9.src", files: { "a.src": "a\n", "\xc3\xa9.src": "#define X y\nX\n" } }));
       await clickRun(page);
       const dir = temp("download");
       try {
@@ -486,7 +487,15 @@ async function main() {
         for (let n = 0; n < 100 && !fs.existsSync(zip); n++) await sleep(100);
         const listing = execFileSync("python3", ["-c", "import sys, zipfile, json; z = zipfile.ZipFile(sys.argv[1]); " +
           "assert z.testzip() is None; print(json.dumps({n: z.read(n).decode('latin-1') for n in z.namelist()}))", zip]);
-        assert.deepEqual(JSON.parse(listing), { "a.OUT": "a\r\n", "b.OUT": "y\r\n" });
+        assert.deepEqual(JSON.parse(listing), { "a.OUT": "a\r\n", "é.OUT": "y\r\n" });
+        for (const [tool, unpack] of [["unzip", (to) => ["unzip", ["-q", zip, "-d", to]]], ["bsdtar", (to) => ["bsdtar", ["-xf", zip, "-C", to]]]]) {
+          const to = path.join(dir, tool);
+          fs.mkdirSync(to);
+          const [command, args] = unpack(to);
+          execFileSync(command, args, { env: { ...process.env, LC_ALL: "C.UTF-8" } });
+          assert.deepEqual(fs.readdirSync(to).sort(), ["a.OUT", "é.OUT"], tool);
+          assert.equal(fs.readFileSync(path.join(to, "é.OUT"), "latin1"), "y\r\n", tool);
+        }
       } finally {
         fs.rmSync(dir, { recursive: true, force: true });
       }

@@ -46,7 +46,7 @@ function makeDownloads(page) {
     for (let i = 0; i < bytes.length; i++) c = crcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
     return (c ^ 0xffffffff) >>> 0;
   }
-  // files: [[name bytes, content bytes]]; one fixed time (1980-01-01), names flagged as UTF-8.
+  // files: [[name bytes, content bytes]]; one fixed time (1980-01-01), names flagged as UTF-8 (bit 11).
   function zip(files) {
     const parts = [];
     const central = [];
@@ -66,7 +66,9 @@ function makeDownloads(page) {
       parts.push(local, name, data);
       const entry = header(46);
       entry.setUint32(0, 0x02014b50, true);
-      entry.setUint16(4, 20, true);
+      // Made by Unix (3), version 2.0: unpackers then take the names flagged as UTF-8 as they are,
+      // not as a DOS code page, and give the files the ordinary permissions (rw-r--r--).
+      entry.setUint16(4, (3 << 8) | 20, true);
       entry.setUint16(6, 20, true);
       entry.setUint16(8, 0x0800, true);
       entry.setUint16(14, 0x0021, true);
@@ -74,6 +76,7 @@ function makeDownloads(page) {
       entry.setUint32(20, data.length, true);
       entry.setUint32(24, data.length, true);
       entry.setUint16(28, name.length, true);
+      entry.setUint32(38, 0o100644 << 16, true);
       entry.setUint32(42, offset, true);
       central.push(entry, name);
       offset += 30 + name.length + data.length;
