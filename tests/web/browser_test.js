@@ -541,29 +541,35 @@ async function main() {
       assert.equal(await page.evaluate(() => window.liveUrls.size), 0);
     });
 
-    await check("the copied command line, run in a folder holding the inputs, gives the page's outputs", async () => {
-      const request = { commandLine: "-D 'A B' -E OUT \"my file.c\" missing.c", stdin: "other.c\r\n",
-        files: { "my file.c": "#ifdef A B\nno\n#endif\nA B\n", "other.c": "it's\n" } };
-      await page.evaluate((r) => window.kond.load(r), request);
-      await page.click("#copy-command");
-      await page.waitForFunction(() => /copied|below/.test(document.getElementById("share-note").textContent));
-      const command = await page.$eval("#share-out", (e) => e.value);
-      const result = await page.evaluate(async (r) => {
-        const answer = await window.kond.run(r);
-        return Object.fromEntries(Object.entries(answer.files).map(([k, v]) => [k, String.fromCharCode(...v)]));
-      }, request);
-      const dir = temp("command");
-      const bin = temp("bin");
-      try {
-        fs.symlinkSync(path.resolve(opts.program), path.join(bin, "kond"));
-        for (const [name, text] of Object.entries(request.files)) fs.writeFileSync(path.join(dir, name), text, "latin1");
-        execFileSync("/bin/sh", ["-c", command], { cwd: dir, env: { ...process.env, PATH: `${bin}:${process.env.PATH}` } });
-        const files = Object.fromEntries(fs.readdirSync(dir).map((n) => [n, fs.readFileSync(path.join(dir, n), "latin1")]));
-        assert.deepEqual(files, result);
-        assert.ok("my file.OUT" in files && "missing.OUT" in files, command);
-      } finally {
-        fs.rmSync(dir, { recursive: true, force: true });
-        fs.rmSync(bin, { recursive: true, force: true });
+    await check("the copied command line, run in a folder holding the inputs, gives the page's outputs, whatever the standard input", async () => {
+      // The answer to the prompt for missing.c names the file to read instead: an ordinary name, one
+      // that looks like an option of printf, one with the shell's and printf's own characters, a control byte.
+      const answers = ["other.c", "-n", "it's 50%\\d\\n.c", "tab\there.c"];
+      let request;
+      for (const answer of answers) {
+        request = { commandLine: "-D 'A B' -E OUT \"my file.c\" missing.c", stdin: `${answer}\r\n`,
+          files: { "my file.c": "#ifdef A B\nno\n#endif\nA B\n", [answer]: "it's\n" } };
+        await page.evaluate((r) => window.kond.load(r), request);
+        await page.click("#copy-command");
+        await page.waitForFunction(() => /copied|below/.test(document.getElementById("share-note").textContent));
+        const command = await page.$eval("#share-out", (e) => e.value);
+        const result = await page.evaluate(async (r) => {
+          const run = await window.kond.run(r);
+          return Object.fromEntries(Object.entries(run.files).map(([k, v]) => [k, String.fromCharCode(...v)]));
+        }, request);
+        const dir = temp("command");
+        const bin = temp("bin");
+        try {
+          fs.symlinkSync(path.resolve(opts.program), path.join(bin, "kond"));
+          for (const [name, text] of Object.entries(request.files)) fs.writeFileSync(path.join(dir, name), text, "latin1");
+          execFileSync("/bin/sh", ["-c", command], { cwd: dir, env: { ...process.env, PATH: `${bin}:${process.env.PATH}` } });
+          const files = Object.fromEntries(fs.readdirSync(dir).map((n) => [n, fs.readFileSync(path.join(dir, n), "latin1")]));
+          assert.deepEqual(files, result, command);
+          assert.ok("my file.OUT" in files && "missing.OUT" in files, command);
+        } finally {
+          fs.rmSync(dir, { recursive: true, force: true });
+          fs.rmSync(bin, { recursive: true, force: true });
+        }
       }
       await page.click("input[name=rules][value=dos]");
       await page.click("#copy-command");

@@ -65,16 +65,17 @@ function makeSharing(page) {
 
   // POSIX shell quoting for the native program.
   const shellWord = (arg) => (/^[A-Za-z0-9_@%+=:,.\/-]+$/.test(arg) ? arg : `'${arg.replace(/'/g, "'\\''")}'`);
+  // Standard input as the argument of printf '%b', inside single quotes: the format comes first, so
+  // no input is taken for an option, and %b reads \\, \r, \n and \0ooo in the argument only.
   function printfText(bytes) {
     let out = "";
     for (const ch of bytes) {
       const c = ch.charCodeAt(0);
       if (ch === "\\") out += "\\\\";
-      else if (ch === "%") out += "%%";
       else if (ch === "'") out += "'\\''";
       else if (c === 13) out += "\\r";
       else if (c === 10) out += "\\n";
-      else if (c < 32 || c === 127) out += "\\" + c.toString(8).padStart(3, "0");
+      else if (c < 32 || c === 127) out += "\\0" + c.toString(8).padStart(3, "0");
       else out += ch;
     }
     return textOf(out);
@@ -88,7 +89,7 @@ function makeSharing(page) {
     const split = await page.runner.host.splitCommandLine(req.commandLine, "native");
     const args = split.map((a) => shellWord(textOf(a)));
     const line = ["kond", ...args].join(" ");
-    return req.stdin.length ? `printf '${printfText(req.stdin)}' | ${line}` : line;
+    return req.stdin.length ? `printf '%b' '${printfText(req.stdin)}' | ${line}` : line;
   }
 
   // Copy link: the work as it is now, as a link.
