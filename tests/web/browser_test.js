@@ -683,6 +683,22 @@ async function main() {
       assert.deepEqual(last, [[count - 1, true], [count - 1, true]]);
     });
 
+    await check("line numbers of seven digits fit their column in both panes", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "many.src", files: { "many.src": "x\n".repeat(1100000) } }));
+      await clickRun(page);
+      await page.focus("#input-pane");
+      await page.keyboard.press("End");
+      const fits = await page.evaluate(() => ["input", "output"].map((side) => {
+        const num = document.querySelector(`#${side}-pane .row.selected .num`);
+        const text = document.createRange();
+        text.selectNodeContents(num);
+        const box = num.getBoundingClientRect();
+        const inside = text.getBoundingClientRect();
+        return [num.textContent, inside.left >= box.left - 0.5 && inside.right <= box.right + 0.5];
+      }));
+      assert.deepEqual(fits, [["1100000", true], ["1100000", true]]);
+    });
+
     await check("Stop ends a run; the next run works", async () => {
       await loadBig(page);
       const before = await runs(page);

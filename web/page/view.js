@@ -24,6 +24,10 @@ function makeView(page) {
         return;
       }
       const widest = result.records.widest;
+      // The number column is as wide as the largest number either pane shows.
+      const largest = Math.max(...result.inputs.map((input) => Math.max(input.lines, input.written || 0)));
+      const digits = Math.max(4, String(largest).length);
+      host.style.setProperty("--num-digits", String(digits));
       this.panes = ["input", "output"].map((side) => {
         const wrap = element("div", "pane-wrap");
         const title = element("div", "pane-title", side === "input" ? "Input lines" : "Output lines");
@@ -35,7 +39,7 @@ function makeView(page) {
         pane.setAttribute("role", "listbox");
         pane.setAttribute("aria-labelledby", title.id);
         const inner = element("div", "rows");
-        inner.style.minWidth = `${Math.min(widest, 600) + 14}ch`;
+        inner.style.minWidth = `${Math.min(widest, 600) + digits + 10}ch`;
         pane.append(inner);
         wrap.append(title, pane);
         host.append(wrap);
