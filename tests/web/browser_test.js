@@ -604,6 +604,46 @@ async function main() {
       assert.equal(await page.$eval(".file-card .file-name", (e) => e.value), exampleName);
     });
 
+    await check("only a change of the work is saved, and only what changed; a reload right after an edit keeps it", async () => {
+      const saves = () => page.$eval("body", (b) => Number(b.dataset.saved || 0));
+      let before = await saves();
+      await page.evaluate(() => window.kond.load({ commandLine: "big.src", files: { "big.src": new Uint8Array(3000000).fill(0x61) } }));
+      await page.waitForFunction((n) => Number(document.body.dataset.saved || 0) > n, {}, before);
+      await page.evaluate(() => {
+        window.puts = [];
+        const put = IDBObjectStore.prototype.put;
+        IDBObjectStore.prototype.put = function (value, key) {
+          window.puts.push(key);
+          return put.call(this, value, key);
+        };
+      });
+      // A run and changes of the view are not changes of the work.
+      await clickRun(page);
+      await page.click("#filter input[value=kept]");
+      await page.click("#filter input[value=kept]");
+      await page.select("#jump-kind", "directive");
+      await sleep(800);
+      assert.deepEqual(await page.evaluate(() => window.puts), []);
+      // An edit of the arguments writes the head alone: the 3 MB file is kept from before.
+      before = await saves();
+      await replaceText(page, "#args", "-D X big.src");
+      await page.waitForFunction((n) => Number(document.body.dataset.saved || 0) > n, {}, before);
+      assert.deepEqual(await page.evaluate(() => window.puts), ["head"]);
+      // Reloaded at once, before the save's moment has come.
+      await page.$eval("#args", (e) => {
+        e.value = "-D Y big.src";
+        e.dispatchEvent(new Event("input", { bubbles: true }));
+      });
+      await page.reload({ waitUntil: "load" });
+      await ready(page);
+      const kept = await page.evaluate(() => {
+        const s = window.kond.state();
+        return [String.fromCharCode(...s.commandLine.split("").map((c) => c.charCodeAt(0))), s.files["big.src"].length,
+          s.files["big.src"].every((b) => b === 0x61)];
+      });
+      assert.deepEqual(kept, ["-D Y big.src", 3000000, true]);
+    });
+
     await check("a state too large for a link is refused with a word, not cut", async () => {
       await page.evaluate(() => {
         const bytes = new Uint8Array(100000);

@@ -179,6 +179,7 @@ function makeCards(page) {
     name.setAttribute("aria-label", `name of input file ${n}`);
     name.addEventListener("input", () => {
       file.name = name.value;
+      file.kept = null;
       const card = cardFor(file);
       if (card) card.querySelector(".file-name").value = name.value;
     });
@@ -249,6 +250,7 @@ function makeCards(page) {
     name.placeholder = "file name, e.g. prog.src";
     name.addEventListener("input", () => {
       file.name = name.value;
+      file.kept = null;
       const row = list.rows && list.rows.inner.querySelector(`.file-row[data-id="${file.id}"] .file-name`);
       if (row) row.value = name.value;
     });
@@ -264,6 +266,7 @@ function makeCards(page) {
       ends.value = file.lineEnd;
       ends.addEventListener("change", () => {
         file.lineEnd = ends.value;
+        file.kept = null;
         showHints();
       });
       head.append(ends);
@@ -291,7 +294,10 @@ function makeCards(page) {
       text.value = file.text;
       text.spellcheck = false;
       text.rows = Math.min(24, Math.max(6, file.text.split("\n", 25).length + 1));
-      text.addEventListener("input", () => (file.text = text.value));
+      text.addEventListener("input", () => {
+        file.text = text.value;
+        file.kept = null;
+      });
       card.append(text);
       const hint = element("p", "hint line-end-hint", "By the DOS rules only CR ends a line: " +
         "this file's LF line ends stay inside its lines.");

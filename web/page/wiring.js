@@ -88,7 +88,6 @@ function run() {
     setRunning(false);
     document.body.dataset.runs = String(Number(document.body.dataset.runs || 0) + 1);
   });
-  changed();
   return running;
 }
 
@@ -115,8 +114,12 @@ $("load-example").addEventListener("click", exampleFiles);
 $("run").addEventListener("click", run);
 $("stop").addEventListener("click", () => runner.stop());
 document.querySelectorAll("input[name=rules]").forEach((r) => r.addEventListener("change", showHints));
-document.addEventListener("input", changed);
-document.addEventListener("change", changed);
+// Only a change of the work is saved: the fields above the result, not the view of the result.
+const ofTheWork = (e) => e.target instanceof Element && e.target.closest("#inputs, #command") !== null;
+document.addEventListener("input", (e) => ofTheWork(e) && changed());
+document.addEventListener("change", (e) => ofTheWork(e) && changed());
+window.addEventListener("pagehide", () => page.kept.flush());
+document.addEventListener("visibilitychange", () => document.visibilityState === "hidden" && page.kept.flush());
 // Ctrl+Enter (or Cmd+Enter) anywhere runs; Enter in the Arguments field too. One handler, one run.
 document.addEventListener("keydown", (e) => {
   const modified = e.ctrlKey || e.metaKey;
