@@ -654,6 +654,21 @@ async function main() {
       await page.waitForFunction(() => /too large for a link/.test(document.getElementById("share-note").textContent));
       assert.equal(await page.$eval("#share-out", (e) => e.hidden), true);
       await assert.rejects(page.evaluate(() => window.kond.link()), /too large/);
+      // A state that no packing could fit is refused before anything is packed.
+      await page.evaluate(() => {
+        window.packers = 0;
+        const Packer = window.CompressionStream;
+        window.CompressionStream = class extends Packer {
+          constructor(...args) {
+            super(...args);
+            window.packers += 1;
+          }
+        };
+        window.kond.load({ commandLine: "z", files: { z: new Uint8Array(70 * 1024 * 1024) } });
+      });
+      await assert.rejects(page.evaluate(() => window.kond.link()), /too large for a link.*cannot pack/);
+      assert.equal(await page.evaluate(() => window.packers), 0);
+      await page.evaluate(() => window.kond.load({ commandLine: "z", files: { z: "" } }));
     });
 
     await check("when storage refuses, the page says so once and goes on", async () => {

@@ -24,17 +24,87 @@ function makeSharing(page) {
     return new Uint8Array(await new Response(out).arrayBuffer());
   }
 
-  // The state as a link: JSON (bytes in base64), deflate-raw, base64url, in the fragment.
-  async function linkOf(state) {
-    const json = JSON.stringify({ ...state, files: state.files.map((f) => (f.bytes ? { name: f.name, bytes: toBase64(f.bytes) } : f)) });
-    const packed = await through(new CompressionStream("deflate-raw"), encoder.encode(json));
-    if (packed.length > LinkLimit) {
-      const e = new RangeError(`This work is too large for a link: ${plural(packed.length, "byte")} compressed, ` +
-        `a link holds at most ${plural(LinkLimit, "byte")}. It is kept in this browser; save the files to share them.`);
-      e.size = packed.length;
-      throw e;
+  // Deflate packs at most about 1,032 bytes into one: a state whose text is larger than a link's room
+  // times that cannot fit whatever it holds, and is refused before anything is packed.
+  const MostPacked = 1032;
+  // The bytes of a file held as bytes go into the link's text in slices of this many (a multiple of
+  // three, so that their base64 texts join into the whole one's).
+  const Slice = 3 * 256 * 1024;
+
+  const tooLarge = (why) => new RangeError(`This work is too large for a link: a link holds at most ` +
+    `${plural(LinkLimit, "byte")} compressed, and ${why}. It is kept in this browser; save the files to share them.`);
+
+  // The state's JSON (bytes in base64), in pieces of at most about a megabyte.
+  function* piecesOf(state) {
+    const { files, ...head } = state;
+    yield JSON.stringify(head).slice(0, -1) + ',"files":[';
+    for (const [n, f] of files.entries()) {
+      if (n > 0) yield ",";
+      if (!f.bytes) {
+        yield JSON.stringify(f);
+        continue;
+      }
+      yield `{"name":${JSON.stringify(f.name)},"bytes":"`;
+      for (let at = 0; at < f.bytes.length; at += Slice) yield toBase64(f.bytes.subarray(at, at + Slice));
+      yield '"}';
     }
-    return location.href.replace(/#.*$/, "") + LinkPrefix + toBase64(packed, true);
+    yield "]}";
+  }
+
+  // The state as a link: JSON, deflate-raw, base64url, in the fragment. Packed a piece at a time (no
+  // long task), and given up as soon as the packed bytes pass the link's room.
+  async function linkOf(state) {
+    const text = state.files.reduce((n, f) => n + (f.bytes ? Math.ceil(f.bytes.length / 3) * 4 : f.text.length), 0);
+    if (text > LinkLimit * MostPacked) throw tooLarge(`its ${plural(text, "byte")} of text cannot pack into that`);
+    const stream = new CompressionStream("deflate-raw");
+    const writer = stream.writable.getWriter();
+    const reader = stream.readable.getReader();
+    const packed = [];
+    let size = 0;
+    const reading = (async () => {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) return true;
+        size += value.length;
+        if (size > LinkLimit) {
+          reader.cancel().catch(() => {});
+          return false;
+        }
+        packed.push(value);
+      }
+    })();
+    let fits = true;
+    const stopped = reading.then((whole) => {
+      fits = whole;
+    });
+    let batch = "";
+    const send = async () => {
+      await writer.ready;
+      writer.write(encoder.encode(batch)).catch(() => {});
+      batch = "";
+      // Gives the reader its turn, so that the packing stops soon after the room is passed.
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    };
+    try {
+      for (const piece of piecesOf(state)) {
+        if (!fits) break;
+        batch += piece;
+        if (batch.length >= Slice) await send();
+      }
+      if (fits && batch) await send();
+      if (fits) await writer.close();
+    } catch (e) {
+      fits = false;
+    }
+    await Promise.race([stopped, reading]);
+    if (!fits || size > LinkLimit) throw tooLarge("it packs to more than that");
+    const bytes = new Uint8Array(size);
+    let at = 0;
+    for (const chunk of packed) {
+      bytes.set(chunk, at);
+      at += chunk.length;
+    }
+    return location.href.replace(/#.*$/, "") + LinkPrefix + toBase64(bytes, true);
   }
 
   async function stateOfLink(hash) {
