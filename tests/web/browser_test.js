@@ -594,6 +594,30 @@ async function main() {
       await other.close();
     });
 
+    await check("a link to other work keeps the work it replaces one step back; a cut link says so", async () => {
+      await page.waitForFunction(() => Number(document.body.dataset.saved || 0) > 0);
+      const other = { commandLine: "b.src", stdin: "", rules: "native", files: { "b.src": "other\n" } };
+      const link = await page.evaluate(async (r) => {
+        const kept = window.kond.state();
+        window.kond.load(r);
+        const made = await window.kond.link();
+        window.kond.load(kept);
+        return made;
+      }, other);
+      await sleep(500);
+      const tab = await open(link);
+      assert.deepEqual(await stateOf(tab), other);
+      assert.equal(await tab.$eval("#link-note", (e) => e.hidden), false);
+      await tab.click("#link-note button");
+      assert.deepEqual(await stateOf(tab), work);
+      assert.equal(await tab.$eval("#link-note", (e) => e.hidden), true);
+      await tab.close();
+      const cut = await open(link.slice(0, link.indexOf("#k1=") + 4 + Math.floor((link.length - link.indexOf("#k1=") - 4) / 2)));
+      assert.match(await cut.$eval("#request-error", (e) => e.textContent), /could not be read \(it is cut short or damaged/);
+      assert.deepEqual(await stateOf(cut), work);
+      await cut.close();
+    });
+
     await check("a reload without a link starts from the kept state", async () => {
       await page.waitForFunction(() => Number(document.body.dataset.saved || 0) > 0);
       await sleep(500);
@@ -754,6 +778,38 @@ async function main() {
       assert.deepEqual(fits, [["1100000", true], ["1100000", true]]);
     });
 
+    await check("a name defined again is marked shadowed in the definition table", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "-D A -D B a.src", files: { "a.src": "#define A 2\nA B\n" } }));
+      await clickRun(page);
+      const rows = await page.$$eval("table.defines tr[data-entry]", (r) => r.map((x) => [x.dataset.entry, x.classList.contains("shadowed"),
+        x.querySelector(".shadowed-by") ? x.querySelector(".shadowed-by").textContent : ""]));
+      assert.deepEqual(rows, [["1", false, ""], ["2", false, ""], ["3", true, " shadowed: entry 1 has this name and is met first"]]);
+    });
+
+    await check("bytes that are not UTF-8 show as their values; UTF-8 shows as text", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "a.src", files: { "a.src": "\xc3(\xc3\xa9\xed\xa0\x80\xf0\x9f\x98\x80\xff\n" } }));
+      await clickRun(page);
+      const pre = await page.$eval(".output-file pre", (e) => [e.textContent, [...e.querySelectorAll(".mark")].map((m) => m.textContent)]);
+      assert.deepEqual(pre, ["C3(éEDA080😀FFCRLF\n", ["C3", "ED", "A0", "80", "FF", "CR", "LF"]]);
+    });
+
+    await check("line view rows say where they stand in the whole list", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "a.src", files: { "a.src": "x\n".repeat(5000) } }));
+      await clickRun(page);
+      const first = await page.$eval("#input-pane .row[data-line]", (r) => [r.getAttribute("aria-posinset"), r.getAttribute("aria-setsize")]);
+      assert.deepEqual(first, ["2", "5001"], "the heading is the first");
+      await page.focus("#input-pane");
+      await page.keyboard.press("End");
+      assert.deepEqual(await page.$eval("#input-pane .row.selected", (r) => r.getAttribute("aria-posinset")), "5001");
+    });
+
+    await check("above 50 MB of input the page says what a run will take before it runs", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "z", files: { z: new Uint8Array(60 * 1024 * 1024) } }));
+      assert.match(await page.$eval("#size-note", (e) => (e.hidden ? "" : e.textContent)), /^These inputs hold 60 MB\. A run of them takes about 480 MB/);
+      await page.evaluate(() => window.kond.load({ commandLine: "z", files: { z: "small" } }));
+      assert.equal(await page.$eval("#size-note", (e) => e.hidden), true);
+    });
+
     await check("Stop ends a run; the next run works", async () => {
       await loadBig(page);
       const before = await runs(page);
@@ -763,11 +819,13 @@ async function main() {
       await page.keyboard.press("Enter");
       await waitRuns(page, before + 1);
       await page.evaluate(() => window.holdAnswers.release());
-      assert.match(await page.$eval("#progress", (e) => e.textContent), /^Stopped/);
+      assert.match(await page.$eval("#progress", (e) => e.textContent), /^Stopped.*the one of the run before/);
+      assert.equal(await page.$eval("#stale-note", (e) => e.hidden), false, "the result on show is said to be old");
       assert.equal(await page.evaluate(() => document.activeElement.id), "run", "focus goes from Stop to Run");
       await page.evaluate((text) => window.kond.load({ commandLine: "-D DEBUG report.src", files: { "report.src": text } }), exampleText);
       await clickRun(page);
       assert.equal(await page.$eval(".output-file pre", (e) => e.textContent), shown(expected.output));
+      assert.equal(await page.$eval("#stale-note", (e) => e.hidden), true);
     });
 
     await check("on a 390 px screen the page keeps its width after a run, in dark mode too", async () => {

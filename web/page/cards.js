@@ -335,6 +335,21 @@ function makeCards(page) {
     const first = inputs.length > 0 && cardFor(inputs[0]);
     if (first) first.querySelector(".remove").disabled = inputs.length === 1;
     showHints();
+    showSize();
+  }
+
+  // Above this many bytes of input the page says, before a run, what the run will take: a run holds
+  // the inputs, the outputs and the line view's records, about eight times the input in all.
+  const SizeNoteFrom = 50 * 1024 * 1024;
+  const RunMemoryPerByte = 8;
+  function showSize() {
+    const total = inputs.reduce((n, f) => n + (f.kind === "bytes" ? f.bytes.length : f.text.length), 0);
+    const note = $("size-note");
+    note.hidden = total <= SizeNoteFrom;
+    if (note.hidden) return;
+    const mb = (n) => `${Math.round(n / (1024 * 1024)).toLocaleString("en")} MB`;
+    note.textContent = `These inputs hold ${mb(total)}. A run of them takes about ${mb(total * RunMemoryPerByte)} ` +
+      "of this page's memory (the inputs, the outputs and the line view) and some seconds; close other tabs first if memory is short.";
   }
 
   const rules = () => document.querySelector("input[name=rules]:checked").value;

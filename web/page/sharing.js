@@ -108,9 +108,13 @@ function makeSharing(page) {
   }
 
   async function stateOfLink(hash) {
-    const packed = fromBase64(hash.slice(LinkPrefix.length));
-    const json = decoder.decode(await through(new DecompressionStream("deflate-raw"), packed));
-    const state = JSON.parse(json);
+    let state;
+    try {
+      const packed = fromBase64(hash.slice(LinkPrefix.length));
+      state = JSON.parse(decoder.decode(await through(new DecompressionStream("deflate-raw"), packed)));
+    } catch (e) {
+      throw new Error("it is cut short or damaged: copy the whole link again");
+    }
     state.files = state.files.map((f) => (f.bytes !== undefined ? { name: f.name, bytes: decodeBase64(f.bytes) } : f));
     return state;
   }

@@ -156,6 +156,9 @@ function makeView(page) {
       const value = this.rows[r];
       const div = element("div", "row");
       div.setAttribute("role", "option");
+      // Only the rows in sight are in the page: each says where it stands in the whole list.
+      div.setAttribute("aria-setsize", String(this.rows.length));
+      div.setAttribute("aria-posinset", String(r + 1));
       const { records, inputs } = page.result.shown.result;
       if (value < 0) {
         const input = inputs[-value - 1];
