@@ -762,6 +762,42 @@ async function main() {
       assert.deepEqual(last, [[count - 1, true], [count - 1, true]]);
     });
 
+    await check("in a list of 600,000 rows the wheel and the scrollbar's steps move by rows, a drag to a place", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "many.src", files: { "many.src": "x\n".repeat(600000) } }));
+      await clickRun(page);
+      // The line at the pane's top, once the rows are placed.
+      const top = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => {
+        const pane = document.getElementById("input-pane").getBoundingClientRect();
+        const lines = [...document.querySelectorAll("#input-pane .row[data-line]")]
+          .filter((r) => r.getBoundingClientRect().top >= pane.top - 1).map((r) => Number(r.dataset.line));
+        resolve(Math.min(...lines));
+      }))));
+      const box = await page.$eval("#input-pane", (p) => {
+        p.scrollIntoView({ block: "center" });
+        const r = p.getBoundingClientRect();
+        return [r.left + 50, r.top + 50];
+      });
+      await page.mouse.move(...box);
+      const moves = [];
+      for (const deltaY of [100, 100, -100]) {
+        const before = await top();
+        await page.mouse.wheel({ deltaY });
+        moves.push((await top()) - before);
+      }
+      // A notch of 100 pixels moves four or five rows of 22, as in any small list.
+      assert.ok(moves.every((m, k) => Math.abs(m) >= 3 && Math.abs(m) <= 6 && Math.sign(m) === (k < 2 ? 1 : -1)), `${moves}`);
+      // A step of the scrollbar's arrow (40 pixels): two rows.
+      const before = await top();
+      await page.$eval("#input-pane", (p) => { p.scrollTop += 40; });
+      const step = (await top()) - before;
+      assert.ok(step >= 1 && step <= 3, `${step}`);
+      // A jump to the middle of the scroll range: the middle of the list.
+      await page.$eval("#input-pane", (p) => { p.scrollTop = (p.scrollHeight - p.clientHeight) / 2; });
+      const middle = await top();
+      assert.ok(Math.abs(middle - 300000) < 3000, `${middle}`);
+      assert.equal(await page.$eval("#output-pane", (p) => p.scrollTop), await page.$eval("#input-pane", (p) => p.scrollTop));
+    });
+
     await check("line numbers of seven digits fit their column in both panes", async () => {
       await page.evaluate(() => window.kond.load({ commandLine: "many.src", files: { "many.src": "x\n".repeat(1100000) } }));
       await clickRun(page);

@@ -44,6 +44,8 @@ function makeView(page) {
         wrap.append(title, pane);
         host.append(wrap);
         pane.addEventListener("scroll", () => this.scrolled(pane));
+        pane.addEventListener("wheel", (e) => this.wheel(e), { passive: false });
+        pane.addEventListener("pointerdown", (e) => this.pointerDown(pane, e));
         pane.addEventListener("click", (e) => {
           const row = e.target.closest(".row");
           if (row && row.dataset.line) this.select(Number(row.dataset.line), false);
@@ -75,8 +77,57 @@ function makeView(page) {
       this.height = Math.min(this.total, TallestRows);
       for (const p of this.panes) p.inner.style.height = `${this.height}px`;
       this.range = [0, 0];
+      // In a scaled list the row at the top is kept here (see scrolled); a new list starts at its top,
+      // a list filtered again where the scroll position stands for.
+      const scroll = this.fresh ? 0 : this.panes[0].pane.scrollTop;
+      this.at = this.firstAt(scroll, this.viewHeight(this.fresh));
+      this.placed = scroll;
       this.render(true, this.fresh ? 0 : undefined);
       this.fresh = false;
+    },
+    scaled() {
+      return this.total > this.height;
+    },
+    // The most the top row can be: the last row at the pane's foot.
+    lastAt(height) {
+      return Math.max(0, (this.total - height) / RowHeight);
+    },
+    // Puts the scaled list's top row at `at` and the panes' scroll position where it stands for.
+    place(at) {
+      const height = this.viewHeight(false);
+      this.at = Math.max(0, Math.min(at, this.lastAt(height)));
+      const scroll = this.scrollFor(this.at, height);
+      this.syncing = true;
+      for (const p of this.panes) p.pane.scrollTop = scroll;
+      this.syncing = false;
+      this.placed = this.panes[0].pane.scrollTop;
+      this.render(false);
+    },
+    // Past TallestRows the scroll position stands for a place in the list, so a native step of the
+    // wheel or of the scrollbar's arrows and track would skip thousands of rows. There the wheel moves
+    // by as many rows as it would move pixels in a list of any other size, and so does a scroll of up to
+    // a page (the scrollbar's arrows and track); the thumb dragged, or a longer jump, goes to the place
+    // in the list that the scroll position stands for.
+    wheel(e) {
+      if (!this.panes || !this.scaled() || e.ctrlKey) return;
+      e.preventDefault();
+      const height = this.viewHeight(false);
+      const rows = e.deltaMode === 1 ? e.deltaY : e.deltaMode === 2 ? e.deltaY * (height / RowHeight) : e.deltaY / RowHeight;
+      this.place(this.at + rows);
+    },
+    pointerDown(pane, e) {
+      this.dragging = false;
+      if (!this.scaled() || e.offsetX < pane.clientWidth) return;
+      // On the scrollbar: is it the thumb?
+      const track = pane.clientHeight;
+      const thumb = Math.max(20, (track * track) / pane.scrollHeight);
+      const thumbTop = (pane.scrollTop / Math.max(1, pane.scrollHeight - track)) * (track - thumb);
+      this.dragging = e.offsetY >= thumbTop && e.offsetY <= thumbTop + thumb;
+      const done = () => {
+        this.dragging = false;
+        window.removeEventListener("pointerup", done);
+      };
+      window.addEventListener("pointerup", done);
     },
     // Where a record stands in rows (or where it would), by bisection.
     rowOf(line) {
@@ -93,6 +144,15 @@ function makeView(page) {
     },
     scrolled(pane) {
       if (this.syncing) return;
+      if (this.scaled()) {
+        const height = this.viewHeight(false);
+        const delta = pane.scrollTop - this.placed;
+        if (Math.abs(delta) < 1) return;
+        // Up to a page (an arrow, the track): by rows; the thumb dragged, or a jump: to that place.
+        const jump = this.dragging || Math.abs(delta) > height;
+        this.place(jump ? this.firstAt(pane.scrollTop, height) : this.at + delta / RowHeight);
+        return;
+      }
       for (const p of this.panes) {
         if (p.pane !== pane && p.pane.scrollTop !== pane.scrollTop) {
           this.syncing = true;
@@ -115,9 +175,9 @@ function makeView(page) {
       const scroll = top === undefined ? pane.scrollTop : top;
       const height = this.viewHeight(top !== undefined);
       const screen = Math.max(10, Math.ceil(height / RowHeight));
-      const at = this.firstAt(scroll, height);
+      const scaled = this.scaled();
+      const at = scaled ? this.at : this.firstAt(scroll, height);
       const first = Math.floor(at);
-      const scaled = this.total > this.height;
       const [from, to] = this.range;
       if (!force && !scaled && first >= from + screen && first + screen <= to - screen) return;
       // Scaled rows move with every scroll, so they are placed afresh each time, with less margin.
@@ -214,10 +274,15 @@ function makeView(page) {
         }
         const pane = this.panes[0].pane;
         const height = this.viewHeight(false);
-        const at = this.firstAt(pane.scrollTop, height);
+        const at = this.scaled() ? this.at : this.firstAt(pane.scrollTop, height);
         if (r < at || r + 1 > at + height / RowHeight) {
-          pane.scrollTop = this.scrollFor(Math.max(0, r - height / RowHeight / 2), height);
-          this.scrolled(pane);
+          const top = Math.max(0, r - height / RowHeight / 2);
+          if (this.scaled()) {
+            this.place(top);
+          } else {
+            pane.scrollTop = this.scrollFor(top, height);
+            this.scrolled(pane);
+          }
         }
         this.render(true);
       }
