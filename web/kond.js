@@ -201,7 +201,7 @@
   // The line records of one run, built from the core's reports as it runs: one entry per input line
   // in typed arrays (so that a run of any size costs a few bytes a line and crosses from a worker
   // without a copy), the lines' bytes in one buffer.
-  //   outcome[i]  an index into Events; entry[i] the entry a substitution used or a "#define " recorded
+  //   outcome[i]  an index into names.events; entry[i] the entry a substitution used or a "#define " recorded
   //   ref[i]      the record that explains line i, or -1: for a substitution, the "#define " line that
   //               recorded its entry (-1: from -D); for a definition inside a left-out region and for
   //               every line of or ending such a region, the directive line that began it

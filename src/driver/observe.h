@@ -8,6 +8,7 @@
 #include "engine/define_table.h"
 #include "engine/line_outcome.h"
 #include "engine/lookalike.h"
+#include "engine/substitute.h"
 #include "textio/fixed_string.h"
 #include "textio/text_file.h"
 
@@ -106,14 +107,18 @@ struct LineObserver {
   // Where entry k replaced in the line as read, and which entry would replace were that name not there:
   // the line as read with the replaced name's bytes made NUL, looked at as substitution looks.
   static void Unreplaced(const DefineTable& table, Counter k, LineFacts& facts) {
-    Counter at = 0;
-    if (FindReplacingEntry(table.index, table.names, before.data, before.length, &at) != k) return;
+    const Counter at = replacedAt;
     facts.replacedAt = at;
     facts.replacedLength = table.names[k - 1].length;
-    LineBuffer masked = before;
-    for (Counter i = 0; i < facts.replacedLength; ++i) masked.data[at + i] = '\0';
+    // Masked in place, and put back.
+    char saved[NameLength];
+    for (Counter i = 0; i < facts.replacedLength; ++i) {
+      saved[i] = before.data[at + i];
+      before.data[at + i] = '\0';
+    }
     Counter other = 0;
-    const Counter found = FindReplacingEntry(table.index, table.names, masked.data, masked.length, &other);
+    const Counter found = FindReplacingEntry(table.index, table.names, before.data, before.length, &other);
+    for (Counter i = 0; i < facts.replacedLength; ++i) before.data[at + i] = saved[i];
     if (found != 0 && found != k) {
       facts.unreplacedEntry = found;
       facts.unreplacedAt = other;
