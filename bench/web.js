@@ -99,15 +99,19 @@ async function main() {
   const rows = [];
   const figures = {};
   try {
-    const page = await browser.newPage();
-    await page.setViewport({ width: 1280, height: 800 });
-    await page.evaluateOnNewDocument(() => {
-      window.longTasks = [];
-      new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((e) => [e.startTime, e.duration])))
-        .observe({ type: "longtask", buffered: true });
-    });
-    await page.goto(pathToFileURL(path.resolve(pageFile)).href, { waitUntil: "load" });
-    await page.waitForFunction(() => document.body.dataset.ready === "1");
+    const openPage = async () => {
+      const opened = await browser.newPage();
+      await opened.setViewport({ width: 1280, height: 800 });
+      await opened.evaluateOnNewDocument(() => {
+        window.longTasks = [];
+        new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((e) => [e.startTime, e.duration])))
+          .observe({ type: "longtask", buffered: true });
+      });
+      await opened.goto(pathToFileURL(path.resolve(pageFile)).href, { waitUntil: "load" });
+      await opened.waitForFunction(() => document.body.dataset.ready === "1");
+      return opened;
+    };
+    let page = await openPage();
     const longestSince = (from) => page.evaluate((t) =>
       Math.max(0, ...window.longTasks.filter(([start]) => start >= t).map(([, d]) => d)), from);
     const saved = () => page.evaluate(() => Number(document.body.dataset.saved || 0));
@@ -146,8 +150,10 @@ async function main() {
       if (process.env.KOND_BENCH_DETAIL) console.log(JSON.stringify(r));
     }
 
-    // 20 runs of 20 MB in a row.
+    // 20 runs of 20 MB in a row, in a page of their own (the one before closed, its memory gone).
     console.error(`bench-web: ${Runs} runs of 20 MB`);
+    await page.close();
+    page = await openPage();
     await load(20);
     await new Promise((resolve) => setTimeout(resolve, 1500));
     const pid = browser.process().pid;
@@ -157,10 +163,7 @@ async function main() {
       const r = await runOnce();
       console.error(`bench-web:   run ${n + 1}: core ${Math.round(r.coreMs)} ms`);
       cores.push(r.coreMs);
-      if (n === 0) {
-        await page.evaluate(() => window.gc && window.gc());
-        first = residentMB(pid);
-      }
+      if (n === 0) first = residentMB(pid);
     }
     const last = residentMB(pid);
     figures.memory = { first, last };
