@@ -9,7 +9,7 @@
 //   memory     20 runs of 20 MB in a row: the browser's and the renderer's resident memory after the
 //              first run and after the last
 //   core       the core's time in the page (the median of those 20 runs) against the native program's
-//              on the same bytes with the same arguments (the best of 5)
+//              on the same bytes with the same arguments (the median of 20 runs, one after each of them)
 //
 // usage: node bench/web.js --page build/web/index.html --program build/native/kond
 // (KOND_BENCH_DETAIL=1 also prints, per input, the worker's time and the click -> answer received ->
@@ -150,6 +150,17 @@ async function main() {
       if (process.env.KOND_BENCH_DETAIL) console.log(JSON.stringify(r));
     }
 
+    // The native program on the same bytes, run once after each of the 20 runs below, so that both
+    // meet the same load of the machine.
+    const input = await page.evaluate((make, target) => new Function(`return (${make})`)()(target), makeInput.toString(), 20 * 1024 * 1024);
+    fs.writeFileSync(path.join(work, "big.src"), Buffer.from(input, "latin1"));
+    const natives = [];
+    const runNative = () => {
+      const started = process.hrtime.bigint();
+      execFileSync(path.resolve(program), commandLine.split(" "), { cwd: work, stdio: ["ignore", "ignore", "inherit"] });
+      natives.push(Number(process.hrtime.bigint() - started) / 1e6);
+    };
+
     // 20 runs of 20 MB in a row, in a page of their own (the one before closed, its memory gone).
     console.error(`bench-web: ${Runs} runs of 20 MB`);
     await page.close();
@@ -164,23 +175,13 @@ async function main() {
       console.error(`bench-web:   run ${n + 1}: core ${Math.round(r.coreMs)} ms`);
       cores.push(r.coreMs);
       if (n === 0) first = residentMB(pid);
+      runNative();
     }
     const last = residentMB(pid);
     figures.memory = { first, last };
-    cores.sort((a, b) => a - b);
-    figures.core = cores[cores.length >> 1];
-
-    // The native program on the same bytes.
-    console.error("bench-web: the native program");
-    const input = await page.evaluate((make, target) => new Function(`return (${make})`)()(target), makeInput.toString(), 20 * 1024 * 1024);
-    fs.writeFileSync(path.join(work, "big.src"), Buffer.from(input, "latin1"));
-    let best = Infinity;
-    for (let n = 0; n < 5; n++) {
-      const started = process.hrtime.bigint();
-      execFileSync(path.resolve(program), commandLine.split(" "), { cwd: work, stdio: ["ignore", "ignore", "inherit"] });
-      best = Math.min(best, Number(process.hrtime.bigint() - started) / 1e6);
-    }
-    figures.native = best;
+    const median = (list) => [...list].sort((a, b) => a - b)[list.length >> 1];
+    figures.core = median(cores);
+    figures.native = median(natives);
 
     // 2,000 files picked at once.
     console.error(`bench-web: ${FileCount} files`);
@@ -237,7 +238,7 @@ async function main() {
   line(`  longest task meanwhile`, ms(figures.files.longest), "(seen)", true);
   line(`browser + renderer after run 1 -> run ${Runs} of 20 MB`, `${Math.round(figures.memory.first)} -> ${Math.round(figures.memory.last)} MB`,
     "flat (+10 %)", figures.memory.last <= figures.memory.first * 1.1);
-  line("core in the page (median of the 20 runs) / native", `${ms(figures.core)} / ${ms(figures.native)}`, "", true);
+  line("core in the page / native (medians of 20, interleaved)", `${ms(figures.core)} / ${ms(figures.native)}`, "", true);
   line("  ratio", ratio.toFixed(2), "<= 1.3", ratio <= 1.3);
 }
 
