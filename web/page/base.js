@@ -24,6 +24,17 @@ const utf8 = (text) => binaryOf(encoder.encode(text));
 const textOf = (bytes) => decoder.decode(typeof bytes === "string" ? bytesOf(bytes) : bytes);
 const plural = (n, one) => `${n.toLocaleString("en")} ${one}${n === 1 ? "" : "s"}`;
 
+// A Blob of the bytes, made once for them: the kept state and the worker take a large file so.
+const blobs = new WeakMap();
+function blobOf(bytes) {
+  let blob = blobs.get(bytes);
+  if (!blob) {
+    blob = new Blob([bytes]);
+    blobs.set(bytes, blob);
+  }
+  return blob;
+}
+
 function decodeBase64(text) {
   const raw = atob(text);
   const bytes = new Uint8Array(raw.length);

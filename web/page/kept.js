@@ -111,7 +111,7 @@ function makeKept(page) {
       for (const file of files) {
         if (file.kept && this.kept.has(file.kept)) continue;
         file.kept = `file:${this.nextKey++}`;
-        fresh.push([file.kept, file.kind === "bytes" ? { name: file.name, blob: new Blob([file.bytes]) }
+        fresh.push([file.kept, file.kind === "bytes" ? { name: file.name, blob: blobOf(file.bytes) }
           : { name: file.name, text: file.text, lineEnd: file.lineEnd }]);
       }
       const keys = files.map((f) => f.kept);

@@ -58,7 +58,10 @@ function run() {
   const clicked = performance.now();
   setRunning(true);
   $("announce").textContent = "Running.";
-  running = runner.run(sent, (lines) => {
+  // Files held as bytes go to the worker as Blobs: posting one copies nothing on this thread.
+  const posted = { ...sent, files: Object.fromEntries(Object.entries(sent.files).map(([name, bytes]) =>
+    [name, bytes.length > LargeFile ? blobOf(bytes) : bytes])) };
+  running = runner.run(posted, (lines) => {
     $("progress").textContent = `Running… ${plural(lines, "line")} done`;
   }).then(async (result) => {
     const received = performance.now() - clicked;
