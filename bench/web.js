@@ -12,8 +12,8 @@
 //              on the same bytes with the same arguments (the median of 20 runs, one after each of them)
 //
 // usage: node bench/web.js --page build/web/index.html --program build/native/kond
-// (KOND_BENCH_DETAIL=1 also prints, per input, the worker's time and the click -> answer received ->
-// result built -> painted steps.)
+// (KOND_BENCH_DETAIL=1 also prints, per input, the worker's time, the click -> answer received ->
+// result built -> painted steps, and each long task from the click: [ms after it, ms long].)
 "use strict";
 
 const { execFileSync } = require("node:child_process");
@@ -27,7 +27,8 @@ const argv = process.argv.slice(2);
 const option = (name) => (argv.includes(name) ? argv[argv.indexOf(name) + 1] : undefined);
 const pageFile = option("--page");
 const program = option("--program");
-const sizes = [1, 5, 20, 50, 200];
+// KOND_BENCH_SIZES=50,200 measures those sizes alone (the other figures still follow).
+const sizes = process.env.KOND_BENCH_SIZES ? process.env.KOND_BENCH_SIZES.split(",").map(Number) : [1, 5, 20, 50, 200];
 const FileCount = 2000;
 const Runs = 20;
 const commandLine = "-D NAME7 big.src";
@@ -146,6 +147,10 @@ async function main() {
       await saved();
       const r = await runOnce();
       r.longest = await longestSince(r.clickedAt);
+      if (process.env.KOND_BENCH_DETAIL) {
+        r.tasks = await page.evaluate((from) => window.longTasks.filter(([start]) => start >= from)
+          .map(([start, d]) => [Math.round(start - from), Math.round(d)]), r.clickedAt);
+      }
       rows.push({ mb, bytes: loaded.bytes, load: loaded.ms, ...r });
       if (process.env.KOND_BENCH_DETAIL) console.log(JSON.stringify(r));
     }

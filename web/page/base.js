@@ -1,5 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The KOND authors
 // SPDX-License-Identifier: MIT
+// The helpers and sizes every section of the page shares: elements, texts and bytes, and how bytes
+// are shown (text as UTF-8; control bytes, line ends and bytes that are not UTF-8 as marks).
+
 const LineEnds = { lf: ["LF", "\n"], crlf: ["CR LF", "\r\n"], cr: ["CR", "\r"] };
 // A file larger than this is held as bytes with a read-only preview instead of a text area.
 const LargeFile = 512 * 1024;

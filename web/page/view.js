@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The KOND authors
 // SPDX-License-Identifier: MIT
+// The line view: two panes over the run's records, of which only the rows in sight are in the page.
+
 function makeView(page) {
   const recordText = (i) => page.result.recordText(i);
   const outcomeOf = (i) => page.result.outcomeOf(i);
