@@ -110,11 +110,15 @@ bench:
 	$(CMAKE) --build build/native --target kond -j $(JOBS) >/dev/null
 	python3 bench/run.py --kond build/native/kond
 
-# The playground's budget in one chromium run: 1, 5 and 20 MB inputs run from the Run button (the
-# core's own time, click to result shown, the longest main-thread task, DOM nodes). Not part of the tests.
+# The playground's budget in one chromium run, each figure beside its target: 1 to 200 MB inputs run
+# from the Run button (the core's own time, click to result shown, the longest main-thread task, DOM
+# nodes), 2,000 files opened at once, memory over 20 runs of 20 MB, the core against the native
+# program on the same input. Not part of the tests.
 bench-web: web
 	scripts/install-deps browser
-	node bench/web.js --page build/web/index.html
+	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(CMAKE) --build build/native --target kond -j $(JOBS) >/dev/null
+	node bench/web.js --page build/web/index.html --program build/native/kond
 
 clean:
 	rm -rf build

@@ -6,7 +6,9 @@
 # carries the variant's name, p<profile>[_<scan>], at its end:
 #   profile 32: 32-bit counters and 256-byte buffers; profile 16: the DOS profile;
 #   scan: none for the build's own way (vectors where the machine has SSE2); words and bytes for the
-#   word and the byte scan that the programs of other machines take, so that the host tests them too;
+#   word and the byte scan that the programs of other machines take, and vectors for the 16-byte scan
+#   as the WebAssembly build (simd128) takes it, without SSE2's mask instruction, so that the host
+#   tests them too;
 #   observing: the line loop tells what became of every line (KOND_OBSERVE), as in the playground.
 # So kond_core_p32, kond_core_p16_words, the unit tests unit_p32_bytes and unit_p16_observing, the
 # fuzz target fuzz_whole_run_p16_words, the playground's module kond_wasm_p16_observing and the objects
@@ -21,7 +23,7 @@ list(FILTER KOND_CORE_SOURCES EXCLUDE REGEX "_test\\.cc$")
 set(KOND_CORE_FLAGS -ffreestanding -fno-exceptions -fno-rtti)
 
 set(KOND_PROFILES 32 16)
-set(KOND_LINE_SCAN_WAYS build words bytes)
+set(KOND_LINE_SCAN_WAYS build words bytes vectors)
 
 # kond_core_variants(OUT_VAR [PROFILE...]): the variants of the profiles given (of every profile when
 # none is), each in every way of scanning lines: p32 p32_words p32_bytes p16 ...
@@ -48,7 +50,7 @@ endfunction()
 # OPTIONS are compile options of the build's own, after the core's.
 function(kond_core_library variant)
   cmake_parse_arguments(PARSE_ARGV 1 arg "OBJECT" "" "OPTIONS")
-  if(NOT variant MATCHES "^p(32|16)(_(words|bytes))?(_observing)?$")
+  if(NOT variant MATCHES "^p(32|16)(_(words|bytes|vectors))?(_observing)?$")
     message(FATAL_ERROR "kond_core_library: '${variant}' is no variant (p32, p16_words, p32_observing, ...)")
   endif()
   set(profile ${CMAKE_MATCH_1})
@@ -69,6 +71,8 @@ function(kond_core_library variant)
     target_compile_definitions(${core} PUBLIC KOND_LINE_SCAN=1)
   elseif(scan STREQUAL "bytes")
     target_compile_definitions(${core} PUBLIC KOND_LINE_SCAN=0)
+  elseif(scan STREQUAL "vectors")
+    target_compile_definitions(${core} PUBLIC KOND_LINE_SCAN=2 KOND_PORTABLE_LANES)
   endif()
   if(observing)
     target_compile_definitions(${core} PUBLIC KOND_OBSERVE)

@@ -691,7 +691,10 @@
       const { id, request } = message;
       const progress = (lines) => scope.postMessage({ id, progress: lines });
       const received = now();
-      Promise.resolve().then(() => host.runRecords(request, { progress })).then((result) => {
+      // A file may come as a Blob: the page posts large files so, with no copy made on its thread.
+      const files = Object.entries(request.files || {}).map(async ([name, value]) =>
+        [name, typeof Blob !== "undefined" && value instanceof Blob ? new Uint8Array(await value.arrayBuffer()) : value]);
+      Promise.all(files).then((read) => host.runRecords({ ...request, files: Object.fromEntries(read) }, { progress })).then((result) => {
         result.workerMs = now() - received;  // from the request's arrival to the answer
         const moved = Object.values(result.records).filter((v) => ArrayBuffer.isView(v)).map((v) => v.buffer);
         for (const bytes of Object.values(result.files)) moved.push(bytes.buffer);

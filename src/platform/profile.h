@@ -42,13 +42,14 @@ inline constexpr ByteOrder MemoryOrder = ByteOrder::Unknown;
 #endif
 
 // How the text streams look for a line's end (textio/line_scan.h): sixteen bytes at a time where the
-// machine has SSE2, a word at a time where the byte order is known, otherwise a byte at a time.
+// machine has SSE2 or WebAssembly's simd128, a word at a time where the byte order is known, otherwise
+// a byte at a time.
 // KOND_LINE_SCAN (bytes = 0, words = 1, vectors = 2) chooses one, so the host can test each.
 enum class LineScanWay : uint8_t { Bytes = 0, Words = 1, Vectors = 2 };
 #if defined(KOND_LINE_SCAN)
 inline constexpr LineScanWay LineScanWayOfBuild = static_cast<LineScanWay>(KOND_LINE_SCAN);
 static_assert(KOND_LINE_SCAN >= 0 && KOND_LINE_SCAN <= 2, "KOND_LINE_SCAN: 0 bytes, 1 words, 2 vectors");
-#elif defined(__SSE2__)
+#elif defined(__SSE2__) || defined(__wasm_simd128__)
 inline constexpr LineScanWay LineScanWayOfBuild = LineScanWay::Vectors;
 #else
 inline constexpr LineScanWay LineScanWayOfBuild =

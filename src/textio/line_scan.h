@@ -1,6 +1,6 @@
 // Finding where a line's text ends in a buffer: the first byte that is CR or the build's other end
-// byte. Three ways, one result: sixteen bytes at a time with vector compares, a machine word at a time,
-// or a byte at a time. The build profile says which one a build uses (LineScanWay); each can be chosen
+// byte. Three ways, one result: sixteen bytes at a time with vector compares (SSE2, WebAssembly's
+// simd128), a machine word at a time, or a byte at a time. The build profile says which one a build uses (LineScanWay); each can be chosen
 // on the host, so that the way every shipped program takes is tested where tests are fast.
 #pragma once
 
@@ -50,6 +50,27 @@ template <typename Word>
   }
 }
 
+// Sixteen bytes in the compiler's generic vectors: lane i is the byte at offset i in memory, on every
+// machine. Comparing two of them gives -1 in the lanes that are equal and 0 in the others.
+typedef char Bytes16 __attribute__((vector_size(16)));
+
+// The first lane (from 0, in memory order) of a compare's result that is -1, or -1 when none is. Where
+// the machine gathers a mask in one instruction (SSE2) it does; elsewhere (the WebAssembly build, and
+// the host's tests of that way: KOND_PORTABLE_LANES) the two 64-bit halves are looked at as words.
+[[gnu::always_inline]] inline int32_t FirstMarkedLane(Bytes16 ends) {
+#if defined(__SSE2__) && !defined(KOND_PORTABLE_LANES)
+  const int marks = __builtin_ia32_pmovmskb128(ends);
+  return marks != 0 ? __builtin_ctz(static_cast<unsigned>(marks)) : -1;
+#else
+  typedef unsigned long long Halves __attribute__((vector_size(16)));
+  const Halves halves = __builtin_bit_cast(Halves, ends);
+  const unsigned long long low = halves[0] & 0x8080808080808080ull;
+  const unsigned long long high = halves[1] & 0x8080808080808080ull;
+  if ((low | high) == 0) return -1;
+  return low != 0 ? FirstMarkedByte(low) : 8 + FirstMarkedByte(high);
+#endif
+}
+
 // The first place in buffer[from .. limit) that holds end1 or end2, or limit. With Copy, the bytes
 // before that place are copied to `to` (and some behind it, up to limit).
 template <bool Copy, LineScanWay Way = LineScanWayOfBuild>
@@ -57,20 +78,16 @@ template <bool Copy, LineScanWay Way = LineScanWayOfBuild>
                                                        uint8_t end1, uint8_t end2) {
   int32_t at = from;
   if constexpr (Way == LineScanWay::Vectors) {
-#if defined(__SSE2__)
-    typedef char Bytes16 __attribute__((vector_size(16)));
+    static_assert(MemoryOrder != ByteOrder::Unknown, "the vector scan needs a known byte order");
     while (limit - at >= 16) {
       Bytes16 bytes;
       __builtin_memcpy(&bytes, buffer + at, sizeof bytes);
       if constexpr (Copy) __builtin_memcpy(to + (at - from), &bytes, sizeof bytes);
       const Bytes16 ends = (bytes == static_cast<char>(end1)) | (bytes == static_cast<char>(end2));
-      const int marks = __builtin_ia32_pmovmskb128(ends);
-      if (marks != 0) return at + __builtin_ctz(static_cast<unsigned>(marks));
+      const int32_t first = FirstMarkedLane(ends);
+      if (first >= 0) return at + first;
       at += 16;
     }
-#else
-    static_assert(Way != LineScanWay::Vectors, "the vector scan needs SSE2");
-#endif
   }
   if constexpr (Way != LineScanWay::Bytes) {
     // The widest unsigned type a register holds: a pointer's width.

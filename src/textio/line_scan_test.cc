@@ -47,9 +47,9 @@ TEST(LineScan, BytesFindTheFirstEndEverywhere) { CheckEveryPlace<LineScanWay::By
 
 TEST(LineScan, WordsFindTheFirstEndEverywhere) { CheckEveryPlace<LineScanWay::Words>(); }
 
-#if defined(__SSE2__)
+// With SSE2's mask instruction, or (KOND_PORTABLE_LANES, as the WebAssembly build) through the
+// vector's two 64-bit halves.
 TEST(LineScan, VectorsFindTheFirstEndEverywhere) { CheckEveryPlace<LineScanWay::Vectors>(); }
-#endif
 
 TEST(LineScan, StartsAtFromAndStopsAtLimit) {
   const uint8_t text[] = "abc\rdefghijklmnopqrstuvwxyz0123456789\n";

@@ -424,8 +424,59 @@ async function main() {
       assert.equal(await page.$eval("#drop-zone", (e) => e.hidden), true);
     });
 
-    await check("Download all gives a zip of the output files", async () => {
-      await page.evaluate(() => window.kond.load({ commandLine: "-E OUT a.src b.src", files: { "a.src": "a\n", "b.src": "#define X y\nX\n" } }));
+    await check("a thousand files picked at once: a list of rows in sight, each file reachable, editable and removable", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "", files: { "": "" } }));
+      const dir = temp("many");
+      const count = 1000;
+      const name = (n) => `f${String(n).padStart(4, "0")}.src`;
+      const picked = Array.from({ length: count }, (_, k) => {
+        fs.writeFileSync(path.join(dir, name(k + 1)), `line ${k + 1}\n`);
+        return path.join(dir, name(k + 1));
+      });
+      try {
+        const choosing = page.waitForFileChooser({ timeout: 10000 });
+        await page.click("#open-files");
+        await (await choosing).accept(picked);
+        await page.waitForFunction((n) => {
+          const row = document.querySelector(".file-row");
+          return row !== null && row.getAttribute("aria-setsize") === String(n);
+        }, { timeout: 30000 }, count);
+      } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
+      const files = Object.keys((await stateOf(page)).files);
+      assert.deepEqual([files[0], files[count - 1]], [name(1), name(count)]);
+      const elements = await page.$eval("#file-list", (l) => l.getElementsByTagName("*").length);
+      assert.ok(elements < 600, `${elements} elements in the file list`);
+      // The first file picked is shown as a card, its row marked; rows say where they stand.
+      assert.equal(await page.$eval("#file-list .file-card .file-name", (e) => e.value), name(1));
+      assert.deepEqual(await page.$eval(".file-row", (r) => [r.getAttribute("aria-posinset"), r.getAttribute("aria-setsize"),
+        r.classList.contains("editing")]), ["1", String(count), true]);
+      await page.$eval(".file-rows", (s) => { s.scrollTop = s.scrollHeight; });
+      const last = `.file-row[aria-posinset="${count}"]`;
+      await page.waitForSelector(last);
+      assert.equal(await page.$eval(`${last} .file-name`, (e) => e.value), name(count));
+      await page.click(`${last} .edit`);
+      assert.equal(await page.$eval("#file-list .file-card .file-name", (e) => e.value), name(count));
+      assert.equal(await page.evaluate(() => document.activeElement.closest(".file-card") !== null), true, "focus goes to the card");
+      await page.type("#file-list .file-card .file-text", "more\n");
+      assert.equal((await stateOf(page)).files[name(count)], `line ${count}\nmore\n`);
+      // Renaming in the row renames the file.
+      await page.$eval(".file-row[aria-posinset=\"1\"] .file-name", (e) => e.scrollIntoView()).catch(() => {});
+      await page.$eval(".file-rows", (s) => { s.scrollTop = 0; });
+      await page.waitForSelector(".file-row[aria-posinset=\"2\"]");
+      await replaceText(page, ".file-row[aria-posinset=\"2\"] .file-name", "renamed.src");
+      await page.click(`.file-row[aria-posinset="3"] .remove`);
+      const after = Object.keys((await stateOf(page)).files);
+      assert.deepEqual([after.length, after[1], after[2]], [count - 1, "renamed.src", name(4)]);
+      assert.equal(await page.evaluate(() => document.activeElement.closest(".file-row").getAttribute("aria-posinset")), "3",
+        "focus goes to the row that took the removed one's place");
+      assert.equal(await page.$eval(".file-rows .rows", (r) => r.style.height), `${(count - 1) * 40}px`);
+    });
+
+    await check("Download all gives a zip of the output files, whose UTF-8 names Info-ZIP's unzip and bsdtar unpack right", async () => {
+      // é.src as its UTF-8 bytes.
+      await page.evaluate(() => window.kond.load({ commandLine: "-E OUT a.src \xc3\xa9.src", files: { "a.src": "a\n", "\xc3\xa9.src": "#define X y\nX\n" } }));
       await clickRun(page);
       const dir = temp("download");
       try {
@@ -436,35 +487,89 @@ async function main() {
         for (let n = 0; n < 100 && !fs.existsSync(zip); n++) await sleep(100);
         const listing = execFileSync("python3", ["-c", "import sys, zipfile, json; z = zipfile.ZipFile(sys.argv[1]); " +
           "assert z.testzip() is None; print(json.dumps({n: z.read(n).decode('latin-1') for n in z.namelist()}))", zip]);
-        assert.deepEqual(JSON.parse(listing), { "a.OUT": "a\r\n", "b.OUT": "y\r\n" });
+        assert.deepEqual(JSON.parse(listing), { "a.OUT": "a\r\n", "é.OUT": "y\r\n" });
+        for (const [tool, unpack] of [["unzip", (to) => ["unzip", ["-q", zip, "-d", to]]], ["bsdtar", (to) => ["bsdtar", ["-xf", zip, "-C", to]]]]) {
+          const to = path.join(dir, tool);
+          fs.mkdirSync(to);
+          const [command, args] = unpack(to);
+          execFileSync(command, args, { env: { ...process.env, LC_ALL: "C.UTF-8" } });
+          assert.deepEqual(fs.readdirSync(to).sort(), ["a.OUT", "é.OUT"], tool);
+          assert.equal(fs.readFileSync(path.join(to, "é.OUT"), "latin1"), "y\r\n", tool);
+        }
       } finally {
         fs.rmSync(dir, { recursive: true, force: true });
       }
     });
 
-    await check("the copied command line, run in a folder holding the inputs, gives the page's outputs", async () => {
-      const request = { commandLine: "-D 'A B' -E OUT \"my file.c\" missing.c", stdin: "other.c\r\n",
-        files: { "my file.c": "#ifdef A B\nno\n#endif\nA B\n", "other.c": "it's\n" } };
-      await page.evaluate((r) => window.kond.load(r), request);
-      await page.click("#copy-command");
-      await page.waitForFunction(() => /copied|below/.test(document.getElementById("share-note").textContent));
-      const command = await page.$eval("#share-out", (e) => e.value);
-      const result = await page.evaluate(async (r) => {
-        const answer = await window.kond.run(r);
-        return Object.fromEntries(Object.entries(answer.files).map(([k, v]) => [k, String.fromCharCode(...v)]));
-      }, request);
-      const dir = temp("command");
-      const bin = temp("bin");
+    await check("a file's Download gives its bytes; the object URLs of a replaced result are revoked", async () => {
+      await page.evaluate(() => {
+        const live = new Set();
+        window.liveUrls = live;
+        const make = URL.createObjectURL;
+        const revoke = URL.revokeObjectURL;
+        URL.createObjectURL = (blob) => {
+          const url = make(blob);
+          live.add(url);
+          return url;
+        };
+        URL.revokeObjectURL = (url) => {
+          live.delete(url);
+          revoke(url);
+        };
+      });
+      await page.evaluate(() => window.kond.load({ commandLine: "-E OUT a.src b.src", files: { "a.src": "a\n", "b.src": "#define X y\nX\n" } }));
+      const dir = temp("download");
       try {
-        fs.symlinkSync(path.resolve(opts.program), path.join(bin, "kond"));
-        for (const [name, text] of Object.entries(request.files)) fs.writeFileSync(path.join(dir, name), text, "latin1");
-        execFileSync("/bin/sh", ["-c", command], { cwd: dir, env: { ...process.env, PATH: `${bin}:${process.env.PATH}` } });
-        const files = Object.fromEntries(fs.readdirSync(dir).map((n) => [n, fs.readFileSync(path.join(dir, n), "latin1")]));
-        assert.deepEqual(files, result);
-        assert.ok("my file.OUT" in files && "missing.OUT" in files, command);
+        const cdp = await page.createCDPSession();
+        await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir });
+        for (let n = 0; n < 3; n++) {
+          await clickRun(page);
+          for (const link of await page.$$(".output-file a")) await link.click();
+          await page.click("#download-all");
+          await page.click("#download-all");
+        }
+        const file = path.join(dir, "b.OUT");
+        for (let n = 0; n < 100 && !fs.existsSync(file); n++) await sleep(100);
+        assert.equal(fs.readFileSync(file, "latin1"), "y\r\n");
       } finally {
         fs.rmSync(dir, { recursive: true, force: true });
-        fs.rmSync(bin, { recursive: true, force: true });
+      }
+      // The last result's two files and its last zip.
+      assert.equal(await page.evaluate(() => window.liveUrls.size), 3);
+      await page.evaluate(() => window.kond.load({ commandLine: "a.src", files: { "a.src": "a\n" } }));
+      await clickRun(page);
+      assert.equal(await page.evaluate(() => window.liveUrls.size), 0);
+    });
+
+    await check("the copied command line, run in a folder holding the inputs, gives the page's outputs, whatever the standard input", async () => {
+      // The answer to the prompt for missing.c names the file to read instead: an ordinary name, one
+      // that looks like an option of printf, one with the shell's and printf's own characters, a control byte.
+      const answers = ["other.c", "-n", "it's 50%\\d\\n.c", "tab\there.c"];
+      let request;
+      for (const answer of answers) {
+        request = { commandLine: "-D 'A B' -E OUT \"my file.c\" missing.c", stdin: `${answer}\r\n`,
+          files: { "my file.c": "#ifdef A B\nno\n#endif\nA B\n", [answer]: "it's\n" } };
+        await page.evaluate((r) => window.kond.load(r), request);
+        await page.click("#copy-command");
+        await page.waitForFunction(() => /copied|below/.test(document.getElementById("share-note").textContent));
+        const command = await page.$eval("#share-out", (e) => e.value);
+        const result = await page.evaluate(async (r) => {
+          const run = await window.kond.run(r);
+          return Object.fromEntries(Object.entries(run.files).map(([k, v]) => [k, String.fromCharCode(...v)]));
+        }, request);
+        const dir = temp("command");
+        const bin = temp("bin");
+        try {
+          fs.symlinkSync(path.resolve(opts.program), path.join(bin, "kond"));
+          for (const [name, text] of Object.entries(request.files)) fs.writeFileSync(path.join(dir, name), text, "latin1");
+          execFileSync("/bin/sh", ["-c", command], { cwd: dir, env: { ...process.env, PATH: `${bin}:${process.env.PATH}` } });
+          const files = Object.fromEntries(fs.readdirSync(dir).map((n) => [n, fs.readFileSync(path.join(dir, n), "latin1")]));
+          assert.deepEqual(files, result, command);
+          assert.ok("my file.OUT" in files && "missing.OUT" in files, command);
+        } finally {
+          fs.rmSync(dir, { recursive: true, force: true });
+          fs.rmSync(bin, { recursive: true, force: true });
+        }
       }
       await page.click("input[name=rules][value=dos]");
       await page.click("#copy-command");
@@ -489,6 +594,30 @@ async function main() {
       await other.close();
     });
 
+    await check("a link to other work keeps the work it replaces one step back; a cut link says so", async () => {
+      await page.waitForFunction(() => Number(document.body.dataset.saved || 0) > 0);
+      const other = { commandLine: "b.src", stdin: "", rules: "native", files: { "b.src": "other\n" } };
+      const link = await page.evaluate(async (r) => {
+        const kept = window.kond.state();
+        window.kond.load(r);
+        const made = await window.kond.link();
+        window.kond.load(kept);
+        return made;
+      }, other);
+      await sleep(500);
+      const tab = await open(link);
+      assert.deepEqual(await stateOf(tab), other);
+      assert.equal(await tab.$eval("#link-note", (e) => e.hidden), false);
+      await tab.click("#link-note button");
+      assert.deepEqual(await stateOf(tab), work);
+      assert.equal(await tab.$eval("#link-note", (e) => e.hidden), true);
+      await tab.close();
+      const cut = await open(link.slice(0, link.indexOf("#k1=") + 4 + Math.floor((link.length - link.indexOf("#k1=") - 4) / 2)));
+      assert.match(await cut.$eval("#request-error", (e) => e.textContent), /could not be read \(it is cut short or damaged/);
+      assert.deepEqual(await stateOf(cut), work);
+      await cut.close();
+    });
+
     await check("a reload without a link starts from the kept state", async () => {
       await page.waitForFunction(() => Number(document.body.dataset.saved || 0) > 0);
       await sleep(500);
@@ -497,6 +626,46 @@ async function main() {
       assert.deepEqual(await stateOf(page), work);
       await page.click("#load-example");
       assert.equal(await page.$eval(".file-card .file-name", (e) => e.value), exampleName);
+    });
+
+    await check("only a change of the work is saved, and only what changed; a reload right after an edit keeps it", async () => {
+      const saves = () => page.$eval("body", (b) => Number(b.dataset.saved || 0));
+      let before = await saves();
+      await page.evaluate(() => window.kond.load({ commandLine: "big.src", files: { "big.src": new Uint8Array(3000000).fill(0x61) } }));
+      await page.waitForFunction((n) => Number(document.body.dataset.saved || 0) > n, {}, before);
+      await page.evaluate(() => {
+        window.puts = [];
+        const put = IDBObjectStore.prototype.put;
+        IDBObjectStore.prototype.put = function (value, key) {
+          window.puts.push(key);
+          return put.call(this, value, key);
+        };
+      });
+      // A run and changes of the view are not changes of the work.
+      await clickRun(page);
+      await page.click("#filter input[value=kept]");
+      await page.click("#filter input[value=kept]");
+      await page.select("#jump-kind", "directive");
+      await sleep(800);
+      assert.deepEqual(await page.evaluate(() => window.puts), []);
+      // An edit of the arguments writes the head alone: the 3 MB file is kept from before.
+      before = await saves();
+      await replaceText(page, "#args", "-D X big.src");
+      await page.waitForFunction((n) => Number(document.body.dataset.saved || 0) > n, {}, before);
+      assert.deepEqual(await page.evaluate(() => window.puts), ["head"]);
+      // Reloaded at once, before the save's moment has come.
+      await page.$eval("#args", (e) => {
+        e.value = "-D Y big.src";
+        e.dispatchEvent(new Event("input", { bubbles: true }));
+      });
+      await page.reload({ waitUntil: "load" });
+      await ready(page);
+      const kept = await page.evaluate(() => {
+        const s = window.kond.state();
+        return [String.fromCharCode(...s.commandLine.split("").map((c) => c.charCodeAt(0))), s.files["big.src"].length,
+          s.files["big.src"].every((b) => b === 0x61)];
+      });
+      assert.deepEqual(kept, ["-D Y big.src", 3000000, true]);
     });
 
     await check("a state too large for a link is refused with a word, not cut", async () => {
@@ -509,6 +678,21 @@ async function main() {
       await page.waitForFunction(() => /too large for a link/.test(document.getElementById("share-note").textContent));
       assert.equal(await page.$eval("#share-out", (e) => e.hidden), true);
       await assert.rejects(page.evaluate(() => window.kond.link()), /too large/);
+      // A state that no packing could fit is refused before anything is packed.
+      await page.evaluate(() => {
+        window.packers = 0;
+        const Packer = window.CompressionStream;
+        window.CompressionStream = class extends Packer {
+          constructor(...args) {
+            super(...args);
+            window.packers += 1;
+          }
+        };
+        window.kond.load({ commandLine: "z", files: { z: new Uint8Array(70 * 1024 * 1024) } });
+      });
+      await assert.rejects(page.evaluate(() => window.kond.link()), /too large for a link.*cannot pack/);
+      assert.equal(await page.evaluate(() => window.packers), 0);
+      await page.evaluate(() => window.kond.load({ commandLine: "z", files: { z: "" } }));
     });
 
     await check("when storage refuses, the page says so once and goes on", async () => {
@@ -578,6 +762,90 @@ async function main() {
       assert.deepEqual(last, [[count - 1, true], [count - 1, true]]);
     });
 
+    await check("in a list of 600,000 rows the wheel and the scrollbar's steps move by rows, a drag to a place", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "many.src", files: { "many.src": "x\n".repeat(600000) } }));
+      await clickRun(page);
+      // The line at the pane's top, once the rows are placed.
+      const top = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => {
+        const pane = document.getElementById("input-pane").getBoundingClientRect();
+        const lines = [...document.querySelectorAll("#input-pane .row[data-line]")]
+          .filter((r) => r.getBoundingClientRect().top >= pane.top - 1).map((r) => Number(r.dataset.line));
+        resolve(Math.min(...lines));
+      }))));
+      const box = await page.$eval("#input-pane", (p) => {
+        p.scrollIntoView({ block: "center" });
+        const r = p.getBoundingClientRect();
+        return [r.left + 50, r.top + 50];
+      });
+      await page.mouse.move(...box);
+      const moves = [];
+      for (const deltaY of [100, 100, -100]) {
+        const before = await top();
+        await page.mouse.wheel({ deltaY });
+        moves.push((await top()) - before);
+      }
+      // A notch of 100 pixels moves four or five rows of 22, as in any small list.
+      assert.ok(moves.every((m, k) => Math.abs(m) >= 3 && Math.abs(m) <= 6 && Math.sign(m) === (k < 2 ? 1 : -1)), `${moves}`);
+      // A step of the scrollbar's arrow (40 pixels): two rows.
+      const before = await top();
+      await page.$eval("#input-pane", (p) => { p.scrollTop += 40; });
+      const step = (await top()) - before;
+      assert.ok(step >= 1 && step <= 3, `${step}`);
+      // A jump to the middle of the scroll range: the middle of the list.
+      await page.$eval("#input-pane", (p) => { p.scrollTop = (p.scrollHeight - p.clientHeight) / 2; });
+      const middle = await top();
+      assert.ok(Math.abs(middle - 300000) < 3000, `${middle}`);
+      assert.equal(await page.$eval("#output-pane", (p) => p.scrollTop), await page.$eval("#input-pane", (p) => p.scrollTop));
+    });
+
+    await check("line numbers of seven digits fit their column in both panes", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "many.src", files: { "many.src": "x\n".repeat(1100000) } }));
+      await clickRun(page);
+      await page.focus("#input-pane");
+      await page.keyboard.press("End");
+      const fits = await page.evaluate(() => ["input", "output"].map((side) => {
+        const num = document.querySelector(`#${side}-pane .row.selected .num`);
+        const text = document.createRange();
+        text.selectNodeContents(num);
+        const box = num.getBoundingClientRect();
+        const inside = text.getBoundingClientRect();
+        return [num.textContent, inside.left >= box.left - 0.5 && inside.right <= box.right + 0.5];
+      }));
+      assert.deepEqual(fits, [["1100000", true], ["1100000", true]]);
+    });
+
+    await check("a name defined again is marked shadowed in the definition table", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "-D A -D B a.src", files: { "a.src": "#define A 2\nA B\n" } }));
+      await clickRun(page);
+      const rows = await page.$$eval("table.defines tr[data-entry]", (r) => r.map((x) => [x.dataset.entry, x.classList.contains("shadowed"),
+        x.querySelector(".shadowed-by") ? x.querySelector(".shadowed-by").textContent : ""]));
+      assert.deepEqual(rows, [["1", false, ""], ["2", false, ""], ["3", true, " shadowed: entry 1 has this name and is met first"]]);
+    });
+
+    await check("bytes that are not UTF-8 show as their values; UTF-8 shows as text", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "a.src", files: { "a.src": "\xc3(\xc3\xa9\xed\xa0\x80\xf0\x9f\x98\x80\xff\n" } }));
+      await clickRun(page);
+      const pre = await page.$eval(".output-file pre", (e) => [e.textContent, [...e.querySelectorAll(".mark")].map((m) => m.textContent)]);
+      assert.deepEqual(pre, ["C3(éEDA080😀FFCRLF\n", ["C3", "ED", "A0", "80", "FF", "CR", "LF"]]);
+    });
+
+    await check("line view rows say where they stand in the whole list", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "a.src", files: { "a.src": "x\n".repeat(5000) } }));
+      await clickRun(page);
+      const first = await page.$eval("#input-pane .row[data-line]", (r) => [r.getAttribute("aria-posinset"), r.getAttribute("aria-setsize")]);
+      assert.deepEqual(first, ["2", "5001"], "the heading is the first");
+      await page.focus("#input-pane");
+      await page.keyboard.press("End");
+      assert.deepEqual(await page.$eval("#input-pane .row.selected", (r) => r.getAttribute("aria-posinset")), "5001");
+    });
+
+    await check("above 50 MB of input the page says what a run will take before it runs", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "z", files: { z: new Uint8Array(60 * 1024 * 1024) } }));
+      assert.match(await page.$eval("#size-note", (e) => (e.hidden ? "" : e.textContent)), /^These inputs hold 60 MB\. A run of them takes about 480 MB/);
+      await page.evaluate(() => window.kond.load({ commandLine: "z", files: { z: "small" } }));
+      assert.equal(await page.$eval("#size-note", (e) => e.hidden), true);
+    });
+
     await check("Stop ends a run; the next run works", async () => {
       await loadBig(page);
       const before = await runs(page);
@@ -587,11 +855,13 @@ async function main() {
       await page.keyboard.press("Enter");
       await waitRuns(page, before + 1);
       await page.evaluate(() => window.holdAnswers.release());
-      assert.match(await page.$eval("#progress", (e) => e.textContent), /^Stopped/);
+      assert.match(await page.$eval("#progress", (e) => e.textContent), /^Stopped.*the one of the run before/);
+      assert.equal(await page.$eval("#stale-note", (e) => e.hidden), false, "the result on show is said to be old");
       assert.equal(await page.evaluate(() => document.activeElement.id), "run", "focus goes from Stop to Run");
       await page.evaluate((text) => window.kond.load({ commandLine: "-D DEBUG report.src", files: { "report.src": text } }), exampleText);
       await clickRun(page);
       assert.equal(await page.$eval(".output-file pre", (e) => e.textContent), shown(expected.output));
+      assert.equal(await page.$eval("#stale-note", (e) => e.hidden), true);
     });
 
     await check("on a 390 px screen the page keeps its width after a run, in dark mode too", async () => {

@@ -1,5 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The KOND authors
 // SPDX-License-Identifier: MIT
+// The helpers and sizes every section of the page shares: elements, texts and bytes, and how bytes
+// are shown (text as UTF-8; control bytes, line ends and bytes that are not UTF-8 as marks).
+
 const LineEnds = { lf: ["LF", "\n"], crlf: ["CR LF", "\r\n"], cr: ["CR", "\r"] };
 // A file larger than this is held as bytes with a read-only preview instead of a text area.
 const LargeFile = 512 * 1024;
@@ -23,6 +26,17 @@ const bytesOf = (text) => KondHost.bytesOf(text, "text");
 const utf8 = (text) => binaryOf(encoder.encode(text));
 const textOf = (bytes) => decoder.decode(typeof bytes === "string" ? bytesOf(bytes) : bytes);
 const plural = (n, one) => `${n.toLocaleString("en")} ${one}${n === 1 ? "" : "s"}`;
+
+// A Blob of the bytes, made once for them: the kept state and the worker take a large file so.
+const blobs = new WeakMap();
+function blobOf(bytes) {
+  let blob = blobs.get(bytes);
+  if (!blob) {
+    blob = new Blob([bytes]);
+    blobs.set(bytes, blob);
+  }
+  return blob;
+}
 
 function decodeBase64(text) {
   const raw = atob(text);
@@ -54,8 +68,26 @@ function mark(byte) {
   return element("span", "mark", name);
 }
 
-// Appends the bytes (a binary string or Uint8Array) to the element: text as UTF-8, control bytes
-// and line ends as marks; with breaks, a line end also breaks the line.
+// The length of the well-formed UTF-8 sequence that starts at bytes[i] (a byte of 0x80 or more), or
+// 0 when none does there.
+function utf8Length(bytes, i) {
+  const b = bytes[i];
+  const tail = (k, low = 0x80, high = 0xbf) => i + k < bytes.length && bytes[i + k] >= low && bytes[i + k] <= high;
+  if (b >= 0xc2 && b <= 0xdf) return tail(1) ? 2 : 0;
+  if (b >= 0xe0 && b <= 0xef) {
+    const second = b === 0xe0 ? tail(1, 0xa0) : b === 0xed ? tail(1, 0x80, 0x9f) : tail(1);
+    return second && tail(2) ? 3 : 0;
+  }
+  if (b >= 0xf0 && b <= 0xf4) {
+    const second = b === 0xf0 ? tail(1, 0x90) : b === 0xf4 ? tail(1, 0x80, 0x8f) : tail(1);
+    return second && tail(2) && tail(3) ? 4 : 0;
+  }
+  return 0;
+}
+
+// Appends the bytes (a binary string or Uint8Array) to the element: text as UTF-8, control bytes,
+// line ends and bytes that are not well-formed UTF-8 as marks (their names, or their values in hex);
+// with breaks, a line end also breaks the line.
 function showBytes(target, data, breaks = true) {
   const bytes = typeof data === "string" ? bytesOf(data) : data;
   let start = 0;
@@ -64,7 +96,14 @@ function showBytes(target, data, breaks = true) {
   };
   for (let i = 0; i < bytes.length; i++) {
     const b = bytes[i];
-    if (b >= 0x20 && b !== 0x7f) continue;
+    if (b >= 0x20 && b < 0x7f) continue;
+    if (b >= 0x80) {
+      const length = utf8Length(bytes, i);
+      if (length > 0) {
+        i += length - 1;
+        continue;
+      }
+    }
     flush(i);
     target.append(mark(b));
     if (breaks && (b === 0x0a || (b === 0x0d && bytes[i + 1] !== 0x0a))) target.append(document.createTextNode("\n"));

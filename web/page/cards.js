@@ -5,6 +5,11 @@
 function makeCards(page) {
   const changed = () => page.kept.changed();
 
+  // Past this many files the list is virtual: rows of this height, in a box about this high.
+  const VirtualFrom = 300;
+  const FileRowHeight = 40;
+  const FileRowsHeight = 400;
+
   // A card is {id, name, kind: "text", text, lineEnd} or {id, name, kind: "bytes", bytes}.
   let nextId = 1;
   const inputs = [];
@@ -33,38 +38,191 @@ function makeCards(page) {
     return { name, kind: "bytes", bytes };
   }
 
+  // The list shows every file as its card up to VirtualFrom files; past that it is a list of one-line
+  // rows of which only those in sight are in the page, and Edit shows one file's card above it.
+  const list = {
+    made: new Map(),  // file id -> its card element, for the cards in the page
+    virtual: false,
+    editing: null,  // in the virtual list, the file whose card is shown
+    rows: null,  // {scroller, inner, range, frame} of the virtual list
+  };
+  const cardFor = (file) => list.made.get(file.id) || null;
+
   function addCard(card, focus) {
     const file = { id: nextId++, ...card };
     inputs.push(file);
-    $("file-list").append(cardElement(file));
-    updateCards();
-    if (focus) cardOf_(file).querySelector(".file-name").focus();
+    if (inputs.length > VirtualFrom) {
+      list.editing = file;
+      showList();
+      revealRow(inputs.length - 1);
+    } else {
+      const made = cardElement(file);
+      $("file-list").append(made);
+      numberCards(inputs.length - 2);
+    }
+    if (focus) cardFor(file).querySelector(".file-name").focus();
     changed();
     return file;
   }
 
-  const cardOf_ = (file) => document.querySelector(`.file-card[data-id="${file.id}"]`);
-
+  // Puts these cards in place of all: one pass, whatever their count.
   function setCards(cards) {
     inputs.length = 0;
-    $("file-list").textContent = "";
-    for (const card of cards) {
-      const file = { id: nextId++, ...card };
-      inputs.push(file);
-      $("file-list").append(cardElement(file));
+    for (const card of cards) inputs.push({ id: nextId++, ...card });
+    list.editing = null;
+    showList();
+  }
+
+  // Adds the cards after the others in one pass.
+  function appendCards(cards) {
+    const from = inputs.length;
+    for (const card of cards) inputs.push({ id: nextId++, ...card });
+    if (inputs.length > VirtualFrom) {
+      list.editing = inputs[from];
+      showList();
+      revealRow(from);
+    } else {
+      const frag = document.createDocumentFragment();
+      for (let i = from; i < inputs.length; i++) frag.append(cardElement(inputs[i]));
+      $("file-list").append(frag);
+      numberCards(Math.max(0, from - 1));
     }
-    updateCards();
+    return inputs[from];
+  }
+
+  // Builds the list afresh: every card, or the virtual list's frame.
+  function showList() {
+    const host = $("file-list");
+    host.textContent = "";
+    list.made.clear();
+    list.virtual = inputs.length > VirtualFrom;
+    list.rows = null;
+    if (!list.virtual) {
+      list.editing = null;
+      const frag = document.createDocumentFragment();
+      for (const file of inputs) frag.append(cardElement(file));
+      host.append(frag);
+      numberCards(0);
+      return;
+    }
+    if (list.editing && !inputs.includes(list.editing)) list.editing = null;
+    host.append(element("p", "hint file-count", `${plural(inputs.length, "input file")}. Only the rows in sight are ` +
+      "in the page; Edit shows a file's card here."));
+    if (list.editing) {
+      const card = cardElement(list.editing);
+      card.classList.add("editing");
+      host.append(card);
+    }
+    const scroller = element("div", "file-rows");
+    scroller.setAttribute("role", "list");
+    scroller.setAttribute("aria-label", "input files");
+    const inner = element("div", "rows");
+    inner.style.height = `${inputs.length * FileRowHeight}px`;
+    scroller.append(inner);
+    host.append(scroller);
+    list.rows = { scroller, inner, range: [0, 0], frame: 0 };
+    scroller.addEventListener("scroll", () => {
+      if (list.rows.frame) return;
+      list.rows.frame = requestAnimationFrame(() => {
+        list.rows.frame = 0;
+        renderRows(false);
+      });
+    });
+    numberCards(0);
+    renderRows(true);
+  }
+
+  // The virtual list's rows in sight, with a screen of margin on either side.
+  function renderRows(force) {
+    const rows = list.rows;
+    if (!rows) return;
+    const height = rows.scroller.clientHeight || FileRowsHeight;
+    const screen = Math.ceil(height / FileRowHeight);
+    const first = Math.floor(rows.scroller.scrollTop / FileRowHeight);
+    const [from, to] = rows.range;
+    if (!force && first >= from && first + screen <= to) return;
+    const start = Math.max(0, first - screen);
+    const end = Math.min(inputs.length, first + 2 * screen);
+    rows.range = [start, end];
+    const frag = document.createDocumentFragment();
+    for (let i = start; i < end; i++) frag.append(fileRow(inputs[i], i));
+    rows.inner.textContent = "";
+    rows.inner.append(frag);
+  }
+
+  function revealRow(index) {
+    const rows = list.rows;
+    if (!rows) return;
+    const height = rows.scroller.clientHeight || FileRowsHeight;
+    const top = index * FileRowHeight;
+    if (top < rows.scroller.scrollTop || top + FileRowHeight > rows.scroller.scrollTop + height) {
+      rows.scroller.scrollTop = Math.max(0, top - height / 2);
+    }
+    renderRows(true);
+  }
+
+  // One row of the virtual list: the file's number, name, size, Edit and Remove.
+  function fileRow(file, index) {
+    const n = index + 1;
+    const row = element("div", "file-row");
+    row.dataset.id = String(file.id);
+    row.setAttribute("role", "listitem");
+    row.setAttribute("aria-setsize", String(inputs.length));
+    row.setAttribute("aria-posinset", String(n));
+    row.style.top = `${index * FileRowHeight}px`;
+    if (file === list.editing) row.classList.add("editing");
+    const name = element("input", "file-name");
+    name.type = "text";
+    name.value = file.name;
+    name.spellcheck = false;
+    name.placeholder = "file name";
+    name.setAttribute("aria-label", `name of input file ${n}`);
+    name.addEventListener("input", () => {
+      file.name = name.value;
+      file.kept = null;
+      const card = cardFor(file);
+      if (card) card.querySelector(".file-name").value = name.value;
+    });
+    const size = file.kind === "bytes" ? `${plural(file.bytes.length, "byte")}, held as bytes`
+      : `${plural(encoder.encode(file.text).length, "byte")} of text`;
+    const edit = button("Edit", "small edit", () => editCard(file));
+    edit.setAttribute("aria-label", `Edit input file ${n}`);
+    const remove = button("Remove", "small remove", () => removeCard(file));
+    remove.setAttribute("aria-label", `Remove input file ${n}`);
+    row.append(element("span", "num", String(n)), name, element("span", "hint", size), edit, remove);
+    return row;
+  }
+
+  function editCard(file) {
+    const top = list.rows ? list.rows.scroller.scrollTop : 0;
+    list.editing = file;
+    showList();
+    list.rows.scroller.scrollTop = top;
+    renderRows(true);
+    cardFor(file).querySelector(".file-name").focus();
   }
 
   function removeCard(file) {
     const index = inputs.indexOf(file);
     if (index < 0 || inputs.length === 1) return;
     inputs.splice(index, 1);
-    cardOf_(file).remove();
-    updateCards();
-    // Focus goes to the card that took its place, or the one before, never to the page.
     const next = inputs[Math.min(index, inputs.length - 1)];
-    cardOf_(next).querySelector(".file-name").focus();
+    if (list.virtual || inputs.length > VirtualFrom) {
+      const top = list.rows ? list.rows.scroller.scrollTop : 0;
+      if (list.editing === file) list.editing = null;
+      showList();
+      if (list.rows) {
+        list.rows.scroller.scrollTop = top;
+        revealRow(inputs.indexOf(next));
+      }
+    } else {
+      cardFor(file).remove();
+      list.made.delete(file.id);
+      numberCards(index);
+    }
+    // Focus goes to the file that took its place, or the one before, never to the page.
+    const row = list.rows && list.rows.inner.querySelector(`.file-row[data-id="${next.id}"] .file-name`);
+    (row || cardFor(next).querySelector(".file-name")).focus();
     changed();
   }
 
@@ -80,6 +238,8 @@ function makeCards(page) {
   function cardElement(file) {
     const card = element("div", "file-card");
     card.dataset.id = String(file.id);
+    card.file = file;
+    list.made.set(file.id, card);
     card.setAttribute("role", "group");
     const head = element("div", "file-head");
 
@@ -88,7 +248,12 @@ function makeCards(page) {
     name.value = file.name;
     name.spellcheck = false;
     name.placeholder = "file name, e.g. prog.src";
-    name.addEventListener("input", () => (file.name = name.value));
+    name.addEventListener("input", () => {
+      file.name = name.value;
+      file.kept = null;
+      const row = list.rows && list.rows.inner.querySelector(`.file-row[data-id="${file.id}"] .file-name`);
+      if (row) row.value = name.value;
+    });
     head.append(name);
 
     if (file.kind === "text") {
@@ -101,6 +266,7 @@ function makeCards(page) {
       ends.value = file.lineEnd;
       ends.addEventListener("change", () => {
         file.lineEnd = ends.value;
+        file.kept = null;
         showHints();
       });
       head.append(ends);
@@ -128,7 +294,10 @@ function makeCards(page) {
       text.value = file.text;
       text.spellcheck = false;
       text.rows = Math.min(24, Math.max(6, file.text.split("\n", 25).length + 1));
-      text.addEventListener("input", () => (file.text = text.value));
+      text.addEventListener("input", () => {
+        file.text = text.value;
+        file.kept = null;
+      });
       card.append(text);
       const hint = element("p", "hint line-end-hint", "By the DOS rules only CR ends a line: " +
         "this file's LF line ends stay inside its lines.");
@@ -143,10 +312,12 @@ function makeCards(page) {
     return card;
   }
 
-  // Numbers the cards' labels and enables Remove where there is more than one card.
-  function updateCards() {
-    inputs.forEach((file, index) => {
-      const card = cardOf_(file);
+  // Numbers the labels of the cards in the page from the index on and enables Remove where there is
+  // more than one file.
+  function numberCards(from) {
+    for (let index = from; index < inputs.length; index++) {
+      const card = cardFor(inputs[index]);
+      if (!card) continue;
       const n = index + 1;
       card.setAttribute("aria-label", `input file ${n}`);
       card.querySelector(".file-name").setAttribute("aria-label", `name of input file ${n}`);
@@ -159,9 +330,26 @@ function makeCards(page) {
       card.querySelector(".open").setAttribute("aria-label", `Open a file into input file ${n}`);
       const remove = card.querySelector(".remove");
       remove.setAttribute("aria-label", `Remove input file ${n}`);
-      remove.disabled = inputs.length === 1;
-    });
+    }
+    // Only the first card's Remove changes when the count goes from one to more, or back.
+    const first = inputs.length > 0 && cardFor(inputs[0]);
+    if (first) first.querySelector(".remove").disabled = inputs.length === 1;
     showHints();
+    showSize();
+  }
+
+  // Above this many bytes of input the page says, before a run, what the run will take: a run holds
+  // the inputs, the outputs and the line view's records, about eight times the input in all.
+  const SizeNoteFrom = 50 * 1024 * 1024;
+  const RunMemoryPerByte = 8;
+  function showSize() {
+    const total = inputs.reduce((n, f) => n + (f.kind === "bytes" ? f.bytes.length : f.text.length), 0);
+    const note = $("size-note");
+    note.hidden = total <= SizeNoteFrom;
+    if (note.hidden) return;
+    const mb = (n) => `${Math.round(n / (1024 * 1024)).toLocaleString("en")} MB`;
+    note.textContent = `These inputs hold ${mb(total)}. A run of them takes about ${mb(total * RunMemoryPerByte)} ` +
+      "of this page's memory (the inputs, the outputs and the line view) and some seconds; close other tabs first if memory is short.";
   }
 
   const rules = () => document.querySelector("input[name=rules]:checked").value;
@@ -171,9 +359,10 @@ function makeCards(page) {
   }
 
   function showHints() {
-    for (const file of inputs) {
-      const hint = cardOf_(file).querySelector(".line-end-hint");
-      if (hint) hint.hidden = !(rules() === "dos" && file.lineEnd === "lf");
+    const dos = rules() === "dos";
+    for (const card of list.made.values()) {
+      const hint = card.querySelector(".line-end-hint");
+      if (hint) hint.hidden = !(dos && card.file.lineEnd === "lf");
     }
   }
 
@@ -183,21 +372,34 @@ function makeCards(page) {
     if (index < 0) return;
     const replaced = { id: file.id, ...card };
     inputs[index] = replaced;
-    const old = cardOf_(file);
-    old.replaceWith(cardElement(replaced));
-    updateCards();
-    cardOf_(replaced).querySelector(".file-name").focus();
+    if (list.virtual) {
+      editCard(replaced);
+    } else {
+      const old = cardFor(file);
+      old.replaceWith(cardElement(replaced));
+      numberCards(index);
+      cardFor(replaced).querySelector(".file-name").focus();
+    }
     changed();
   }
 
   const isBlank = (file) => !file.name && file.kind === "text" && !file.text;
 
-  async function addFiles(list) {
-    const files = [...list];
+  // Files picked or dropped: read, then put in the list in one pass.
+  async function addFiles(picked) {
+    const files = [...picked];
     if (files.length === 0) return;
     const cards = await Promise.all(files.map(async (f) => cardOf(f.name, new Uint8Array(await f.arrayBuffer()))));
-    if (inputs.length === 1 && isBlank(inputs[0])) setCards([]);
-    cards.forEach((card, n) => addCard(card, n === 0));
+    let first;
+    if (inputs.length === 1 && isBlank(inputs[0])) {
+      setCards(cards);
+      first = inputs[0];
+      if (list.virtual) editCard(first);
+    } else {
+      first = appendCards(cards);
+    }
+    cardFor(first).querySelector(".file-name").focus();
+    changed();
   }
 
   // ---- The request ------------------------------------------------------------------------------

@@ -3,10 +3,30 @@
 // Downloads: a link for each output file, and all of them as one zip.
 
 function makeDownloads(page) {
+  // The object URLs made for the result on show: a new result revokes them, so that the bytes they
+  // hold go with the result they belong to. A file's URL is made when its link is first used.
+  let made = [];
+  let zipUrl = null;
+  function objectUrl(blob) {
+    const url = URL.createObjectURL(blob);
+    made.push(url);
+    return url;
+  }
+  function forget() {
+    for (const url of made) URL.revokeObjectURL(url);
+    made = [];
+    zipUrl = null;
+  }
+
   function downloadLink(name, bytes, label) {
     const link = element("a", "button small", label || "Download");
-    link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+    link.href = "#";
     link.download = textOf(name).replace(/.*[\\/]/, "") || "output";
+    // The URL is put in before the click's own action, which then downloads it.
+    link.addEventListener("click", () => {
+      if (link.href.startsWith("blob:")) return;
+      link.href = objectUrl(new Blob([bytes], { type: "application/octet-stream" }));
+    });
     return link;
   }
 
@@ -26,7 +46,7 @@ function makeDownloads(page) {
     for (let i = 0; i < bytes.length; i++) c = crcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
     return (c ^ 0xffffffff) >>> 0;
   }
-  // files: [[name bytes, content bytes]]; one fixed time (1980-01-01), names flagged as UTF-8.
+  // files: [[name bytes, content bytes]]; one fixed time (1980-01-01), names flagged as UTF-8 (bit 11).
   function zip(files) {
     const parts = [];
     const central = [];
@@ -46,7 +66,9 @@ function makeDownloads(page) {
       parts.push(local, name, data);
       const entry = header(46);
       entry.setUint32(0, 0x02014b50, true);
-      entry.setUint16(4, 20, true);
+      // Made by Unix (3), version 2.0: unpackers then take the names flagged as UTF-8 as they are,
+      // not as a DOS code page, and give the files the ordinary permissions (rw-r--r--).
+      entry.setUint16(4, (3 << 8) | 20, true);
       entry.setUint16(6, 20, true);
       entry.setUint16(8, 0x0800, true);
       entry.setUint16(14, 0x0021, true);
@@ -54,6 +76,7 @@ function makeDownloads(page) {
       entry.setUint32(20, data.length, true);
       entry.setUint32(24, data.length, true);
       entry.setUint16(28, name.length, true);
+      entry.setUint32(38, 0o100644 << 16, true);
       entry.setUint32(42, offset, true);
       central.push(entry, name);
       offset += 30 + name.length + data.length;
@@ -73,12 +96,17 @@ function makeDownloads(page) {
     const shown = page.result.shown;
     if (!shown || !shown.written.length) return;
     const link = element("a");
-    link.href = URL.createObjectURL(zip(shown.written.map(([name, bytes]) => [bytesOf(name), bytes])));
+    // Each click makes the zip afresh; the one before is no longer needed.
+    if (zipUrl) {
+      URL.revokeObjectURL(zipUrl);
+      made = made.filter((url) => url !== zipUrl);
+    }
+    zipUrl = link.href = objectUrl(zip(shown.written.map(([name, bytes]) => [bytesOf(name), bytes])));
     link.download = "kond-outputs.zip";
     document.body.append(link);
     link.click();
     link.remove();
   }
 
-  return { downloadLink, downloadAll };
+  return { downloadLink, downloadAll, forget };
 }

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The KOND authors
 // SPDX-License-Identifier: MIT
-// The kept state: everything the fields hold, saved in the browser's storage a moment after each change.
+// The kept state: everything the fields hold, saved in the browser's storage a moment after each change
+// of the work (not of the view), and at once when the page is left or hidden.
 
 function makeKept(page) {
   const { inputs, setCards, rules, setRules } = page.cards;
@@ -19,8 +20,8 @@ function makeKept(page) {
 
   function setPageState(state) {
     if (!state || state.v !== 1 || !Array.isArray(state.files)) throw new Error("not a state of this page");
-    setCards(state.files.map((f) => (f.bytes !== undefined ? { name: String(f.name), kind: "bytes", bytes: f.bytes }
-      : { name: String(f.name), kind: "text", text: String(f.text), lineEnd: LineEnds[f.lineEnd] ? f.lineEnd : "lf" })));
+    setCards(state.files.map((f) => ({ kept: f.kept, ...(f.bytes !== undefined ? { name: String(f.name), kind: "bytes", bytes: f.bytes }
+      : { name: String(f.name), kind: "text", text: String(f.text), lineEnd: LineEnds[f.lineEnd] ? f.lineEnd : "lf" }) })));
     if (inputs.length === 0) setCards([{ name: "", kind: "text", text: "", lineEnd: "lf" }]);
     $("args").value = String(state.args || "");
     $("stdin").value = String(state.stdin || "");
@@ -28,10 +29,17 @@ function makeKept(page) {
   }
 
 
-  // The last state, in IndexedDB. When the browser refuses, the page says so once and goes on.
+  // The last state, in IndexedDB: a head (rules, arguments, standard input and the keys of the files
+  // in order) and each file as a record of its own, so that a save writes only the files that changed
+  // since the last one; a file held as bytes is kept as a Blob, which the browser writes away from the
+  // page's thread. When the browser refuses, the page says so once and goes on.
+  const HeadKey = "head";
   const storage = {
     db: null,
+    handle: null,  // the database, once open
     refused: false,
+    nextKey: 1,
+    kept: new Set(),  // the file keys the stored head names
     open() {
       if (this.db) return this.db;
       this.db = new Promise((resolve, reject) => {
@@ -43,14 +51,21 @@ function makeKept(page) {
       });
       return this.db;
     },
-    async transact(mode, work) {
-      const db = await this.open();
-      return new Promise((resolve, reject) => {
+    // The transaction starts at once when the database is open already, so that a save made while
+    // the page is being left is under way before it goes.
+    transact(mode, work) {
+      const begin = (db) => new Promise((resolve, reject) => {
         const tx = db.transaction("state", mode);
         const answer = work(tx.objectStore("state"));
-        tx.oncomplete = () => resolve(answer.result);
+        tx.oncomplete = () => resolve(typeof answer === "function" ? answer() : answer && answer.result);
         tx.onerror = () => reject(tx.error);
         tx.onabort = () => reject(tx.error || new Error("aborted"));
+        if (mode === "readwrite" && tx.commit) tx.commit();
+      });
+      if (this.handle) return begin(this.handle);
+      return this.open().then((db) => {
+        this.handle = db;
+        return begin(db);
       });
     },
     refuse(e) {
@@ -61,18 +76,54 @@ function makeKept(page) {
         "it will be gone after a reload. Copy a link to keep it.";
       note.hidden = false;
     },
+    // The kept state as pageState() gives it, or null; the state of an earlier page (one record) too.
     async load() {
       try {
-        return (await this.transact("readonly", (s) => s.get("last"))) || null;
+        const found = await this.transact("readonly", (s) => {
+          const got = { head: s.get(HeadKey), last: s.get("last"), files: [] };
+          got.head.onsuccess = () => {
+            const head = got.head.result;
+            if (head && Array.isArray(head.files)) got.files = head.files.map((key) => s.get(key));
+          };
+          return () => ({ head: got.head.result, last: got.last.result, files: got.files.map((r) => r.result) });
+        });
+        if (!found.head) return found.last || null;
+        const files = [];
+        for (const [n, record] of found.files.entries()) {
+          if (!record) throw new Error("a kept file is missing");
+          const file = record.blob ? { name: record.name, bytes: new Uint8Array(await record.blob.arrayBuffer()) }
+            : { name: record.name, text: record.text, lineEnd: record.lineEnd };
+          files.push({ ...file, kept: found.head.files[n] });
+        }
+        this.kept = new Set(found.head.files);
+        for (const key of found.head.files) this.nextKey = Math.max(this.nextKey, Number(key.slice(5)) + 1);
+        return { ...found.head, v: 1, files };
       } catch (e) {
         this.refuse(e);
         return null;
       }
     },
-    async save(state) {
+    // Writes the head and the files that have no record yet (a card's `kept` key goes when it is
+    // edited), and drops the records no longer named.
+    async save(files, head) {
       if (this.refused) return;
+      const fresh = [];
+      for (const file of files) {
+        if (file.kept && this.kept.has(file.kept)) continue;
+        file.kept = `file:${this.nextKey++}`;
+        fresh.push([file.kept, file.kind === "bytes" ? { name: file.name, blob: blobOf(file.bytes) }
+          : { name: file.name, text: file.text, lineEnd: file.lineEnd }]);
+      }
+      const keys = files.map((f) => f.kept);
+      const gone = [...this.kept].filter((key) => !keys.includes(key));
       try {
-        await this.transact("readwrite", (s) => s.put(state, "last"));
+        await this.transact("readwrite", (s) => {
+          for (const [key, record] of fresh) s.put(record, key);
+          s.put({ ...head, files: keys }, HeadKey);
+          for (const key of gone) s.delete(key);
+          s.delete("last");
+        });
+        this.kept = new Set(keys);
         document.body.dataset.saved = String(Number(document.body.dataset.saved || 0) + 1);
       } catch (e) {
         this.refuse(e);
@@ -82,14 +133,25 @@ function makeKept(page) {
 
   let saveTimer = null;
   let ready = false;
+  const saveNow = () => {
+    saveTimer = null;
+    storage.save([...inputs], { v: 2, rules: rules(), args: $("args").value, stdin: $("stdin").value });
+  };
+  // The work changed: it is saved a moment later, in one go for a burst of changes.
   function changed() {
     if (!ready) return;
     clearTimeout(saveTimer);
-    saveTimer = setTimeout(() => storage.save(pageState()), 300);
+    saveTimer = setTimeout(saveNow, 300);
+  }
+  // A save still waiting is made at once (the page is being left or hidden).
+  function flush() {
+    if (saveTimer === null) return;
+    clearTimeout(saveTimer);
+    saveNow();
   }
 
   // The page saves only once it has put its first state in the fields.
   const start = () => (ready = true);
 
-  return { pageState, setPageState, storage, changed, start };
+  return { pageState, setPageState, storage, changed, flush, start };
 }

@@ -66,7 +66,7 @@ function makeResult(page) {
   // value as it stands in the table, and the record of its "#define " line (-1 for a -D argument).
   function definitionsOf(result) {
     return result.defines.map((d) => ({ entry: d.entry, name: d.name, value: d.expanded,
-      line: d.from.record !== undefined ? d.from.record : -1, argument: d.from.argument }));
+      line: d.from.record !== undefined ? d.from.record : -1, argument: d.from.argument, sameNameAs: d.sameNameAs }));
   }
 
   function showDefinitions() {
@@ -93,6 +93,11 @@ function makeResult(page) {
       }
       const name = element("td", "mono");
       name.append(showText(e.name));
+      // Entries are met from 1 upward: an earlier entry of the same name is met first.
+      if (e.sameNameAs) {
+        row.classList.add("shadowed");
+        name.append(element("span", "hint shadowed-by", ` shadowed: entry ${e.sameNameAs} has this name and is met first`));
+      }
       const value = element("td", "mono");
       if (e.value) value.append(showText(e.value));
       else value.append(element("span", "empty", "(empty)"));
@@ -165,8 +170,10 @@ function makeResult(page) {
   }
 
   function showResult(result, sent) {
+    page.downloads.forget();
     shown = { result, sent, defines: definitionsOf(result), kindOfEvent: kindsOfEvents(result.names) };
     $("results").hidden = false;
+    $("stale-note").hidden = true;
     const status = $("status");
     const ended = endText(result.end, result.limits);
     status.textContent = result.error ? `Did not finish: ${result.error}` : `Exit status ${result.status}${ended ? `: ${ended}` : ""}`;

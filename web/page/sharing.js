@@ -24,23 +24,97 @@ function makeSharing(page) {
     return new Uint8Array(await new Response(out).arrayBuffer());
   }
 
-  // The state as a link: JSON (bytes in base64), deflate-raw, base64url, in the fragment.
-  async function linkOf(state) {
-    const json = JSON.stringify({ ...state, files: state.files.map((f) => (f.bytes ? { name: f.name, bytes: toBase64(f.bytes) } : f)) });
-    const packed = await through(new CompressionStream("deflate-raw"), encoder.encode(json));
-    if (packed.length > LinkLimit) {
-      const e = new RangeError(`This work is too large for a link: ${plural(packed.length, "byte")} compressed, ` +
-        `a link holds at most ${plural(LinkLimit, "byte")}. It is kept in this browser; save the files to share them.`);
-      e.size = packed.length;
-      throw e;
+  // Deflate packs at most about 1,032 bytes into one: a state whose text is larger than a link's room
+  // times that cannot fit whatever it holds, and is refused before anything is packed.
+  const MostPacked = 1032;
+  // The bytes of a file held as bytes go into the link's text in slices of this many (a multiple of
+  // three, so that their base64 texts join into the whole one's).
+  const Slice = 3 * 256 * 1024;
+
+  const tooLarge = (why) => new RangeError(`This work is too large for a link: a link holds at most ` +
+    `${plural(LinkLimit, "byte")} compressed, and ${why}. It is kept in this browser; save the files to share them.`);
+
+  // The state's JSON (bytes in base64), in pieces of at most about a megabyte.
+  function* piecesOf(state) {
+    const { files, ...head } = state;
+    yield JSON.stringify(head).slice(0, -1) + ',"files":[';
+    for (const [n, f] of files.entries()) {
+      if (n > 0) yield ",";
+      if (!f.bytes) {
+        yield JSON.stringify(f);
+        continue;
+      }
+      yield `{"name":${JSON.stringify(f.name)},"bytes":"`;
+      for (let at = 0; at < f.bytes.length; at += Slice) yield toBase64(f.bytes.subarray(at, at + Slice));
+      yield '"}';
     }
-    return location.href.replace(/#.*$/, "") + LinkPrefix + toBase64(packed, true);
+    yield "]}";
+  }
+
+  // The state as a link: JSON, deflate-raw, base64url, in the fragment. Packed a piece at a time (no
+  // long task), and given up as soon as the packed bytes pass the link's room.
+  async function linkOf(state) {
+    const text = state.files.reduce((n, f) => n + (f.bytes ? Math.ceil(f.bytes.length / 3) * 4 : f.text.length), 0);
+    if (text > LinkLimit * MostPacked) throw tooLarge(`its ${plural(text, "byte")} of text cannot pack into that`);
+    const stream = new CompressionStream("deflate-raw");
+    const writer = stream.writable.getWriter();
+    const reader = stream.readable.getReader();
+    const packed = [];
+    let size = 0;
+    const reading = (async () => {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) return true;
+        size += value.length;
+        if (size > LinkLimit) {
+          reader.cancel().catch(() => {});
+          return false;
+        }
+        packed.push(value);
+      }
+    })();
+    let fits = true;
+    const stopped = reading.then((whole) => {
+      fits = whole;
+    });
+    let batch = "";
+    const send = async () => {
+      await writer.ready;
+      writer.write(encoder.encode(batch)).catch(() => {});
+      batch = "";
+      // Gives the reader its turn, so that the packing stops soon after the room is passed.
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    };
+    try {
+      for (const piece of piecesOf(state)) {
+        if (!fits) break;
+        batch += piece;
+        if (batch.length >= Slice) await send();
+      }
+      if (fits && batch) await send();
+      if (fits) await writer.close();
+    } catch (e) {
+      fits = false;
+    }
+    await Promise.race([stopped, reading]);
+    if (!fits || size > LinkLimit) throw tooLarge("it packs to more than that");
+    const bytes = new Uint8Array(size);
+    let at = 0;
+    for (const chunk of packed) {
+      bytes.set(chunk, at);
+      at += chunk.length;
+    }
+    return location.href.replace(/#.*$/, "") + LinkPrefix + toBase64(bytes, true);
   }
 
   async function stateOfLink(hash) {
-    const packed = fromBase64(hash.slice(LinkPrefix.length));
-    const json = decoder.decode(await through(new DecompressionStream("deflate-raw"), packed));
-    const state = JSON.parse(json);
+    let state;
+    try {
+      const packed = fromBase64(hash.slice(LinkPrefix.length));
+      state = JSON.parse(decoder.decode(await through(new DecompressionStream("deflate-raw"), packed)));
+    } catch (e) {
+      throw new Error("it is cut short or damaged: copy the whole link again");
+    }
     state.files = state.files.map((f) => (f.bytes !== undefined ? { name: f.name, bytes: decodeBase64(f.bytes) } : f));
     return state;
   }
@@ -65,16 +139,17 @@ function makeSharing(page) {
 
   // POSIX shell quoting for the native program.
   const shellWord = (arg) => (/^[A-Za-z0-9_@%+=:,.\/-]+$/.test(arg) ? arg : `'${arg.replace(/'/g, "'\\''")}'`);
+  // Standard input as the argument of printf '%b', inside single quotes: the format comes first, so
+  // no input is taken for an option, and %b reads \\, \r, \n and \0ooo in the argument only.
   function printfText(bytes) {
     let out = "";
     for (const ch of bytes) {
       const c = ch.charCodeAt(0);
       if (ch === "\\") out += "\\\\";
-      else if (ch === "%") out += "%%";
       else if (ch === "'") out += "'\\''";
       else if (c === 13) out += "\\r";
       else if (c === 10) out += "\\n";
-      else if (c < 32 || c === 127) out += "\\" + c.toString(8).padStart(3, "0");
+      else if (c < 32 || c === 127) out += "\\0" + c.toString(8).padStart(3, "0");
       else out += ch;
     }
     return textOf(out);
@@ -88,7 +163,7 @@ function makeSharing(page) {
     const split = await page.runner.host.splitCommandLine(req.commandLine, "native");
     const args = split.map((a) => shellWord(textOf(a)));
     const line = ["kond", ...args].join(" ");
-    return req.stdin.length ? `printf '${printfText(req.stdin)}' | ${line}` : line;
+    return req.stdin.length ? `printf '%b' '${printfText(req.stdin)}' | ${line}` : line;
   }
 
   // Copy link: the work as it is now, as a link.

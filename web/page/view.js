@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The KOND authors
 // SPDX-License-Identifier: MIT
+// The line view: two panes over the run's records, of which only the rows in sight are in the page.
+
 function makeView(page) {
   const recordText = (i) => page.result.recordText(i);
   const outcomeOf = (i) => page.result.outcomeOf(i);
@@ -24,6 +26,10 @@ function makeView(page) {
         return;
       }
       const widest = result.records.widest;
+      // The number column is as wide as the largest number either pane shows.
+      const largest = Math.max(...result.inputs.map((input) => Math.max(input.lines, input.written || 0)));
+      const digits = Math.max(4, String(largest).length);
+      host.style.setProperty("--num-digits", String(digits));
       this.panes = ["input", "output"].map((side) => {
         const wrap = element("div", "pane-wrap");
         const title = element("div", "pane-title", side === "input" ? "Input lines" : "Output lines");
@@ -35,11 +41,13 @@ function makeView(page) {
         pane.setAttribute("role", "listbox");
         pane.setAttribute("aria-labelledby", title.id);
         const inner = element("div", "rows");
-        inner.style.minWidth = `${Math.min(widest, 600) + 14}ch`;
+        inner.style.minWidth = `${Math.min(widest, 600) + digits + 10}ch`;
         pane.append(inner);
         wrap.append(title, pane);
         host.append(wrap);
         pane.addEventListener("scroll", () => this.scrolled(pane));
+        pane.addEventListener("wheel", (e) => this.wheel(e), { passive: false });
+        pane.addEventListener("pointerdown", (e) => this.pointerDown(pane, e));
         pane.addEventListener("click", (e) => {
           const row = e.target.closest(".row");
           if (row && row.dataset.line) this.select(Number(row.dataset.line), false);
@@ -71,8 +79,57 @@ function makeView(page) {
       this.height = Math.min(this.total, TallestRows);
       for (const p of this.panes) p.inner.style.height = `${this.height}px`;
       this.range = [0, 0];
+      // In a scaled list the row at the top is kept here (see scrolled); a new list starts at its top,
+      // a list filtered again where the scroll position stands for.
+      const scroll = this.fresh ? 0 : this.panes[0].pane.scrollTop;
+      this.at = this.firstAt(scroll, this.viewHeight(this.fresh));
+      this.placed = scroll;
       this.render(true, this.fresh ? 0 : undefined);
       this.fresh = false;
+    },
+    scaled() {
+      return this.total > this.height;
+    },
+    // The most the top row can be: the last row at the pane's foot.
+    lastAt(height) {
+      return Math.max(0, (this.total - height) / RowHeight);
+    },
+    // Puts the scaled list's top row at `at` and the panes' scroll position where it stands for.
+    place(at) {
+      const height = this.viewHeight(false);
+      this.at = Math.max(0, Math.min(at, this.lastAt(height)));
+      const scroll = this.scrollFor(this.at, height);
+      this.syncing = true;
+      for (const p of this.panes) p.pane.scrollTop = scroll;
+      this.syncing = false;
+      this.placed = this.panes[0].pane.scrollTop;
+      this.render(false);
+    },
+    // Past TallestRows the scroll position stands for a place in the list, so a native step of the
+    // wheel or of the scrollbar's arrows and track would skip thousands of rows. There the wheel moves
+    // by as many rows as it would move pixels in a list of any other size, and so does a scroll of up to
+    // a page (the scrollbar's arrows and track); the thumb dragged, or a longer jump, goes to the place
+    // in the list that the scroll position stands for.
+    wheel(e) {
+      if (!this.panes || !this.scaled() || e.ctrlKey) return;
+      e.preventDefault();
+      const height = this.viewHeight(false);
+      const rows = e.deltaMode === 1 ? e.deltaY : e.deltaMode === 2 ? e.deltaY * (height / RowHeight) : e.deltaY / RowHeight;
+      this.place(this.at + rows);
+    },
+    pointerDown(pane, e) {
+      this.dragging = false;
+      if (!this.scaled() || e.offsetX < pane.clientWidth) return;
+      // On the scrollbar: is it the thumb?
+      const track = pane.clientHeight;
+      const thumb = Math.max(20, (track * track) / pane.scrollHeight);
+      const thumbTop = (pane.scrollTop / Math.max(1, pane.scrollHeight - track)) * (track - thumb);
+      this.dragging = e.offsetY >= thumbTop && e.offsetY <= thumbTop + thumb;
+      const done = () => {
+        this.dragging = false;
+        window.removeEventListener("pointerup", done);
+      };
+      window.addEventListener("pointerup", done);
     },
     // Where a record stands in rows (or where it would), by bisection.
     rowOf(line) {
@@ -89,6 +146,15 @@ function makeView(page) {
     },
     scrolled(pane) {
       if (this.syncing) return;
+      if (this.scaled()) {
+        const height = this.viewHeight(false);
+        const delta = pane.scrollTop - this.placed;
+        if (Math.abs(delta) < 1) return;
+        // Up to a page (an arrow, the track): by rows; the thumb dragged, or a jump: to that place.
+        const jump = this.dragging || Math.abs(delta) > height;
+        this.place(jump ? this.firstAt(pane.scrollTop, height) : this.at + delta / RowHeight);
+        return;
+      }
       for (const p of this.panes) {
         if (p.pane !== pane && p.pane.scrollTop !== pane.scrollTop) {
           this.syncing = true;
@@ -111,9 +177,9 @@ function makeView(page) {
       const scroll = top === undefined ? pane.scrollTop : top;
       const height = this.viewHeight(top !== undefined);
       const screen = Math.max(10, Math.ceil(height / RowHeight));
-      const at = this.firstAt(scroll, height);
+      const scaled = this.scaled();
+      const at = scaled ? this.at : this.firstAt(scroll, height);
       const first = Math.floor(at);
-      const scaled = this.total > this.height;
       const [from, to] = this.range;
       if (!force && !scaled && first >= from + screen && first + screen <= to - screen) return;
       // Scaled rows move with every scroll, so they are placed afresh each time, with less margin.
@@ -152,6 +218,9 @@ function makeView(page) {
       const value = this.rows[r];
       const div = element("div", "row");
       div.setAttribute("role", "option");
+      // Only the rows in sight are in the page: each says where it stands in the whole list.
+      div.setAttribute("aria-setsize", String(this.rows.length));
+      div.setAttribute("aria-posinset", String(r + 1));
       const { records, inputs } = page.result.shown.result;
       if (value < 0) {
         const input = inputs[-value - 1];
@@ -207,10 +276,15 @@ function makeView(page) {
         }
         const pane = this.panes[0].pane;
         const height = this.viewHeight(false);
-        const at = this.firstAt(pane.scrollTop, height);
+        const at = this.scaled() ? this.at : this.firstAt(pane.scrollTop, height);
         if (r < at || r + 1 > at + height / RowHeight) {
-          pane.scrollTop = this.scrollFor(Math.max(0, r - height / RowHeight / 2), height);
-          this.scrolled(pane);
+          const top = Math.max(0, r - height / RowHeight / 2);
+          if (this.scaled()) {
+            this.place(top);
+          } else {
+            pane.scrollTop = this.scrollFor(top, height);
+            this.scrolled(pane);
+          }
         }
         this.render(true);
       }

@@ -58,7 +58,10 @@ function run() {
   const clicked = performance.now();
   setRunning(true);
   $("announce").textContent = "Running.";
-  running = runner.run(sent, (lines) => {
+  // Files held as bytes go to the worker as Blobs: posting one copies nothing on this thread.
+  const posted = { ...sent, files: Object.fromEntries(Object.entries(sent.files).map(([name, bytes]) =>
+    [name, bytes.length > LargeFile ? blobOf(bytes) : bytes])) };
+  running = runner.run(posted, (lines) => {
     $("progress").textContent = `Running… ${plural(lines, "line")} done`;
   }).then(async (result) => {
     const received = performance.now() - clicked;
@@ -76,7 +79,10 @@ function run() {
       renderedMs: rendered, shownMs: performance.now() - clicked, lines };
   }, (e) => {
     if (e instanceof Stopped) {
-      $("progress").textContent = "Stopped: the run was ended before it finished.";
+      const old = !$("results").hidden;
+      $("progress").textContent = "Stopped: the run was ended before it finished." +
+        (old ? " The result below is the one of the run before." : "");
+      $("stale-note").hidden = !old;
       $("announce").textContent = "The run was stopped.";
     } else {
       $("progress").hidden = true;
@@ -88,7 +94,6 @@ function run() {
     setRunning(false);
     document.body.dataset.runs = String(Number(document.body.dataset.runs || 0) + 1);
   });
-  changed();
   return running;
 }
 
@@ -115,8 +120,12 @@ $("load-example").addEventListener("click", exampleFiles);
 $("run").addEventListener("click", run);
 $("stop").addEventListener("click", () => runner.stop());
 document.querySelectorAll("input[name=rules]").forEach((r) => r.addEventListener("change", showHints));
-document.addEventListener("input", changed);
-document.addEventListener("change", changed);
+// Only a change of the work is saved: the fields above the result, not the view of the result.
+const ofTheWork = (e) => e.target instanceof Element && e.target.closest("#inputs, #command") !== null;
+document.addEventListener("input", (e) => ofTheWork(e) && changed());
+document.addEventListener("change", (e) => ofTheWork(e) && changed());
+window.addEventListener("pagehide", () => page.kept.flush());
+document.addEventListener("visibilitychange", () => document.visibilityState === "hidden" && page.kept.flush());
 // Ctrl+Enter (or Cmd+Enter) anywhere runs; Enter in the Arguments field too. One handler, one run.
 document.addEventListener("keydown", (e) => {
   const modified = e.ctrlKey || e.metaKey;
@@ -155,16 +164,40 @@ document.addEventListener("drop", (e) => {
   addFiles(e.dataTransfer.files);
 });
 window.addEventListener("hashchange", () => {
-  if (location.hash.startsWith(LinkPrefix)) fromLink().then((done) => done && changed());
+  if (location.hash.startsWith(LinkPrefix)) fromLink(pageState()).then((done) => done && changed());
 });
 window.addEventListener("resize", () => view.render(true));
 
+// Two states hold the same work.
+function sameState(a, b) {
+  const sameBytes = (x, y) => x.length === y.length && x.every((v, i) => v === y[i]);
+  const sameFile = (f, g) => f.name === g.name && (f.bytes ? g.bytes !== undefined && sameBytes(f.bytes, g.bytes)
+    : g.bytes === undefined && f.text === g.text && f.lineEnd === g.lineEnd);
+  return a.rules === b.rules && a.args === b.args && a.stdin === b.stdin && a.files.length === b.files.length &&
+    a.files.every((f, i) => sameFile(f, b.files[i]));
+}
+
+// The work a link replaced stays one step back: a note offers it until another state comes.
+function keepBack(before) {
+  const note = $("link-note");
+  note.textContent = "This is the work of the link you opened. The work this browser kept before is one step back: ";
+  note.append(button("Back to it", "small", () => {
+    setPageState(before);
+    note.hidden = true;
+    changed();
+  }));
+  note.hidden = false;
+}
+
 // A link's state becomes the page's work; the fragment is then dropped, so that a reload starts from
-// the kept state (with the edits made since) rather than from the link again.
-async function fromLink() {
+// the kept state (with the edits made since) rather than from the link again. before: the work the
+// link replaces (null when there is none).
+async function fromLink(before) {
   try {
-    setPageState(await stateOfLink(location.hash));
+    const state = await stateOfLink(location.hash);
+    setPageState(state);
     history.replaceState(null, "", location.href.replace(/#.*$/, ""));
+    if (before && !sameState(before, state)) keepBack(before);
     return true;
   } catch (e) {
     $("request-error").textContent = `This link could not be read (${e.message}); the page starts from its last work instead.`;
@@ -176,9 +209,9 @@ async function fromLink() {
 // A link's state first, else the kept state, else the example.
 async function start() {
   let restored = false;
-  if (location.hash.startsWith(LinkPrefix)) restored = (await fromLink()) && "link";
+  const kept = await storage.load();
+  if (location.hash.startsWith(LinkPrefix)) restored = (await fromLink(kept)) && "link";
   if (!restored) {
-    const kept = await storage.load();
     if (kept) {
       try {
         setPageState(kept);

@@ -6,6 +6,10 @@
 
 #include "platform/limits.h"
 #include "platform/platform.h"
+#include "platform/profile.h"
+
+// The modules are built for simd128 (platform.cmake), so the text streams scan sixteen bytes at a time.
+static_assert(kond::LineScanWayOfBuild == kond::LineScanWay::Vectors, "the WebAssembly build wants -msimd128");
 
 #define KOND_IMPORT(name) __attribute__((import_module("kond"), import_name(#name)))
 
