@@ -1,5 +1,5 @@
 # What users type. Each build lives in its own folder under build/.
-.PHONY: native asan windows dos cross web fuzz-build fuzz demo test clean deps install uninstall dist bench bench-web
+.PHONY: native asan windows dos cross web lsp fuzz-build fuzz demo test clean deps install uninstall dist bench bench-web bench-lsp
 
 CMAKE ?= cmake
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -37,6 +37,14 @@ web:
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/src/platform/wasm/toolchain.cmake >/dev/null
 	$(CMAKE) --build build/web -j $(JOBS)
 	@echo "The playground: $(CURDIR)/build/web/index.html"
+
+# The language server: build/lsp/kond-lsp.js, one file holding the server and both modules of the web
+# build (node build/lsp/kond-lsp.js --stdio), and the VS Code extension build/lsp/kond-<version>.vsix.
+KOND_VERSION = $(shell sed -n 's/^project.kond VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
+lsp: web
+	scripts/install-deps lsp
+	lsp/package-vscode build/web build/lsp $(KOND_VERSION)
+	@echo "The language server: $(CURDIR)/build/lsp/kond-lsp.js"
 
 # The libFuzzer targets, built with clang in their own tree (fuzz/). `make fuzz` runs every target
 # side by side for FUZZ_SECONDS each, from the seed corpora in the tree.

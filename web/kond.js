@@ -9,7 +9,9 @@
 //   KondHost.serve(self);                              // in a worker: answers runs posted to it
 //
 // request: {args?: string[], commandLine?: string, files: {NAME: Uint8Array}, stdin?: Uint8Array,
-//           rules?: "native" | "dos"}
+//           rules?: "native" | "dos", read?(NAME) -> Uint8Array | null}
+// read, when given, answers for a name the folder does not hold when the run first opens it to read
+// (null: there is no such file); the editor's server reads its workspace that way.
 // result:  {status, stdout: Uint8Array, files: {NAME: Uint8Array}, lines: [...], inputs: [...], error?}
 //
 // In every string of a request or result each character stands for one byte (codes 0 to 255). The
@@ -394,7 +396,15 @@
         open(pointer, length, create) {
           const name = textAt(pointer, length);
           if (!create) {
-            const file = folder.get(name);
+            let file = folder.get(name);
+            if (!file && request.read) {
+              const bytes = request.read(name);
+              if (bytes) {
+                file = new Growing();
+                file.append(asBytes(bytes, `read(${JSON.stringify(name)})`));
+                folder.set(name, file);
+              }
+            }
             if (!file) return -FailureFileNotFound;
             handles.set(nextHandle, { name, file, reading: true, at: 0 });
             view.lastOpened = name;
