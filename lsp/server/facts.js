@@ -6,6 +6,7 @@
 "use strict";
 
 const { Events, textOfRecord, afterOfRecord } = require("../../web/kond.js");
+const path = require("path");
 const { columnOf, shown, binaryOfBytes } = require("./text");
 
 const Outcome = Object.fromEntries(Events.map((name, n) => [name, n]));
@@ -99,6 +100,12 @@ class RunFacts {
     }
   }
 
+  // A file's name for a message: relative to the workspace folder when it lies inside it.
+  shownPath(file) {
+    const relative = this.result.root ? path.relative(this.result.root, file) : file;
+    return relative && !relative.startsWith("..") && !path.isAbsolute(relative) ? relative : file;
+  }
+
   // The input of a file (an absolute path): the first that read it.
   inputFor(file) {
     return this.result.inputs.findIndex((input) => input.path === file);
@@ -159,7 +166,7 @@ function diagnosticsOf(run, file, lineLength, options) {
   for (const region of run.regions) {
     if (region.input !== input) continue;
     const by = run.place(region.by);
-    const where = by.path === file ? `line ${by.line + 1}` : `${by.path}, line ${by.line + 1}`;
+    const where = by.path === file ? `line ${by.line + 1}` : `${run.shownPath(by.path)}, line ${by.line + 1}`;
     const d = {
       range: linesRange(region.first - first, region.last - first, lineLength),
       severity: Severity.Hint,
@@ -209,7 +216,7 @@ function whereDefined(run, entry) {
   if (definition && definition.argument !== undefined) return `defined by the argument -D ${definition.argument}`;
   if (!run.definedAt.has(entry)) return "defined by -D";
   const place = run.place(run.definedAt.get(entry));
-  return `defined at ${place.path}, line ${place.line + 1}`;
+  return `defined at ${run.shownPath(place.path)}, line ${place.line + 1}`;
 }
 
 // The hover at a position: the replaced name's entry and value, or what the line's directive did.
@@ -239,7 +246,7 @@ function hoverAt(run, file, position) {
   const ref = records.ref[i];
   if (ref >= 0 && outcome !== "substituted") {
     const by = run.place(ref);
-    lines.push("", `${outcome === "define" ? "inside the left-out region begun by" : "by"} line ${by.line + 1}${by.path === file ? "" : ` of ${by.path}`}: \`${shown(run.text(ref))}\``);
+    lines.push("", `${outcome === "define" ? "inside the left-out region begun by" : "by"} line ${by.line + 1}${by.path === file ? "" : ` of ${run.shownPath(by.path)}`}: \`${shown(run.text(ref))}\``);
   }
   const outLine = records.outLine[i];
   const output = run.result.inputs[run.place(i).input].output;

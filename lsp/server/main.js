@@ -32,4 +32,11 @@ if (!process.argv.some((a) => a === "--stdio" || a.startsWith("--node-ipc") || a
   process.argv.push("--stdio");
 }
 const host = { KondHost, kond: KondHost.create(modules()) };
-startServer(host, lsp.createConnection(lsp.ProposedFeatures.all));
+// The streams are made here so that a message that is no JSON can be answered with a parse error
+// (the protocol library only logs it).
+const reader = new lsp.StreamMessageReader(process.stdin);
+const writer = new lsp.StreamMessageWriter(process.stdout);
+reader.onError((e) => {
+  writer.write({ jsonrpc: "2.0", id: null, error: { code: lsp.ErrorCodes.ParseError, message: e && e.message ? e.message : String(e) } });
+});
+startServer(host, lsp.createConnection(lsp.ProposedFeatures.all, reader, writer));

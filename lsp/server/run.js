@@ -27,13 +27,16 @@ const pathOf = (root, name) => path.resolve(root, Buffer.from(bytesOfBinary(name
 // Runs the arguments; the result says which files it read (result.inputs[k].path).
 async function runArguments(host, settings, workspace) {
   const read = (name) => workspace.bytesOf(pathOf(workspace.root, name));
-  return runWith(host, settings, settings.arguments, read, workspace.root);
+  return runWith(host, settings, commandLineOf(settings), read, workspace.root);
 }
+
+// The settings' command line (text as the editor holds it) as the bytes the program gets: UTF-8.
+const commandLineOf = (settings) => binaryOfBytes(Buffer.from(settings.arguments || "", "utf8"));
 
 // The file `file` (an absolute path) alone, after the arguments' options.
 async function runAlone(host, settings, workspace, file) {
   const own = runNameOf(workspace.root, file);
-  const line = `${settings.arguments} ${host.KondHost.joinCommandLine([own], settings.rules) || own}`.trim();
+  const line = `${commandLineOf(settings)} ${host.KondHost.joinCommandLine([own], settings.rules) || own}`.trim();
   const read = (name) => (name === own ? workspace.bytesOf(file) || empty : empty);
   const result = await runWith(host, settings, line, read, workspace.root);
   result.alone = file;
@@ -52,6 +55,7 @@ async function runWith(host, settings, commandLine, read, root) {
   }
   for (const input of result.inputs) input.path = pathOf(root, input.file);
   result.commandLine = commandLine;
+  result.root = root;
   return result;
 }
 

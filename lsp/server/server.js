@@ -97,6 +97,10 @@ function startServer(host, connection) {
     for (const doc of documents.all()) {
       const file = pathOfUri(doc.uri);
       if (runs.has(file)) continue;
+      if (main.result.refused) {  // no command line of these settings can start
+        runs.set(file, main);
+        continue;
+      }
       runs.set(file, new RunFacts(await runAlone(host, settings, ws, file)));
       if (mine !== generation) return;  // a newer change: this result no longer counts
     }
@@ -112,6 +116,14 @@ function startServer(host, connection) {
       const run = analysis.runs.get(file);
       const diagnostics = run ? diagnosticsOf(run, file, lineLengthIn(doc), settings) : [];
       if (run) diagnostics.push(...endOf(run, file, lineLengthIn(doc)));
+      // A file outside the run of the arguments still hears when that run ends early.
+      if (run && run !== analysis.main && analysis.main) {
+        const own = new Set(diagnostics.map((d) => d.message));
+        for (const d of endOf(analysis.main, file, lineLengthIn(doc))) {
+          const message = d.message.replace("The run ends before this file: ", "");
+          if (!own.has(message) && !own.has(d.message)) diagnostics.push({ ...d, message: `The run of kond.arguments ends early: ${message}` });
+        }
+      }
       connection.sendDiagnostics({ uri: doc.uri, version: doc.version, diagnostics });
       if (inactiveRegions) {
         connection.sendNotification("textDocument/inactiveRegions", {
@@ -138,6 +150,7 @@ function startServer(host, connection) {
     if (!early) return [];
     const text = message || `the run ended with status ${result.status}`;
     if (input < 0) return at(0, `The run ends before this file: ${text}`);
+
     if (end && end.record !== undefined && end.record >= 0) {
       const place = run.place(end.record);
       return place.input === input ? at(place.line, text) : [];

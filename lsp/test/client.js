@@ -25,7 +25,9 @@ class Client {
     this.inactive = new Map();
     this.waiters = [];
     this.configuration = configuration;
+    this.log = [];  // every publication, in order
     this.connection.onNotification("textDocument/publishDiagnostics", (p) => {
+      this.log.push(p);
       this.diagnostics.set(p.uri, p);
       this.wake();
     });
