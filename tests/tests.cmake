@@ -8,6 +8,8 @@ file(GLOB KOND_CORE_TESTS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/engine/*_test.cc
   ${CMAKE_SOURCE_DIR}/src/textio/*_test.cc
   ${CMAKE_SOURCE_DIR}/src/driver/*_test.cc)
+# What an observing run tells is tested on a core built to observe (observe.cmake).
+list(FILTER KOND_CORE_TESTS EXCLUDE REGEX "/observe_test\\.cc$")
 
 # The core once per profile (32-bit counters with 256-byte buffers, and the DOS profile) and per way of
 # scanning lines: the build's own, and the word and byte scans that other machines' programs use.
@@ -36,6 +38,8 @@ foreach(profile IN ITEMS 32 16)
     set_tests_properties(${test_name} PROPERTIES LABELS unit)
   endforeach()
 endforeach()
+
+include(${CMAKE_CURRENT_LIST_DIR}/observe.cmake)
 
 file(GLOB KOND_POSIX_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/posix/*_test.cc)
 if(KOND_POSIX_TESTS)
@@ -144,11 +148,12 @@ add_test(NAME conformance_wasm_dos
   COMMAND ${Python3_EXECUTABLE} ${KOND_RUNNER} --build wasm-dos --program ${KOND_WEB_BUILD}/kond-dos.wasm ${KOND_CASES})
 set_tests_properties(conformance_wasm conformance_wasm_dos PROPERTIES LABELS conformance)
 add_test(NAME web_line_view COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/line_view_test.js ${KOND_WEB_BUILD})
+add_test(NAME web_events COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/events_test.js ${KOND_WEB_BUILD})
 add_test(NAME web_browser
   COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/browser_test.js --page ${KOND_WEB_BUILD}/index.html
           --program $<TARGET_FILE:kond> --example ${CMAKE_SOURCE_DIR}/examples/report.src
           --screenshot ${KOND_WEB_BUILD}/playground.png)
-set_tests_properties(web_line_view web_browser PROPERTIES LABELS web)
+set_tests_properties(web_line_view web_events web_browser PROPERTIES LABELS web)
 set_tests_properties(web_browser PROPERTIES TIMEOUT 300)
 include(${CMAKE_SOURCE_DIR}/tests/playground.cmake)
 

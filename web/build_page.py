@@ -13,6 +13,9 @@ import os
 import re
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The page's script, one file per section, joined in this order inside one function: the shared
+# helpers first, the wiring that makes the sections and starts the page last.
+PAGE_PARTS = ("base", "runner", "cards", "kept", "view", "result", "downloads", "sharing", "wiring")
 
 
 def read(name: str) -> str:
@@ -38,6 +41,11 @@ def own(name: str) -> str:
     return text
 
 
+def page_script() -> str:
+    parts = [own(os.path.join("page", f"{name}.js")) for name in PAGE_PARTS]
+    return '(function () {\n"use strict";\n\n' + "\n".join(parts) + "})();\n"
+
+
 def main() -> int:
     ap = argparse.ArgumentParser()
     ap.add_argument("--native", required=True)
@@ -60,7 +68,7 @@ def main() -> int:
         "/*STYLE*/": own("style.css"),
         "/*DATA*/": data(payload),
         "/*HOST*/": own("kond.js"),
-        "/*PAGE*/": own("page.js"),
+        "/*PAGE*/": page_script(),
     }
     for mark, text in pieces.items():
         if page.count(mark) != 1:

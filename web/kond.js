@@ -6,13 +6,19 @@
 //   const host = KondHost.create({native: bytesOrModule, dos: bytesOrModule});
 //   const result = await host.run(request);           // lines as objects
 //   const full = await host.runRecords(request, {progress(lines) {}});  // lines as typed-array records
+//   const words = await host.vocabulary("native");     // the module's names for its numbers, its limits
+//   const args = await host.splitCommandLine(text, "native");  // the arguments the program takes
 //   KondHost.serve(self);                              // in a worker: answers runs posted to it
 //
 // request: {args?: string[], commandLine?: string, files: {NAME: Uint8Array}, stdin?: Uint8Array,
 //           rules?: "native" | "dos", read?(NAME) -> Uint8Array | null}
+// result:  {status, stdout: Uint8Array, files: {NAME: Uint8Array}, lines: [...], inputs: [...],
+//           defines: [...], end: {...} | null, names, limits, error?}
 // read, when given, answers for a name the folder does not hold when the run first opens it to read
 // (null: there is no such file); the editor's server reads its workspace that way.
-// result:  {status, stdout: Uint8Array, files: {NAME: Uint8Array}, lines: [...], inputs: [...], error?}
+//
+// The numbers the core reports (what became of a line, how a run ended, a line's note) and its limits
+// come with their names from the module itself (kond_vocabulary), never from this file.
 //
 // In every string of a request or result each character stands for one byte (codes 0 to 255). The
 // folder holds files only; its names are compared byte for byte (letter case counts, "./a" is not "a").
@@ -21,21 +27,9 @@
 
   // platform::CommandLine kinds.
   const CommandKind = { Split: 0, WindowsText: 1, DosTail: 2 };
-  // The numbers of LineOutcome and FileEvent (src/engine/line_outcome.h), in their order.
-  const Events = [
-    "file-begins", "file-ends", "kept", "substituted", "define", "conditional-leaves-out",
-    "conditional-keeps", "conditional-counted", "endif-ends-region", "endif-active",
-    "endif-inside-region", "left-out",
-  ];
-  const FailureFileNotFound = 2;
-  const FailureAccessDenied = 5;
-  const FailureInvalidHandle = 6;
   const StandardInput = 0;
   const StandardOutput = 1;
   const FirstFileHandle = 5;
-  // The most bytes the module's command-line room takes (with the NUL it adds), and the DOS tail field.
-  const CommandRoom = 65536;
-  const DosTailRoom = 127;
   const ProgramName = "KOND";
 
   function binaryOf(bytes) {
@@ -95,8 +89,8 @@
     }
   }
 
-  // The command line as the module takes it: its kind and its bytes.
-  function commandLineOf(request, rules) {
+  // The command line as the module takes it: its kind and its bytes. limits: the module's.
+  function commandLineOf(request, rules, limits) {
     if (request.args !== undefined && request.commandLine !== undefined) {
       throw new TypeError("give either args or commandLine, not both");
     }
@@ -111,14 +105,92 @@
       return { kind: CommandKind.Split, bytes: bytesOf(text, "args") };
     }
     const line = request.commandLine === undefined ? "" : request.commandLine;
+    return commandTextOf(line, rules, limits);
+  }
+
+  // A command line's text (after the program's name) as the module takes it: a DOS tail by the DOS
+  // rules, otherwise a Windows command line.
+  function commandTextOf(line, rules, limits) {
     if (rules === "dos") {
       const tail = bytesOf(line, "commandLine");
-      if (tail.length > DosTailRoom) {
-        throw new RangeError(`a DOS command line holds at most ${DosTailRoom} characters (this one has ${tail.length})`);
+      if (tail.length > limits.dosTail) {
+        throw new RangeError(`a DOS command line holds at most ${limits.dosTail} characters (this one has ${tail.length})`);
       }
       return { kind: CommandKind.DosTail, bytes: tail };
     }
     return { kind: CommandKind.WindowsText, bytes: bytesOf(`${ProgramName} ${line}\0`, "commandLine") };
+  }
+
+  // The imports of a module that is not running a program (vocabulary, split): the calls given, every
+  // other one refused.
+  function quietImports(module, given) {
+    const kond = {};
+    for (const d of WebAssembly.Module.imports(module)) {
+      if (d.module === "kond" && d.kind === "function") {
+        kond[d.name] = given[d.name] || (() => { throw new Error(`the module called ${d.name} unasked`); });
+      }
+    }
+    return { kond };
+  }
+
+  // The module's vocabulary: the names of the numbers it reports, in their order, and its limits.
+  //   names: {events, ends, notes} (arrays of names by number); limits: {defines, name, value, line,
+  //   fileName, extension, dosTail, commandRoom, ...}; failures: {name: number}.
+  function vocabularyOf(module) {
+    const groups = {};
+    const word = (group, name, value) => {
+      (groups[group] = groups[group] || []).push([name, value]);
+    };
+    let memory = null;
+    const text = (pointer, length) => binaryOf(new Uint8Array(memory.buffer, pointer, length));
+    return WebAssembly.instantiate(module, quietImports(module, {
+      vocabulary_word(group, groupLength, name, nameLength, value) {
+        word(text(group, groupLength), text(name, nameLength), value);
+      },
+    })).then((instance) => {
+      memory = instance.exports.memory;
+      instance.exports.kond_vocabulary();
+      const list = (group) => {
+        const names = [];
+        for (const [name, value] of groups[group] || []) names[value] = name;
+        return names;
+      };
+      const table = (group) => Object.fromEntries(groups[group] || []);
+      return { names: { events: list("event"), ends: list("end"), notes: list("note") }, limits: table("limit"),
+        failures: table("failure") };
+    });
+  }
+
+  // The arguments that the module's own split makes of a command line's text (after the program's
+  // name): a Windows command line, or by the DOS rules a DOS tail. instance: made by splitterOf.
+  function splitterOf(module, limits) {
+    let command = null;
+    let args = null;
+    let memory = null;
+    const imports = quietImports(module, {
+      command_line_kind: () => command.kind,
+      command_line(pointer, capacity) {
+        if (command.bytes.length >= capacity) return -1;
+        new Uint8Array(memory.buffer, pointer, command.bytes.length).set(command.bytes);
+        return command.bytes.length;
+      },
+      argument(pointer, length) {
+        args.push(binaryOf(new Uint8Array(memory.buffer, pointer, length)));
+      },
+      exit(status) {
+        throw new Exited(status);
+      },
+    });
+    return WebAssembly.instantiate(module, imports).then((instance) => {
+      memory = instance.exports.memory;
+      return (line, rules) => {
+        command = commandTextOf(line, rules, limits);
+        if (command.bytes.length >= limits.commandRoom) throw new RangeError("the command line is too long");
+        args = [];
+        instance.exports.kond_split();
+        return args;
+      };
+    });
   }
 
   // Grows by doubling: one typed array for each field of the line records.
@@ -131,7 +203,7 @@
   // The line records of one run, built from the core's reports as it runs: one entry per input line
   // in typed arrays (so that a run of any size costs a few bytes a line and crosses from a worker
   // without a copy), the lines' bytes in one buffer.
-  //   outcome[i]  an index into Events; entry[i] the entry a substitution used or a "#define " recorded
+  //   outcome[i]  an index into names.events; entry[i] the entry a substitution used or a "#define " recorded
   //   ref[i]      the record that explains line i, or -1: for a substitution, the "#define " line that
   //               recorded its entry (-1: from -D); for a definition inside a left-out region and for
   //               every line of or ending such a region, the directive line that began it
@@ -139,8 +211,21 @@
   //               substitution, or the value a "#define " line recorded, follows the text as read, from
   //               afterAt[i]
   //   outLine[i]  the line's number in its output file, or 0 when it was not written
+  //   replacedAt[i] for a substitution, where (from 0) the replaced name stood in the line as read; -1
+  //   note[i]     an index into names.notes: a rule the line ran into that its writer may not have meant
+  //   cut         record -> the line's length as read, for the lines cut at the line limit
+  //   unreplaced  record -> {entry, at}: for a substitution, the entry that would have replaced had the
+  //               replaced name not stood there (a name left unreplaced), and where it stands
   class LineRecords {
-    constructor(progress) {
+    constructor(names, progress) {
+      this.names = names;
+      this.replacedAt = new Int16Array(1024);
+      this.note = new Uint8Array(1024);
+      this.cut = new Map();
+      this.unreplaced = new Map();
+      this.defines = [];
+      this.end = null;
+      this.argument = 0;
       this.count = 0;
       this.capacity = 1024;
       this.outcome = new Uint8Array(this.capacity);
@@ -159,20 +244,51 @@
       this.definedAt = new Map();  // entry number -> the record of its "#define " line
       this.progress = progress;
     }
-    event(kind, entry, before, after) {
-      if (kind === 0) {  // file-begins
+    file(kind, depth, active) {
+      if (this.names.events[kind] === "file-begins") {
         this.current = { file: this.lastOpened, output: this.lastCreated, first: this.count, lines: 0, written: 0, complete: false };
         this.inputs.push(this.current);
         return;
       }
-      if (kind === 1) {  // file-ends
-        this.current.complete = true;
-        return;
+      // At its end: the regions still open carry over into the next file.
+      this.current.complete = true;
+      this.current.end = { depth, active: active !== 0 };
+    }
+    // Where the core was: an argument (from 1) and, in the file it names, a line (from 1; 0 outside
+    // its lines).
+    place(argument, line) {
+      const at = {};
+      if (argument > 0) at.argument = argument;
+      if (line > 0 && this.current && !this.current.complete) {
+        at.file = this.current.file;
+        at.number = line;
+        at.input = this.inputs.length - 1;
       }
+      return at;
+    }
+    define(entry, name, nameWritten, value, valueWritten, expanded, sameNameAs, argument, line) {
+      const from = line > 0 ? this.place(0, line) : { argument };
+      if (line > 0) from.record = this.count;  // the record its "#define " line is about to get
+      const define = { entry, name: binaryOf(name), value: binaryOf(value), expanded: binaryOf(expanded), from,
+        nameWritten, valueWritten, nameCut: nameWritten > name.length, valueCut: valueWritten > value.length };
+      if (sameNameAs > 0) define.sameNameAs = sameNameAs;
+      this.defines.push(define);
+    }
+    finishWith(end, status, failure, place, argument, line) {
+      const kind = this.names.ends[end];
+      this.end = { kind, status, ...this.place(argument, line) };
+      if (kind === "failure") {
+        this.end.failure = failure;
+        this.end.place = place >>> 0;
+      }
+    }
+    line(kind, entry, before, after, lengthAsRead, replacedAt, unreplacedEntry, unreplacedAt, note) {
       const i = this.count;
       if (i === this.capacity) {
         const size = this.capacity * 2;
-        for (const field of ["outcome", "entry", "ref", "textEnd", "afterAt", "outLine"]) this[field] = grown(this[field], size);
+        for (const field of ["outcome", "entry", "ref", "textEnd", "afterAt", "outLine", "replacedAt", "note"]) {
+          this[field] = grown(this[field], size);
+        }
         this.capacity = size;
       }
       this.count = i + 1;
@@ -183,7 +299,8 @@
       if (after.length > this.widest) this.widest = after.length;
       let ref = -1;
       let out = 0;
-      switch (Events[kind]) {
+      const outcome = this.names.events[kind];
+      switch (outcome) {
         case "kept":
           out = ++this.current.written;
           break;
@@ -214,10 +331,14 @@
           break;
       }
       this.outcome[i] = kind;
-      this.entry[i] = kind === 3 || kind === 4 ? entry : 0;
+      this.entry[i] = outcome === "substituted" || outcome === "define" ? entry : 0;
       this.ref[i] = ref;
       this.textEnd[i] = this.bytes.length;
       this.outLine[i] = out;
+      this.replacedAt[i] = replacedAt;
+      this.note[i] = note;
+      if (lengthAsRead > before.length) this.cut.set(i, lengthAsRead);
+      if (unreplacedEntry > 0) this.unreplaced.set(i, { entry: unreplacedEntry, at: unreplacedAt });
       if (this.progress && (i & 8191) === 8191) this.progress(i + 1);
     }
     // The records alone, cut to their count (views, not copies): what a result carries.
@@ -232,6 +353,10 @@
         textEnd: this.textEnd.subarray(0, n),
         afterAt: this.afterAt.subarray(0, n),
         outLine: this.outLine.subarray(0, n),
+        replacedAt: this.replacedAt.subarray(0, n),
+        note: this.note.subarray(0, n),
+        cut: this.cut,
+        unreplaced: this.unreplaced,
         bytes: this.bytes.bytes(),
       };
     }
@@ -260,7 +385,9 @@
 
   // The records as one object per line (what run answers):
   //   {file, input, number, outcome, text, entry?, after?, definedAt?, by?, insideLeftOutRegion?}
-  function linesOf(records, inputs) {
+  // and, with facts, what the core knows of the line beyond its outcome:
+  //   {replaced?: {at, length}, unreplaced?: {entry, at}, cut?: {lengthAsRead}, note?}
+  function linesOf(records, inputs, names, defines, facts) {
     const lines = new Array(records.count);
     const place = (i) => {
       const input = inputOf(inputs, i);
@@ -269,7 +396,7 @@
     let input = 0;
     for (let i = 0; i < records.count; i++) {
       while (input + 1 < inputs.length && inputs[input + 1].first <= i) input += 1;
-      const kind = Events[records.outcome[i]];
+      const kind = names.events[records.outcome[i]];
       const line = { file: inputs[input].file, input, number: i - inputs[input].first + 1, outcome: kind,
         text: binaryOf(textOfRecord(records, i)) };
       const ref = records.ref[i];
@@ -278,6 +405,10 @@
           line.entry = records.entry[i];
           line.after = binaryOf(afterOfRecord(records, i));
           line.definedAt = ref >= 0 ? place(ref) : null;
+          if (facts && records.replacedAt[i] >= 0) {
+            line.replaced = { at: records.replacedAt[i], length: defines[line.entry - 1].name.length };
+          }
+          if (facts && records.unreplaced.has(i)) line.unreplaced = { ...records.unreplaced.get(i) };
           break;
         case "define":
           line.entry = records.entry[i];
@@ -291,55 +422,24 @@
           line.by = ref >= 0 ? place(ref) : null;
           break;
       }
+      if (facts && records.cut.has(i)) line.cut = { lengthAsRead: records.cut.get(i) };
+      if (facts && records.note[i] !== 0) line.note = names.notes[records.note[i]];
       lines[i] = line;
     }
     return lines;
   }
 
-  // The inputs as run answers them: {file, lines, complete}.
-  const inputsOf = (inputs) => inputs.map((i) => ({ file: i.file, lines: i.lines, complete: i.complete }));
+  // The inputs as run answers them: {file, lines, complete, end?: {depth, active}} (end: the nesting
+  // count and whether lines were active when the file ended).
+  const inputsOf = (inputs) => inputs.map((i) => {
+    const input = { file: i.file, lines: i.lines, complete: i.complete };
+    if (i.end) input.end = { ...i.end };
+    return input;
+  });
 
-  // The arguments as the program will take them from a command line: split as KOND.EXE splits its
-  // command line (blanks and control bytes separate; "..." and '...' group, a doubled quote is dropped)
-  // or, by the DOS rules, at blanks only. A string of bytes in, the arguments out.
-  function splitCommandLine(line, rules) {
-    const args = [];
-    if (rules === "dos") {
-      for (const word of line.slice(0, DosTailRoom).split(/[\x00-\x20]+/)) if (word) args.push(word);
-      return args;
-    }
-    const separator = (c) => c >= 1 && c <= 32;
-    let p = 0;
-    const code = (at) => (at < line.length ? line.charCodeAt(at) : 0);
-    for (;;) {
-      while (separator(code(p))) p++;
-      if (code(p) === 0) break;
-      let arg = "";
-      let quoting = null;
-      for (;;) {
-        const c = code(p);
-        if (c === 0) break;
-        if (quoting === null && separator(c)) break;
-        const ch = line[p];
-        if ((ch === '"' && quoting !== "'") || (ch === "'" && quoting !== '"')) {
-          if (line[p + 1] === ch) {
-            p += 2;
-            continue;
-          }
-          quoting = quoting === null ? ch : null;
-          p++;
-          continue;
-        }
-        arg += ch;
-        p++;
-      }
-      args.push(arg);
-    }
-    return args;
-  }
-
-  // The command line (after the program's name) that splitCommandLine splits into these arguments, or
-  // null when the rules cannot say it (by the DOS rules an argument cannot be empty or hold a blank).
+  // The command line (after the program's name) that the module's split (host.splitCommandLine) splits
+  // into these arguments, or null when the rules cannot say it (by the DOS rules an argument cannot be
+  // empty or hold a blank). Only the way back is written here: the split itself is the core's.
   function joinCommandLine(args, rules) {
     if (rules === "dos") {
       if (args.some((a) => a === "" || /[\x00-\x20]/.test(a))) return null;
@@ -366,10 +466,10 @@
   }
 
   // options: {progress(linesDone)} called now and then while the core runs.
-  function instantiateRun(module, request, options) {
+  function instantiateRun(module, vocabulary, request, options) {
     const rules = request.rules === undefined ? "native" : request.rules;
-    const command = commandLineOf(request, rules);
-    if (command.bytes.length >= CommandRoom) throw new RangeError("the command line is too long");
+    const command = commandLineOf(request, rules, vocabulary.limits);
+    if (command.bytes.length >= vocabulary.limits.commandRoom) throw new RangeError("the command line is too long");
     const folder = new Map();
     const files = request.files || {};
     for (const name of Object.keys(files)) {
@@ -383,7 +483,8 @@
     const stdout = new Growing();
     const handles = new Map();
     let nextHandle = FirstFileHandle;
-    const view = new LineRecords(options && options.progress);
+    const view = new LineRecords(vocabulary.names, options && options.progress);
+    const failures = vocabulary.failures;
     const created = new Set();
     let memory = null;
 
@@ -405,14 +506,14 @@
                 folder.set(name, file);
               }
             }
-            if (!file) return -FailureFileNotFound;
+            if (!file) return -failures.fileNotFound;
             handles.set(nextHandle, { name, file, reading: true, at: 0 });
             view.lastOpened = name;
             return nextHandle++;
           }
           // The file being read keeps its bytes: it cannot be created over while it is open.
           for (const open of handles.values()) {
-            if (open.reading && open.name === name) return -FailureAccessDenied;
+            if (open.reading && open.name === name) return -failures.accessDenied;
           }
           const file = new Growing();
           folder.set(name, file);
@@ -429,8 +530,8 @@
             return n;
           }
           const open = handles.get(handle);
-          if (!open) return -FailureInvalidHandle;
-          if (!open.reading) return -FailureAccessDenied;
+          if (!open) return -failures.invalidHandle;
+          if (!open.reading) return -failures.accessDenied;
           const n = Math.max(0, Math.min(size, open.file.length - open.at));
           bytesAt(pointer, n).set(open.file.data.subarray(open.at, open.at + n));
           open.at += n;
@@ -443,14 +544,14 @@
             return size;
           }
           const open = handles.get(handle);
-          if (!open) return -FailureInvalidHandle;
-          if (open.reading) return -FailureAccessDenied;
+          if (!open) return -failures.invalidHandle;
+          if (open.reading) return -failures.accessDenied;
           open.file.append(bytes);
           return size;
         },
         close(handle) {
           if (handle === StandardInput || handle === StandardOutput) return 0;
-          return handles.delete(handle) ? 0 : -FailureInvalidHandle;
+          return handles.delete(handle) ? 0 : -failures.invalidHandle;
         },
         // Standard output is the page's console; standard input and the files are not devices.
         is_device(handle) {
@@ -470,9 +571,24 @@
           bytesAt(pointer, command.bytes.length).set(command.bytes);
           return command.bytes.length;
         },
-        observe_line(event, entry, before, beforeLength, after, afterLength) {
-          view.event(event, entry, bytesAt(before, beforeLength), afterLength > 0 ? bytesAt(after, afterLength) : none);
+        observe_line(event, entry, before, beforeLength, after, afterLength, lengthAsRead, replacedAt, replacedLength,
+          unreplacedEntry, unreplacedAt, note) {
+          view.line(event, entry, bytesAt(before, beforeLength), afterLength > 0 ? bytesAt(after, afterLength) : none,
+            lengthAsRead, replacedAt, unreplacedEntry, unreplacedAt, note);
         },
+        observe_file(event, depth, active) {
+          view.file(event, depth, active);
+        },
+        observe_define(entry, name, nameLength, nameWritten, value, valueLength, valueWritten, expanded, expandedLength,
+          sameNameAs, argument, line) {
+          view.define(entry, bytesAt(name, nameLength), nameWritten, bytesAt(value, valueLength), valueWritten,
+            bytesAt(expanded, expandedLength), sameNameAs, argument, line);
+        },
+        observe_end(end, status, failure, place, argument, line) {
+          view.finishWith(end, status, failure, place, argument, line);
+        },
+        vocabulary_word() {},
+        argument() {},
       },
     };
 
@@ -495,7 +611,8 @@
       }
       const coreMs = now() - started;
       // created: the names of the files the run created (or emptied), in the order it first did.
-      const result = { status, stdout: stdout.bytes(), files: {}, created: [...created], records: view.finish(), inputs: view.inputs, coreMs };
+      const result = { status, stdout: stdout.bytes(), files: {}, created: [...created], records: view.finish(), inputs: view.inputs,
+        defines: view.defines, end: view.end, names: vocabulary.names, limits: vocabulary.limits, coreMs };
       for (const [name, file] of folder) result.files[name] = file.bytes();
       if (error !== undefined) result.error = error;
       return result;
@@ -513,23 +630,58 @@
       }
       return compiled[rules];
     };
-    const records = (request, options) =>
-      moduleFor(request.rules === undefined ? "native" : request.rules).then((m) => instantiateRun(m, request, options));
+    const vocabularies = {};
+    const vocabularyFor = (rules) => {
+      if (!vocabularies[rules]) vocabularies[rules] = moduleFor(rules).then(vocabularyOf);
+      return vocabularies[rules];
+    };
+    const splitters = {};
+    const splitterFor = (rules) => {
+      if (!splitters[rules]) {
+        splitters[rules] = Promise.all([moduleFor(rules), vocabularyFor(rules)]).then(([m, v]) => splitterOf(m, v.limits));
+      }
+      return splitters[rules];
+    };
+    const records = (request, options) => {
+      const rules = request.rules === undefined ? "native" : request.rules;
+      return Promise.all([moduleFor(rules), vocabularyFor(rules)]).then(([m, v]) => instantiateRun(m, v, request, options));
+    };
     return {
-      // The answer of the scripting surface: one object per line.
-      run(request) {
-        return records(request).then(answer);
+      // The answer of the scripting surface: one object per line. options: {lineFacts: true} puts
+      // each line's facts on its object too.
+      run(request, options) {
+        return records(request).then((result) => answer(result, options));
       },
       // The same run with its lines as records (LineRecords); inputs also say where their records
       // begin (first), their output file (output) and how many lines they wrote (written).
       runRecords: records,
+      // The module's names for the numbers it reports and its limits: {names, limits, failures}.
+      vocabulary(rules = "native") {
+        return vocabularyFor(rules);
+      },
+      // The arguments the program takes from this command line (after the program's name): split by
+      // the module itself, as KOND.EXE splits its command line or, by the DOS rules, its tail.
+      splitCommandLine(line, rules = "native") {
+        return splitterFor(rules).then((split) => split(line, rules));
+      },
     };
   }
 
-  // A result with records made into the answer of run: {status, stdout, files, lines, inputs, error?}.
-  function answer(result) {
+  // A result with records made into the answer of run: {status, stdout, files, lines, inputs, defines,
+  // end, names, limits, error?}.
+  //   defines: each definition as the core recorded it, in entry order: {entry, name, value, expanded,
+  //     from: {argument} (a -D, its name's argument from 1) | {file, number, input, record},
+  //     nameWritten, valueWritten, nameCut, valueCut, sameNameAs?} (name and value as stored, cut to
+  //     their lengths; value before and expanded after the earlier entries were brought in; sameNameAs
+  //     the first earlier entry of the same name, which keeps replacing it)
+  //   end: how the run ended: {kind (a name of names.ends), status, failure?, place?, argument?, file?,
+  //     number?, input?}, or null when the core did not say (it stopped)
+  function answer(result, options) {
+    const facts = Boolean(options && options.lineFacts);
     const out = { status: result.status, stdout: result.stdout, files: result.files,
-      lines: linesOf(result.records, result.inputs), inputs: inputsOf(result.inputs) };
+      lines: linesOf(result.records, result.inputs, result.names, result.defines, facts), inputs: inputsOf(result.inputs),
+      defines: result.defines.map((d) => ({ ...d, from: { ...d.from } })), end: result.end && { ...result.end },
+      names: result.names, limits: result.limits };
     if (result.error !== undefined) out.error = result.error;
     return out;
   }
@@ -561,8 +713,7 @@
 
   const now = () => (typeof performance !== "undefined" ? performance.now() : Date.now());
 
-  const api = { create, serve, answer, binaryOf, bytesOf, Events, splitCommandLine, joinCommandLine,
-    textOfRecord, afterOfRecord, inputOf };
+  const api = { create, serve, answer, binaryOf, bytesOf, joinCommandLine, textOfRecord, afterOfRecord, inputOf };
   if (typeof module === "object" && module.exports) {
     module.exports = api;
   } else {

@@ -16,7 +16,12 @@ void Ask(const char* first, const FileName& name, const char* second, Place prom
   CheckFailure(promptPlace);
   ReadLine(StandardInput, answer);
   CheckFailure(answerPlace);
-  if (answer.length == 0) EndRun(0);
+  if (answer.length == 0) {
+    if constexpr (ObserveLines) {
+      ObserveEnd(promptPlace == PlaceInputPrompt ? RunEnd::InputNameRefused : RunEnd::OutputNameRefused, 0, 0, 0);
+    }
+    EndRun(0);
+  }
 }
 
 }  // namespace
@@ -54,6 +59,7 @@ void OpenOutputFile(FileName argument, TextView extension, TextFile& file) {
       WriteText(StandardOutput, ") are same.");
       EndLine(StandardOutput);
       CheckFailure(PlaceSameName);
+      if constexpr (ObserveLines) ObserveEnd(RunEnd::SameName, 0, 0, 0);
       EndRun(0);
     }
     CreateForWriting(file, derived);

@@ -1,38 +1,140 @@
-// The line loop as the playground's line view sees it. Only the build that observes lines (ObserveLines)
-// refers to these, and its program defines them; in the console programs nothing calls them.
+// The run as the playground sees it: what became of every line, each definition as it is recorded, the
+// bounds of each file and how the run ended (textio's ObserveEnd). Only the build that observes runs
+// (ObserveLines) refers to these, and its program defines them; in the console programs nothing calls
+// them.
 #pragma once
 
+#include "engine/conditions.h"
 #include "engine/define_table.h"
 #include "engine/line_outcome.h"
+#include "engine/lookalike.h"
+#include "engine/substitute.h"
 #include "textio/fixed_string.h"
+#include "textio/text_file.h"
 
 namespace kond {
 
-void ObserveFile(FileEvent event);
+// What the core knows of a line beyond its outcome.
+struct LineFacts {
+  int32_t lengthAsRead;     // bytes before its line end; above 255 the line was cut to 255
+  Counter replacedAt;       // a substituted line: where (from 0) the replaced name stood; otherwise -1
+  Counter replacedLength;   // and how long it was; otherwise 0
+  // A substituted line: the entry that would have replaced had the replaced name not stood there
+  // (another name left unreplaced, KOND making one substitution a line), and where (from 0) it stands in
+  // the line as read; 0 and -1 when none.
+  Counter unreplacedEntry;
+  Counter unreplacedAt;
+  LineNote note;
+};
+
+// A definition as it is recorded.
+struct DefineFacts {
+  Counter entry;
+  TextView name;           // as stored (cut to 40)
+  Counter nameLength;      // as written
+  TextView value;          // as stored (cut to 70), before the earlier entries are brought in
+  Counter valueLength;     // as written
+  TextView expanded;       // as it stands in the table, the earlier entries brought in
+  Counter sameNameAs;      // the first earlier entry with this very name, or 0
+  Counter argument;        // the argument being handled: a -D's name, or the file whose line it is
+  Counter line;            // the line (from 1) of that file; 0 for a -D argument
+};
+
+// A file's bounds; at its end, the nesting count and whether lines are active (regions still open
+// carry over into the next file).
+void ObserveFile(FileEvent event, Counter depth, bool active);
 // `entry` is the entry a "#define " line recorded or the one that replaced a name (0 for none);
 // `before` is the line as read, `after` as written (the same text unless it was substituted); for a
 // "#define " line that recorded an entry, `after` is the value recorded, earlier entries brought in.
-void ObserveLine(LineOutcome outcome, Counter entry, TextView before, TextView after);
+void ObserveLine(LineOutcome outcome, Counter entry, TextView before, TextView after, const LineFacts& facts);
+void ObserveDefine(const DefineFacts& facts);
 
-// The seam in the line loop: remembers the line as read and tells what became of it. Only the build
-// that observes lines instantiates the first form; the console programs get the empty one.
+// The seam in the argument walk and the line loop: remembers where the run is and the line as read,
+// and tells what became of it. Only the build that observes runs instantiates the first form; the
+// console programs get the empty one.
 template <bool Observing>
 struct LineObserver {
   static inline LineBuffer before;
-  static void File(FileEvent event) { ObserveFile(event); }
-  static void Read(const LineBuffer& line) { before = line; }
-  static void Tell(LineOutcome outcome, Counter entry, const LineBuffer& after, const DefineTable& table) {
+  static inline int32_t lengthAsRead;
+  static inline Counter argument;  // the argument being handled (from 1); 0 before and after the walk
+  static inline Counter line;      // the line being handled (from 1) in the file open; 0 outside its lines
+
+  static void Argument(Counter n) {
+    argument = n;
+    line = 0;
+  }
+  static void File(FileEvent event, const ConditionState& conditions) {
+    line = 0;
+    ObserveFile(event, conditions.depth, conditions.active);
+  }
+  static void Read(const LineBuffer& text) {
+    before = text;
+    lengthAsRead = text.length + lineExcess;
+    line = Increment(line);
+  }
+  static void Tell(LineOutcome outcome, Counter entry, const LineBuffer& after, const DefineTable& table,
+                   const ConditionState& conditions) {
+    LineFacts facts{lengthAsRead, -1, 0, 0, -1, LineNote::None};
+    if (outcome == LineOutcome::Substituted) Unreplaced(table, entry, facts);
+    if (outcome == LineOutcome::Kept || outcome == LineOutcome::Substituted || outcome == LineOutcome::LeftOut) {
+      facts.note = LookalikeOf(before);
+    } else if (outcome == LineOutcome::EndifActive && conditions.depth < 0) {
+      facts.note = LineNote::EndifWithoutRegion;
+    }
     const bool recorded = outcome == LineOutcome::Define && entry > 0;
-    ObserveLine(outcome, entry, before.View(), recorded ? table.values[entry - 1].View() : after.View());
+    ObserveLine(outcome, entry, before.View(), recorded ? table.values[entry - 1].View() : after.View(), facts);
+  }
+  // name and value as written: a -D argument's name, or what ScanDefineLine finds in a "#define " line.
+  static void Define(const DefineTable& table, Counter entry, TextView name, TextView value, bool fromLine) {
+    DefineFacts facts;
+    facts.entry = entry;
+    facts.name = table.names[entry - 1].View();
+    facts.nameLength = name.length;
+    const Counter stored = value.length < DefineValue::capacity ? value.length : DefineValue::capacity;
+    facts.value = TextView{value.data, stored};
+    facts.valueLength = value.length;
+    facts.expanded = table.values[entry - 1].View();
+    facts.sameNameAs = 0;
+    for (Counter k = 1; k < entry && facts.sameNameAs == 0; ++k) {
+      if (SameText(table.names[k - 1].View(), facts.name)) facts.sameNameAs = k;
+    }
+    facts.argument = argument;
+    facts.line = fromLine ? line : 0;
+    ObserveDefine(facts);
+  }
+
+ private:
+  // Where entry k replaced in the line as read, and which entry would replace were that name not there:
+  // the line as read with the replaced name's bytes made NUL, looked at as substitution looks.
+  static void Unreplaced(const DefineTable& table, Counter k, LineFacts& facts) {
+    const Counter at = replacedAt;
+    facts.replacedAt = at;
+    facts.replacedLength = table.names[k - 1].length;
+    // Masked in place, and put back.
+    char saved[NameLength];
+    for (Counter i = 0; i < facts.replacedLength; ++i) {
+      saved[i] = before.data[at + i];
+      before.data[at + i] = '\0';
+    }
+    Counter other = 0;
+    const Counter found = FindReplacingEntry(table.index, table.names, before.data, before.length, &other);
+    for (Counter i = 0; i < facts.replacedLength; ++i) before.data[at + i] = saved[i];
+    if (found != 0 && found != k) {
+      facts.unreplacedEntry = found;
+      facts.unreplacedAt = other;
+    }
   }
 };
 
 // Inlined whatever the optimisation, so that no call of it is left even in an unoptimised build.
 template <>
 struct LineObserver<false> {
-  [[gnu::always_inline]] static void File(FileEvent) {}
+  [[gnu::always_inline]] static void Argument(Counter) {}
+  [[gnu::always_inline]] static void File(FileEvent, const ConditionState&) {}
   [[gnu::always_inline]] static void Read(const LineBuffer&) {}
-  [[gnu::always_inline]] static void Tell(LineOutcome, Counter, const LineBuffer&, const DefineTable&) {}
+  [[gnu::always_inline]] static void Tell(LineOutcome, Counter, const LineBuffer&, const DefineTable&,
+                                          const ConditionState&) {}
+  [[gnu::always_inline]] static void Define(const DefineTable&, Counter, TextView, TextView, bool) {}
 };
 
 }  // namespace kond

@@ -61,11 +61,11 @@ void HandleFileArgument(RunState& run, TextView argument) {
   OpenOutputFile(name, run.outputExtension.View(), outputFile);
   LeaveStep();
   run.fileProcessed = true;
-  Observer::File(FileEvent::Begins);
+  if constexpr (ObserveLines) Observer::File(FileEvent::Begins, run.conditions);
   EnterStep(PlaceCallProcessFile);
   ProcessFile(run, inputFile, outputFile);
   LeaveStep();
-  Observer::File(FileEvent::Ends);
+  if constexpr (ObserveLines) Observer::File(FileEvent::Ends, run.conditions);
 }
 
 }  // namespace
@@ -83,20 +83,21 @@ void ShowUsage() {
   WriteText(StandardOutput, "usage: KOND [-E ext] [-D defname] flnm [flnm2] [flnm3] ...");
   EndLine(StandardOutput);
   CheckFailure(PlaceUsage);
+  if constexpr (ObserveLines) ObserveEnd(RunEnd::Usage, 0, 0, 0);
   EndRun(0);
 }
 
 void ProcessFile(RunState& run, TextFile& input, TextFile& output) {
-  // What became of each line is told only where lines are observed (the playground); in the console
-  // programs the observer is empty and the loop is what it would be without it.
+  // What became of each line is told only where runs are observed (the playground); in the console
+  // programs no call of the observer is left and the loop is what it would be without it.
   bool atEnd;
   do {
     ReadLine(input, line);
+    if constexpr (ObserveLines) Observer::Read(line);
     CheckFailure(PlaceReadLine);
-    Observer::Read(line);
     Counter entry = 0;
     const LineOutcome outcome = HandleLine(run, line, output, &entry);
-    Observer::Tell(outcome, entry, line, run.defines);
+    if constexpr (ObserveLines) Observer::Tell(outcome, entry, line, run.defines, run.conditions);
     atEnd = AtEndOfInput(input);
     CheckFailure(PlaceEndOfInput);
   } while (!atEnd);
@@ -107,12 +108,23 @@ void ProcessFile(RunState& run, TextFile& input, TextFile& output) {
 }
 
 void DefineFromOption(DefineTable& table, TextView name) {
-  if (AddDefine(table, name, TextView{"", 0}) == TableFull) FailTooManyDefines(nullptr);
+  if constexpr (ObserveLines) {
+    const Counter entry = AddDefine(table, name, TextView{"", 0});
+    if (entry == TableFull) FailTooManyDefines(nullptr);
+    Observer::Define(table, entry, name, TextView{"", 0}, false);
+  } else if (AddDefine(table, name, TextView{"", 0}) == TableFull) {
+    FailTooManyDefines(nullptr);
+  }
 }
 
 Counter DefineFromLine(DefineTable& table, const LineBuffer& text, TextFile& output) {
   const Counter entry = HandleDefineLine(table, text);
   if (entry == TableFull) FailTooManyDefines(&output);
+  if constexpr (ObserveLines) {
+    TextView name;
+    TextView value;
+    if (entry > 0 && ScanDefineLine(text, &name, &value)) Observer::Define(table, entry, name, value, true);
+  }
   return entry;
 }
 
@@ -126,6 +138,7 @@ void FailTooManyDefines(TextFile* openOutput) {
   WriteText(StandardOutput, ") exceeded.");
   EndLine(StandardOutput);
   CheckFailure(PlaceTooManyDefinesMessage);
+  if constexpr (ObserveLines) ObserveEnd(RunEnd::TooManyDefines, 0, 0, 0);
   EndRun(0);
 }
 
@@ -140,9 +153,10 @@ void RunKond() {
   StartRunState(run);
   Counter count = ArgumentCount();
   for (Counter n = 1; n <= count; n = Increment(n)) {
+    if constexpr (ObserveLines) Observer::Argument(n);
     TextView argument = Argument(n);
     if (run.expectExtension) {
-      if (argument.length > 3) ShowUsage();
+      if (argument.length > ExtensionLength) ShowUsage();
       run.outputExtension.Assign(argument);
       run.expectExtension = false;
     } else if (run.expectDefine) {
@@ -158,8 +172,10 @@ void RunKond() {
       HandleFileArgument(run, argument);
     }
   }
+  if constexpr (ObserveLines) Observer::Argument(0);
   // An option still waiting for its value is dropped without a message.
   if (!run.fileProcessed) ShowUsage();
+  if constexpr (ObserveLines) ObserveEnd(RunEnd::Normal, 0, 0, 0);
   EndRun(0);
 }
 

@@ -6,8 +6,6 @@ namespace kond {
 
 namespace {
 
-bool IsBlankOrTab(unsigned char c) { return c == ' ' || c == '\t'; }
-
 // Index (from 0) of the leftmost occurrence of needle in text, or -1. An empty needle never occurs.
 int32_t FindFirst(const char* text, int32_t textLength, const char* needle, int32_t needleLength) {
   if (needleLength <= 0) return -1;
@@ -100,12 +98,7 @@ Counter HandleDefineLine(DefineTable& table, const LineBuffer& line) {
   TextView name;
   Counter behind;
   if (!ScanDirectiveName(line, 9, &name, &behind)) return 0;
-
-  const int32_t lineLength = line.length;
-  int32_t position = behind;
-  while (position <= lineLength && IsBlankOrTab(line.At(static_cast<Counter>(position)))) ++position;
-  TextView value{line.data + (position - 1), static_cast<Counter>(lineLength + 1 - position)};
-  if (position > lineLength) value.length = 0;
+  const TextView value = DefineValueBehind(line, behind);
 
   Counter n = AddDefine(table, name, value);
   if (n == TableFull) return TableFull;

@@ -9,7 +9,7 @@
 
 namespace kond {
 
-typedef FixedString<70> DefineValue;
+typedef FixedString<ValueLength> DefineValue;
 
 // Entry k (from 1) is names[k - 1] with values[k - 1]; entries 1 to count are in use. The index of the
 // names grows with them.
@@ -49,9 +49,32 @@ void ExpandValue(DefineTable& table, Counter n);
 // first.
 bool ScanDirectiveName(const LineBuffer& line, Counter start, TextView* name, Counter* behind);
 
-// A line whose first eight characters are "#define ": records the name from position 9 and the rest of
-// the line after blanks and tabs, verbatim, as its value. Returns the new entry's number, or TableFull;
-// a line without a name records nothing and gives 0.
+// What separates a directive's words.
+[[gnu::always_inline]] inline bool IsBlankOrTab(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// The value of a "#define " line whose name ends before position behind: the rest of the line after
+// blanks and tabs, verbatim, as written (not yet cut). Inlined, so that the line handler's code is the
+// same as with the rule written out in it.
+[[gnu::always_inline]] inline TextView DefineValueBehind(const LineBuffer& line, Counter behind) {
+  const int32_t lineLength = line.length;
+  int32_t position = behind;
+  while (position <= lineLength && IsBlankOrTab(line.At(static_cast<Counter>(position)))) ++position;
+  TextView value{line.data + (position - 1), static_cast<Counter>(lineLength + 1 - position)};
+  if (position > lineLength) value.length = 0;
+  return value;
+}
+
+// A line whose first eight characters are "#define ": its name from position 9 and its value, both as
+// written. False for a line without a name.
+inline bool ScanDefineLine(const LineBuffer& line, TextView* name, TextView* value) {
+  Counter behind;
+  if (!ScanDirectiveName(line, 9, name, &behind)) return false;
+  *value = DefineValueBehind(line, behind);
+  return true;
+}
+
+// A line whose first eight characters are "#define ": records the name and value that ScanDefineLine
+// finds. Returns the new entry's number, or TableFull; a line without a name records nothing and gives 0.
 Counter HandleDefineLine(DefineTable& table, const LineBuffer& line);
 
 }  // namespace kond

@@ -1,5 +1,6 @@
 // What became of a line: the handlers of the engine and the line loop say it, and the playground's
-// line view shows it. The numbers are those the page knows.
+// line view shows it. The observing build hands the host these numbers together with their names
+// (EventNames), so the host never spells a number of its own.
 #pragma once
 
 #include <stdint.h>
@@ -21,5 +22,27 @@ enum class LineOutcome : uint8_t {
 
 // The bounds of one file argument's lines: both files are open, or both are closed.
 enum class FileEvent : uint8_t { Begins = 0, Ends = 1 };
+
+// The names of the FileEvent and LineOutcome numbers, from 0, as the host knows them.
+inline constexpr const char* EventNames[] = {
+    "file-begins", "file-ends", "kept", "substituted", "define", "conditional-leaves-out",
+    "conditional-keeps", "conditional-counted", "endif-ends-region", "endif-active",
+    "endif-inside-region", "left-out",
+};
+static_assert(sizeof EventNames / sizeof EventNames[0] == static_cast<int>(LineOutcome::LeftOut) + 1);
+
+// What the observing build notes about a line beyond its outcome: a rule the writer likely did not
+// mean to meet.
+enum class LineNote : uint8_t {
+  None,
+  EndifWithoutRegion,   // an "#endif" met with no region open: the nesting count falls below 0
+  NoBlankAfterKeyword,  // "#define", "#ifdef" or "#ifndef" with no blank behind it: an ordinary line
+  OtherLetterCase,      // a directive's keyword in another letter case ("#IFDEF X"): an ordinary line
+  BlankBeforeHash,      // blanks or tabs before a directive's "#": an ordinary line
+};
+inline constexpr const char* LineNoteNames[] = {
+    "none", "endif-without-region", "no-blank-after-keyword", "other-letter-case", "blank-before-hash",
+};
+static_assert(sizeof LineNoteNames / sizeof LineNoteNames[0] == static_cast<int>(LineNote::BlankBeforeHash) + 1);
 
 }  // namespace kond

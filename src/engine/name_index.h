@@ -8,13 +8,13 @@
 
 #include <stdint.h>
 
+#include "platform/limits.h"
 #include "platform/profile.h"
 #include "textio/fixed_string.h"
 
 namespace kond {
 
-inline constexpr Counter MaxDefines = 200;
-typedef FixedString<40> DefineName;
+typedef FixedString<NameLength> DefineName;
 
 struct NameIndex {
   Counter distinct;  // distinct non-empty names held

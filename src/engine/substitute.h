@@ -11,4 +11,8 @@ namespace kond {
 // that replaced, or 0. The table's index finds that entry in one scan of the line.
 Counter SubstituteLine(const DefineTable& table, LineBuffer& line);
 
+// Where runs are observed: where (from 0) the last SubstituteLine that replaced found the name it
+// replaced. Nothing else refers to it.
+inline Counter replacedAt;
+
 }  // namespace kond

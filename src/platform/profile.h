@@ -22,8 +22,9 @@ inline constexpr Counter TextBufferSize = 256;
 inline constexpr bool DosTextRules = false;
 #endif
 
-// Whether the line loop tells what became of every line (driver/observe.h). Only the playground's
-// WebAssembly build sets KOND_OBSERVE; in the console programs the calls compile to nothing.
+// Whether the run tells what it does: every line, definition, file and its end (driver/observe.h).
+// Only the playground's WebAssembly build sets KOND_OBSERVE; in the console programs the calls
+// compile to nothing.
 #if defined(KOND_OBSERVE)
 inline constexpr bool ObserveLines = true;
 #else

@@ -9,8 +9,8 @@
 
 namespace kond {
 
-// The most characters the tail field can hold; a larger count byte is limited to it.
-inline constexpr uint8_t CommandTailCapacity = 127;
+// The most characters the tail field can hold (DosTailLength); a larger count byte is limited to it.
+inline constexpr uint8_t CommandTailCapacity = DosTailLength;
 
 // Number of arguments: runs of bytes above 0x20, separated by bytes of 0x20 or less.
 Counter TailArgumentCount(const char* tail, uint8_t count);

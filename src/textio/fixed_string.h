@@ -5,6 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/limits.h"
 #include "platform/profile.h"
 
 namespace kond {
@@ -44,10 +45,10 @@ struct FixedString {
   unsigned char At(Counter position) const { return static_cast<unsigned char>(data[position - 1]); }
 };
 
-typedef FixedString<255> LineBuffer;
-typedef FixedString<40> FileName;
-// Room for 4 characters; the -E test admits at most 3.
-typedef FixedString<4> OutputExtension;
+typedef FixedString<LineLength> LineBuffer;
+typedef FixedString<FileNameLength> FileName;
+// Room for ExtensionRoom characters; the -E test admits at most ExtensionLength.
+typedef FixedString<ExtensionRoom> OutputExtension;
 
 inline bool SameText(TextView a, TextView b) {
   if (a.length != b.length) return false;

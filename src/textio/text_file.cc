@@ -15,9 +15,6 @@ constexpr uint8_t CarriageReturn = 0x0D;
 constexpr uint8_t LineFeed = 0x0A;
 constexpr uint8_t EndOfText = 0x1A;  // ends the input after a line end (anywhere, by the DOS rules)
 
-// File not found: what an empty name gives, since no file can have it.
-constexpr uint16_t FailureFileNotFound = 2;
-
 Place steps[MaxSteps];
 int stepCount;
 
@@ -215,6 +212,7 @@ uint16_t TakeFailure() {
 
 void ReadLine(TextFile& file, char* text, Counter capacity, Counter* length) {
   *length = 0;
+  if constexpr (ObserveLines) lineExcess = 0;
   if (!ReadyToRead(file)) return;
   // The buffered bytes are scanned and copied in runs; the buffer is refilled only when the next byte
   // is needed and none is left, as a byte-by-byte reader would. NUL and (outside the DOS rules) 0x1A
@@ -238,6 +236,7 @@ void ReadLine(TextFile& file, char* text, Counter capacity, Counter* length) {
     if (Peek(file) < 0) return;
     int32_t at = file.bufferPos;
     if (!EndsLineText(file.buffer[at])) at = ScanLineText<false>(file.buffer, at, file.bufferEnd, nullptr);
+    if constexpr (ObserveLines) lineExcess += at - file.bufferPos;
     file.bufferPos = static_cast<Counter>(at);
     if (at < file.bufferEnd) break;
   }
@@ -322,6 +321,7 @@ void ReportPendingFailure(Place place) {
 
 void ReportRunFailure(uint16_t number, Place place) {
   pendingFailure = 0;
+  if constexpr (ObserveLines) ObserveEnd(RunEnd::Failure, number, number, place);
   if (DosTextRules) ReportDosStyle(number, place);
   // A failure while writing the report is not reported again.
   WriteText(StandardOutput, "Runtime error ");

@@ -4,16 +4,11 @@
 
 #include <stdint.h>
 
+#include "platform/limits.h"
 #include "platform/profile.h"
 #include "textio/fixed_string.h"
 
 namespace kond {
-
-// Numbers for the conditions the streams detect themselves.
-inline constexpr uint16_t FailureWriteIncomplete = 101;
-inline constexpr uint16_t FailureNotOpen = 103;
-inline constexpr uint16_t FailureNotOpenForReading = 104;
-inline constexpr uint16_t FailureNotOpenForWriting = 105;
 
 enum class FileMode : uint8_t { Closed, Reading, Writing };
 
@@ -81,5 +76,21 @@ inline void CheckFailure(Place place) {
 }
 [[noreturn]] void ReportRunFailure(uint16_t number, Place place);
 [[noreturn]] void EndRun(int status);
+
+// How a run ends, for the build that observes its runs (the playground's): normally after the last
+// argument, at the usage line, at an empty answer (or the end of standard input) to the prompt for an
+// input or an output name, at the 201st definition, at an output name equal to its input, or at a
+// failure with its number and place.
+enum class RunEnd : uint8_t { Normal, Usage, InputNameRefused, OutputNameRefused, TooManyDefines, SameName, Failure };
+inline constexpr const char* RunEndNames[] = {
+    "normal", "usage", "input-name-refused", "output-name-refused", "too-many-defines", "same-name", "failure",
+};
+static_assert(sizeof RunEndNames / sizeof RunEndNames[0] == static_cast<int>(RunEnd::Failure) + 1);
+// Defined by the observing program alone, and called only where ObserveLines holds, just before the
+// run ends; failure and place are 0 but for a failure.
+void ObserveEnd(RunEnd end, int status, uint16_t failure, Place place);
+// Where runs are observed: how many bytes the last ReadLine dropped behind its line's capacity (the
+// line as read was that much longer). Nothing else refers to it.
+inline int32_t lineExcess;
 
 }  // namespace kond

@@ -71,6 +71,36 @@ const waitRuns = (page, n, timeout = 20000) =>
   page.waitForFunction((k) => Number(document.body.dataset.runs || 0) >= k, { timeout }, n);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// Installed in every page before its scripts: window.holdAnswers.hold() keeps each run's answer from
+// reaching the page (the worker still does the whole run, and its progress still arrives) until
+// release(), so a test can look at the page during a run however fast the run is.
+function answerHold() {
+  const held = [];
+  let holding = false;
+  window.holdAnswers = {
+    hold: () => (holding = true),
+    release() {
+      holding = false;
+      for (const deliver of held.splice(0)) deliver();
+    },
+    get held() {
+      return held.length;
+    },
+  };
+  const Native = window.Worker;
+  window.Worker = class extends Native {
+    set onmessage(handler) {
+      super.onmessage = (e) => {
+        if (holding && e.data && e.data.id !== undefined && e.data.progress === undefined) held.push(() => handler(e));
+        else handler(e);
+      };
+    }
+    get onmessage() {
+      return super.onmessage;
+    }
+  };
+}
+
 async function replaceText(page, selector, text) {
   await page.click(selector, { clickCount: 3 });
   await page.$eval(selector, (e) => e.select && e.select());
@@ -136,6 +166,7 @@ async function main() {
     await page.setViewport(viewport);
     page.on("pageerror", (e) => problems.push(e.message));
     page.on("console", (m) => { if (m.type() === "error") problems.push(m.text()); });
+    await page.evaluateOnNewDocument(answerHold);
     await page.goto(url, { waitUntil: "load" });
     await ready(page);
     return page;
@@ -277,6 +308,31 @@ async function main() {
         "Input file B\" cannot be opened. Enter new filename: ");
       assert.equal(await page.$eval("#line-view", (e) => e.textContent),
         "No input file was processed, so there are no lines to show.");
+    });
+
+    await check("the definition table and the status line come from the core's events, whichever way the run ends", async () => {
+      const many = Array.from({ length: 201 }, (_, i) => `#define N${i} v\n`).join("");
+      const rows = [
+        ["-E LONG -D X a.c", "", "Exit status 0: ended at the usage line (argument 2)", []],
+        ["-D A missing.c -D B a.c", "", "Exit status 0: ended at the prompt for an input name: no name was given (argument 3)",
+          [["1", "A", "(empty)", "-D"]]],
+        // With -D A taking entry 1, line 200 of many.c is the 201st definition.
+        ["-D A a.c many.c", "", "Exit status 0: ended at a definition beyond the 200 the table holds (line 200 of many.c)", null],
+        ["-E c x.c", "", "Exit status 0: ended: the output name is the input's (argument 3)", []],
+        ["-D A a.c", "", "Exit status 0", [["1", "A", "(empty)", "-D"]]],
+      ];
+      for (const [commandLine, stdin, status, table] of rows) {
+        await page.evaluate((request) => window.kond.load(request),
+          { commandLine, stdin, files: { "a.c": "x\n", "x.c": "y\n", "many.c": many } });
+        await clickRun(page);
+        assert.equal(await page.$eval("#status", (e) => e.textContent), status, commandLine);
+        const shownTable = await page.$$eval("#define-table tr[data-entry]", (rs) => rs.map((r) => [...r.cells].map((c) => c.textContent)));
+        if (table) assert.deepEqual(shownTable, table, commandLine);
+        else assert.equal(shownTable.length, 200, commandLine);
+        if (table && table.length === 0) {
+          assert.equal(await page.$eval("#define-table", (e) => e.textContent), "No definitions were made.", commandLine);
+        }
+      }
     });
 
     await check("window.kond.run answers a request with status, stdout, files and lines", async () => {
@@ -483,10 +539,12 @@ async function main() {
       await loadBig(page);
       const before = await runs(page);
       const cards = await page.$$eval(".file-card", (c) => c.length);
+      await page.evaluate(() => window.holdAnswers.hold());
       await page.click("#run");
       await page.click("#add-file");
       const during = await page.evaluate(() => ({ cards: document.querySelectorAll(".file-card").length,
         running: document.body.dataset.running, progress: document.getElementById("progress").textContent }));
+      await page.evaluate(() => window.holdAnswers.release());
       assert.match(during.progress, /^Running…/);
       delete during.progress;
       assert.deepEqual(during, { cards: cards + 1, running: "1" });
@@ -523,10 +581,12 @@ async function main() {
     await check("Stop ends a run; the next run works", async () => {
       await loadBig(page);
       const before = await runs(page);
+      await page.evaluate(() => window.holdAnswers.hold());
       await page.click("#run");
       await page.focus("#stop");
       await page.keyboard.press("Enter");
       await waitRuns(page, before + 1);
+      await page.evaluate(() => window.holdAnswers.release());
       assert.match(await page.$eval("#progress", (e) => e.textContent), /^Stopped/);
       assert.equal(await page.evaluate(() => document.activeElement.id), "run", "focus goes from Stop to Run");
       await page.evaluate((text) => window.kond.load({ commandLine: "-D DEBUG report.src", files: { "report.src": text } }), exampleText);

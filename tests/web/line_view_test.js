@@ -61,7 +61,9 @@ test("every outcome, with left-out regions and definitions carried from one file
     ["b.c", 6, "endif-ends-region", "by b.c:4"],
     ["b.c", 7, "substituted", "entry 3", "after 2", "defined a.c:7"],
   ]);
-  assert.deepEqual(r.inputs, [{ file: "a.c", lines: 8, complete: true }, { file: "b.c", lines: 7, complete: true }]);
+  // a.c ends inside the region its line 4 began: it carries into b.c, which ends one "#endif" short.
+  assert.deepEqual(r.inputs, [{ file: "a.c", lines: 8, complete: true, end: { depth: 1, active: false } },
+    { file: "b.c", lines: 7, complete: true, end: { depth: -1, active: true } }]);
 });
 
 test("a -D entry that substitutes, an #ifdef that keeps, and a line kept unchanged", async () => {
@@ -136,13 +138,13 @@ test("requests the program could not be given are refused", async () => {
   await assert.rejects(host.run({ rules: "vms", files: {} }), /rules/);
 });
 
-test("the page's split of a command line is the module's, and joining gives the arguments back", async () => {
+test("the module's split of a command line is the run's, and joining gives the arguments back", async () => {
   const lines = [
     'a.c  b.c', '"my file.c" x', "'it''s' \"q\"\"r\"", '"a"\'b\' c', '"" x', "a\tb\x01c", '"open ended', "d'e\"f g'h",
   ];
   for (const rules of ["native", "dos"]) {
     for (const line of lines) {
-      const args = KondHost.splitCommandLine(line, rules);
+      const args = await host.splitCommandLine(line, rules);
       const files = {};
       for (const arg of args) files[arg] = "x\n";
       const byLine = await host.run({ rules, commandLine: line, files });
@@ -153,12 +155,12 @@ test("the page's split of a command line is the module's, and joining gives the 
       // An empty name cannot be opened: the run asks for another and ends at the end of stdin.
       assert.equal(byLine.inputs.length > 0, !args.includes(""), `${rules}: ${line}`);
       const joined = KondHost.joinCommandLine(args, rules);
-      if (joined !== null) assert.deepEqual(KondHost.splitCommandLine(joined, rules), args, `${rules}: ${line}`);
+      if (joined !== null) assert.deepEqual(await host.splitCommandLine(joined, rules), args, `${rules}: ${line}`);
       else assert.equal(rules, "dos");
     }
   }
   assert.equal(KondHost.joinCommandLine(["a b"], "dos"), null);
-  assert.deepEqual(KondHost.splitCommandLine(KondHost.joinCommandLine(["", "a b", "'\"", "x\"y'z"], "native"), "native"),
+  assert.deepEqual(await host.splitCommandLine(KondHost.joinCommandLine(["", "a b", "'\"", "x\"y'z"], "native"), "native"),
     ["", "a b", "'\"", "x\"y'z"]);
 });
 

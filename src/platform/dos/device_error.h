@@ -6,10 +6,9 @@
 
 #include <stdint.h>
 
-namespace kond::platform::dos {
+#include "platform/limits.h"
 
-inline constexpr uint16_t FailureDeviceFirst = 150;
-inline constexpr uint16_t FailureDeviceLast = 162;
+namespace kond::platform::dos {
 
 constexpr uint16_t FailureOfDeviceError(uint16_t index) {
   uint16_t number = static_cast<uint16_t>(FailureDeviceFirst + (index & 0xFF));

@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include "platform/dos/device_error.h"
+#include "platform/limits.h"
 #include "platform/platform.h"
 
 extern "C" {
@@ -16,12 +17,6 @@ extern const uint8_t kond_dos_tail_count;
 
 namespace kond::platform {
 namespace {
-
-enum : uint16_t {
-  FailureFileNotFound = 2,
-  FailurePathNotFound = 3,
-  FailureAccessDenied = 5,
-};
 
 // Room for a DOS path with its NUL, and for what TRUENAME writes.
 constexpr int PathRoom = 128;

@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "platform/limits.h"
+
 namespace kond::fake {
 namespace {
 
@@ -145,7 +147,7 @@ using namespace kond::fake;
 uint16_t OpenRead(const char* name, Counter length, Handle* handle) {
   std::string n(name, static_cast<size_t>(length));
   if (uint16_t f = Fault(Call::OpenRead, n)) return f;
-  if (!FileExists(n)) return 2;
+  if (!FileExists(n)) return FailureFileNotFound;
   *handle = S().nextHandle++;
   S().open[*handle] = OpenFile{n, true, 0};
   return 0;
@@ -155,7 +157,7 @@ uint16_t Create(const char* name, Counter length, Handle* handle) {
   std::string n(name, static_cast<size_t>(length));
   if (uint16_t f = Fault(Call::Create, n)) return f;
   for (const auto& [h, file] : S().open) {
-    if (file.reading && file.name == n) return 5;  // held by this run for reading
+    if (file.reading && file.name == n) return FailureAccessDenied;  // held by this run for reading
   }
   S().files[n] = "";
   S().created.insert(n);
@@ -168,7 +170,7 @@ uint16_t Read(Handle handle, uint8_t* buffer, Counter size, Counter* got) {
   *got = 0;
   if (uint16_t f = Fault(Call::Read, NameOf(handle))) return f;
   auto it = S().open.find(handle);
-  if (it == S().open.end()) return 6;
+  if (it == S().open.end()) return FailureInvalidHandle;
   OpenFile& file = it->second;
   const std::string& bytes = S().files[file.name];
   size_t n = std::min(static_cast<size_t>(size), bytes.size() - std::min(bytes.size(), file.position));
@@ -185,7 +187,7 @@ uint16_t Write(Handle handle, const uint8_t* buffer, Counter size, Counter* writ
   int nth = S().callCounts[Call::Write] + 1;
   if (uint16_t f = Fault(Call::Write, NameOf(handle))) return f;
   auto it = S().open.find(handle);
-  if (it == S().open.end()) return 6;
+  if (it == S().open.end()) return FailureInvalidHandle;
   size_t n = static_cast<size_t>(size);
   auto shortIt = S().shortWrites.find(nth);
   if (shortIt != S().shortWrites.end()) n = std::min(n, static_cast<size_t>(shortIt->second));
@@ -199,7 +201,7 @@ uint16_t Write(Handle handle, const uint8_t* buffer, Counter size, Counter* writ
 
 uint16_t Close(Handle handle) {
   if (uint16_t f = Fault(Call::Close, NameOf(handle))) return f;
-  if (S().open.erase(handle) == 0) return 6;
+  if (S().open.erase(handle) == 0) return FailureInvalidHandle;
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/limits.h"
 #include "platform/platform.h"
 
 namespace kond::platform {
@@ -26,8 +27,6 @@ constexpr int MaxHeld = 8;
 HeldFile held[MaxHeld];
 int heldCount;
 
-constexpr uint16_t FileNotFound = 2;
-constexpr uint16_t AccessDenied = 5;
 
 // Names reach the system with a NUL at their end; a name that holds a NUL itself names no file.
 bool CopyName(const char* name, Counter length, char* out, int capacity) {
@@ -79,42 +78,42 @@ bool IsHeld(const struct stat& st) {
 //   anything else                            its own errno value
 uint16_t MapSystemError(int32_t error) {
   switch (error) {
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
+    case ENOENT: return FailureFileNotFound;
+    case ENOTDIR: return FailurePathNotFound;
     case EMFILE:
-    case ENFILE: return 4;
+    case ENFILE: return FailureTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-    case ETXTBSY: return 5;
-    case EBADF: return 6;
-    case ENXIO: return 151;
+    case ETXTBSY: return FailureAccessDenied;
+    case EBADF: return FailureInvalidHandle;
+    case ENXIO: return FailureDeviceUnknownUnit;
     case EIO:
     case ESRCH:
     case EINTR:
     case ENETUNREACH:
     case ECONNABORTED:
     case ECONNRESET:
-    case ENOBUFS: return 162;
+    case ENOBUFS: return FailureDeviceLast;
     default: break;
   }
-  if (error <= 0 || error > 0xFFFF) return 162;
-  if (error >= 150 && error <= 162) return 162;
+  if (error <= 0 || error > 0xFFFF) return FailureDeviceLast;
+  if (error >= FailureDeviceFirst && error <= FailureDeviceLast) return FailureDeviceLast;
   return static_cast<uint16_t>(error);
 }
 
 uint16_t OpenRead(const char* name, Counter length, Handle* handle) {
   char path[256];
-  if (!CopyName(name, length, path, sizeof path)) return FileNotFound;
-  if (heldCount == MaxHeld) return 4;
+  if (!CopyName(name, length, path, sizeof path)) return FailureFileNotFound;
+  if (heldCount == MaxHeld) return FailureTooManyOpenFiles;
   int fd = OpenRetrying(path, O_RDONLY, 0);
   if (fd < 0) return MapSystemError(errno);
   struct stat st;
   if (uint16_t failure = Identify(fd, &st)) return failure;
   if (S_ISDIR(st.st_mode)) {  // Linux would open a directory for reading
     ::close(fd);
-    return AccessDenied;
+    return FailureAccessDenied;
   }
   held[heldCount++] = HeldFile{fd, st.st_dev, st.st_ino};
   *handle = static_cast<Handle>(fd);
@@ -123,7 +122,7 @@ uint16_t OpenRead(const char* name, Counter length, Handle* handle) {
 
 uint16_t Create(const char* name, Counter length, Handle* handle) {
   char path[256];
-  if (!CopyName(name, length, path, sizeof path)) return FileNotFound;
+  if (!CopyName(name, length, path, sizeof path)) return FailureFileNotFound;
   // Open without truncating, make sure it is not the file being read, and only then empty it.
   int fd = OpenRetrying(path, O_WRONLY | O_CREAT, 0666);
   if (fd < 0) return MapSystemError(errno);
@@ -131,7 +130,7 @@ uint16_t Create(const char* name, Counter length, Handle* handle) {
   if (uint16_t failure = Identify(fd, &st)) return failure;
   if (S_ISDIR(st.st_mode) || IsHeld(st)) {
     ::close(fd);
-    return AccessDenied;
+    return FailureAccessDenied;
   }
   if (S_ISREG(st.st_mode)) {
     int result;

@@ -27,7 +27,8 @@ endforeach()
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(KOND_WEB_DIR ${CMAKE_SOURCE_DIR}/web)
-file(GLOB KOND_WEB_SOURCES CONFIGURE_DEPENDS ${KOND_WEB_DIR}/*.html ${KOND_WEB_DIR}/*.css ${KOND_WEB_DIR}/*.js)
+file(GLOB KOND_WEB_SOURCES CONFIGURE_DEPENDS ${KOND_WEB_DIR}/*.html ${KOND_WEB_DIR}/*.css ${KOND_WEB_DIR}/*.js
+  ${KOND_WEB_DIR}/page/*.js)
 set(KOND_PAGE ${CMAKE_BINARY_DIR}/index.html)
 add_custom_command(OUTPUT ${KOND_PAGE}
   COMMAND ${Python3_EXECUTABLE} ${KOND_WEB_DIR}/build_page.py --native $<TARGET_FILE:kond>

@@ -4,6 +4,7 @@
 // core's variables from outside. The host returns a failure as a negative number.
 #include <stdint.h>
 
+#include "platform/limits.h"
 #include "platform/platform.h"
 
 #define KOND_IMPORT(name) __attribute__((import_module("kond"), import_name(#name)))
@@ -30,13 +31,11 @@ KOND_IMPORT(command_line) int32_t kond_host_command_line(char* buffer, int32_t c
 namespace kond::platform {
 namespace {
 
-// The longest command line the host may hand over, and the most arguments it can hold.
-constexpr int32_t CommandRoom = 65536;
-constexpr int32_t MaxArguments = CommandRoom / 2 + 1;
-char commandBytes[CommandRoom];
+// The longest command line the host may hand over (CommandLineRoom), and the most arguments it can
+// hold.
+constexpr int32_t MaxArguments = CommandLineRoom / 2 + 1;
+char commandBytes[CommandLineRoom];
 const char* argv[MaxArguments];
-// Failure number for a command line that does not fit (the host refuses such a request before).
-constexpr int ExitCommandLineTooLong = 206;
 
 uint16_t FailureOf(int32_t result) { return result < 0 ? static_cast<uint16_t>(-result) : 0; }
 
@@ -88,8 +87,9 @@ void Exit(int status) { kond_host_exit(status); }
 CommandLine GetCommandLine() {
   CommandLine line{};
   line.kind = static_cast<CommandLine::Kind>(kond_host_command_line_kind());
-  int32_t size = kond_host_command_line(commandBytes, CommandRoom);
-  if (size < 0 || size >= CommandRoom) Exit(ExitCommandLineTooLong);
+  int32_t size = kond_host_command_line(commandBytes, CommandLineRoom);
+  // A command line that does not fit (the host refuses such a request before).
+  if (size < 0 || size >= CommandLineRoom) Exit(FailureNameTooLong);
   commandBytes[size] = 0;
   switch (line.kind) {
     case CommandLine::Split: {

@@ -1,4 +1,5 @@
 // The platform interface over kernel32.
+#include "platform/limits.h"
 #include "platform/platform.h"
 #include "platform/win32/error_map.h"
 #include "platform/win32/kernel32.h"
@@ -11,8 +12,6 @@ using namespace win32;
 
 // Room for any name the program can hand over (file names are cut to 40 characters before).
 constexpr Counter MaxName = 260;
-constexpr uint16_t FailureFileNotFound = 2;
-constexpr uint16_t FailureNameTooLong = 206;
 
 HANDLE AsSystem(Handle handle) { return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(handle)); }
 Handle FromSystem(HANDLE handle) { return static_cast<Handle>(reinterpret_cast<uintptr_t>(handle)); }

@@ -1,0 +1,249 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
+//
+// What a run tells where runs are observed: its definitions, its lines' facts, its files' ends and how
+// it ended. Built only with a core that observes (KOND_OBSERVE), over the scripted platform; this file
+// defines the observer's functions and records what they are told.
+#include "driver/observe.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/places.h"
+#include "driver/run.h"
+#include "platform/fake/fake_platform.h"
+
+static_assert(kond::ObserveLines, "these tests need a core built with KOND_OBSERVE");
+
+namespace kond {
+namespace {
+
+std::string Str(TextView text) { return std::string(text.data, static_cast<size_t>(text.length)); }
+
+struct Define {
+  int entry;
+  std::string name;
+  int nameLength;
+  std::string value;
+  int valueLength;
+  std::string expanded;
+  int sameNameAs, argument, line;
+  bool operator==(const Define&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Define& d) {
+  return out << "{" << d.entry << " " << d.name << "/" << d.nameLength << " = " << d.value << "/" << d.valueLength
+             << " -> " << d.expanded << " same " << d.sameNameAs << " at " << d.argument << ":" << d.line << "}";
+}
+
+struct Line {
+  LineOutcome outcome;
+  std::string before;
+  int lengthAsRead, replacedAt, replacedLength, unreplacedEntry, unreplacedAt;
+  LineNote note;
+};
+
+struct End {
+  RunEnd end;
+  int status;
+  int failure;
+  Place place;
+  int argument, line;
+  bool operator==(const End&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const End& e) {
+  return out << "{" << RunEndNames[static_cast<int>(e.end)] << " status " << e.status << " failure " << e.failure
+             << " place " << std::hex << e.place << std::dec << " at " << e.argument << ":" << e.line << "}";
+}
+
+struct FileEnd {
+  int depth;
+  bool active;
+};
+
+std::vector<Define> defines;
+std::vector<Line> lines;
+std::vector<End> ends;
+std::vector<FileEnd> fileEnds;
+
+class ObserveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::Reset();
+    defines.clear();
+    lines.clear();
+    ends.clear();
+    fileEnds.clear();
+  }
+  static int Run(const std::vector<std::string>& argv) {
+    fake::SetArguments(argv);
+    return fake::RunToExit([] {
+      StartTextFiles();
+      RunKond();
+    });
+  }
+};
+
+// The run's endings: how each way out is told, with its status and where the run was. The -D before
+// a missing file is told, the one after it never is.
+TEST_F(ObserveTest, EachEndingIsToldWithWhereTheRunWas) {
+  constexpr int WriteFailure = DosTextRules ? 29 : FailureWriteIncomplete;
+  std::string many;
+  for (int i = 0; i <= MaxDefines; ++i) many += "#define N" + std::to_string(i) + " v\r\n";
+  struct Row {
+    const char* what;
+    std::vector<std::string> argv;
+    void (*faults)();
+    End end;
+    int defined;
+  };
+  const Row rows[] = {
+      {"normal", {"KOND", "-D", "A", "a.c"}, [] {}, {RunEnd::Normal, 0, 0, 0, 0, 0}, 1},
+      {"usage, no file", {"KOND", "-D", "A"}, [] {}, {RunEnd::Usage, 0, 0, 0, 0, 0}, 1},
+      {"usage, -E too long", {"KOND", "-E", "LONG", "-D", "X", "a.c"}, [] {}, {RunEnd::Usage, 0, 0, 0, 2, 0}, 0},
+      {"input name refused", {"KOND", "-D", "A", "missing.c", "-D", "B", "a.c"}, [] {},
+       {RunEnd::InputNameRefused, 0, 0, 0, 3, 0}, 1},
+      {"output name refused", {"KOND", "a.c"}, [] { fake::FailCall(fake::Call::Create, 1, FailureAccessDenied); },
+       {RunEnd::OutputNameRefused, 0, 0, 0, 1, 0}, 0},
+      {"201st definition", {"KOND", "a.c", "many.c"}, [] {}, {RunEnd::TooManyDefines, 0, 0, 0, 2, MaxDefines + 1},
+       MaxDefines},
+      {"same name", {"KOND", "a.c", "-E", "c", "x.c"}, [] {}, {RunEnd::SameName, 0, 0, 0, 4, 0}, 0},
+      {"failure reading a line", {"KOND", "a.c"}, [] { fake::FailCall(fake::Call::Read, 1, 30); },
+       {RunEnd::Failure, 30, 30, PlaceReadLine, 1, 1}, 0},
+      // A refused write is 101, by the DOS rules the system's number.
+      {"failure closing the output", {"KOND", "a.c"}, [] { fake::FailCall(fake::Call::Write, 1, 29); },
+       {RunEnd::Failure, WriteFailure, WriteFailure, PlaceCloseOutput, 1, 2}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SetUp();
+    fake::SetFile("a.c", "one\r\ntwo\r\n");
+    fake::SetFile("x.c", "x\r\n");
+    fake::SetFile("many.c", many);
+    row.faults();
+    const int status = Run(row.argv);
+    EXPECT_EQ(status, row.end.status);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0], row.end);
+    EXPECT_EQ(static_cast<int>(defines.size()), row.defined);
+  }
+}
+
+TEST_F(ObserveTest, DefinitionsTellTheirEntryValueOriginCutsAndEarlierNames) {
+  const std::string longName(45, 'N');
+  const std::string longValue(75, 'v');
+  fake::SetFile("a.c", "#define " + longName + " " + longValue + "\r\n" +
+                           "#define A x A\r\n"
+                           "#define\tB 1\r\n"
+                           "#define C A-A\r\n"
+                           "#define A 2\r\n"
+                           "#define\r\n");
+  Run({"KOND", "-D", "A", "a.c"});
+  const std::vector<Define> expected = {
+      {1, "A", 1, "", 0, "", 0, 2, 0},
+      {2, std::string(NameLength, 'N'), 45, std::string(ValueLength, 'v'), 75, std::string(ValueLength, 'v'), 0, 3, 1},
+      {3, "A", 1, "x A", 3, "x A", 1, 3, 2},
+      // Line 3 is no directive (a tab after "#define"); entry 3 replaces A in the value.
+      {4, "C", 1, "A-A", 3, "x A-A", 0, 3, 4},
+      {5, "A", 1, "2", 1, "2", 1, 3, 5},
+  };
+  EXPECT_EQ(defines, expected);
+}
+
+TEST_F(ObserveTest, LinesTellTheirLengthTheReplacedWordANameLeftUnreplacedAndNotes) {
+  const std::string longLine(LineLength + 45, 'z');
+  fake::SetFile("a.c",
+                "#define X 1\r\n"
+                "#define Y 2\r\n"
+                "a X b Y\r\n"
+                "X X\r\n"
+                "Y a X\r\n" +
+                    longLine + "\r\n" +
+                    "#ifdef X\r\n"
+                    "#endif\r\n"
+                    "#endif\r\n"
+                    "  #ifdef X\r\n"
+                    "#IFDEF X\r\n"
+                    "#ifdef\r\n"
+                    "#ifdefs are words\r\n"
+                    "#ifndef X\r\n");
+  // Small reads, so that the dropped excess of the long line spans several of them.
+  fake::SetReadBlockLimit(7);
+  Run({"KOND", "a.c"});
+  struct Want {
+    int lengthAsRead, replacedAt, replacedLength, unreplacedEntry, unreplacedAt;
+    LineNote note;
+  };
+  const Want want[] = {
+      {11, -1, 0, 0, -1, LineNote::None},
+      {11, -1, 0, 0, -1, LineNote::None},
+      {7, 2, 1, 2, 6, LineNote::None},  // Y stands after the replaced X
+      {3, 0, 1, 0, -1, LineNote::None},  // the same name again is no other name
+      {5, 4, 1, 2, 0, LineNote::None},  // the lower entry replaces; the other stands before it
+      {LineLength + 45, -1, 0, 0, -1, LineNote::None},
+      {8, -1, 0, 0, -1, LineNote::None},
+      {6, -1, 0, 0, -1, LineNote::None},  // ends the region just begun
+      {6, -1, 0, 0, -1, LineNote::EndifWithoutRegion},
+      {10, 9, 1, 0, -1, LineNote::BlankBeforeHash},  // text lines, so X is replaced in them
+      {8, 7, 1, 0, -1, LineNote::OtherLetterCase},
+      {6, -1, 0, 0, -1, LineNote::NoBlankAfterKeyword},
+      {17, -1, 0, 0, -1, LineNote::None},
+      {9, -1, 0, 0, -1, LineNote::None},
+  };
+  ASSERT_EQ(lines.size(), std::size(want));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i].before);
+    EXPECT_EQ(lines[i].lengthAsRead, want[i].lengthAsRead);
+    EXPECT_EQ(lines[i].replacedAt, want[i].replacedAt);
+    EXPECT_EQ(lines[i].replacedLength, want[i].replacedLength);
+    EXPECT_EQ(lines[i].unreplacedEntry, want[i].unreplacedEntry);
+    EXPECT_EQ(lines[i].unreplacedAt, want[i].unreplacedAt);
+    EXPECT_EQ(lines[i].note, want[i].note);
+  }
+  EXPECT_EQ(lines[5].before.size(), static_cast<size_t>(LineLength));
+  // One #endif too many, then a region left open at the end: the count is back at 0, left out.
+  ASSERT_EQ(fileEnds.size(), 1u);
+  EXPECT_EQ(fileEnds[0].depth, 0);
+  EXPECT_FALSE(fileEnds[0].active);
+}
+
+TEST_F(ObserveTest, ANoteIsToldForLeftOutLinesToo) {
+  fake::SetFile("a.c", "#ifdef NOPE\r\n#Define X 1\r\n#endif\r\n#ifdef NOPE\r\n");
+  fake::SetFile("b.c", "#endif\r\n");
+  Run({"KOND", "a.c", "b.c"});
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[1].outcome, LineOutcome::LeftOut);
+  EXPECT_EQ(lines[1].note, LineNote::OtherLetterCase);
+  // The region a.c leaves open carries into b.c, whose #endif ends it.
+  ASSERT_EQ(fileEnds.size(), 2u);
+  EXPECT_EQ(fileEnds[0].depth, 1);
+  EXPECT_FALSE(fileEnds[0].active);
+  EXPECT_EQ(fileEnds[1].depth, 0);
+  EXPECT_TRUE(fileEnds[1].active);
+  EXPECT_EQ(lines[4].outcome, LineOutcome::EndifEndsRegion);
+  EXPECT_EQ(lines[4].note, LineNote::None);
+}
+
+}  // namespace
+
+// The observer's functions, as the observing program would define them: here they record.
+void ObserveFile(FileEvent event, Counter depth, bool active) {
+  if (event == FileEvent::Ends) fileEnds.push_back({depth, active});
+}
+
+void ObserveLine(LineOutcome outcome, Counter, TextView before, TextView, const LineFacts& facts) {
+  lines.push_back({outcome, Str(before), facts.lengthAsRead, facts.replacedAt, facts.replacedLength,
+                   facts.unreplacedEntry, facts.unreplacedAt, facts.note});
+}
+
+void ObserveDefine(const DefineFacts& f) {
+  defines.push_back({f.entry, Str(f.name), f.nameLength, Str(f.value), f.valueLength, Str(f.expanded), f.sameNameAs,
+                     f.argument, f.line});
+}
+
+void ObserveEnd(RunEnd end, int status, uint16_t failure, Place place) {
+  ends.push_back({end, status, failure, place, LineObserver<true>::argument, LineObserver<true>::line});
+}
+
+}  // namespace kond

@@ -1,0 +1,106 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
+//
+// What the host makes of the core's events: the definition table, how the run ended, the inputs'
+// ends and the lines' facts, decoded from both modules in node; and the module's own names and split.
+//
+// usage: node events_test.js DIR   (DIR holds kond.wasm and kond-dos.wasm)
+"use strict";
+
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const test = require("node:test");
+const KondHost = require(path.join(__dirname, "..", "..", "web", "kond.js"));
+
+const dir = process.argv[2];
+const host = KondHost.create({
+  native: fs.readFileSync(path.join(dir, "kond.wasm")),
+  dos: fs.readFileSync(path.join(dir, "kond-dos.wasm")),
+});
+const table = (result) => result.defines.map((d) => [d.entry, d.name, d.expanded, d.from.argument || `${d.from.file}:${d.from.number}`]);
+
+test("-E LONG -D X a.c ends at the usage line, and nothing was defined", async () => {
+  for (const rules of ["native", "dos"]) {
+    const r = await host.run({ rules, commandLine: "-E LONG -D X a.c", files: { "a.c": "x\r" } });
+    assert.deepEqual(r.end, { kind: "usage", status: 0, argument: 2 }, rules);
+    assert.deepEqual(r.defines, [], rules);
+  }
+});
+
+test("-D A missing.c -D B a.c with empty standard input ends at the prompt, and only A was defined", async () => {
+  for (const rules of ["native", "dos"]) {
+    const r = await host.run({ rules, commandLine: "-D A missing.c -D B a.c", files: { "a.c": "x\r" } });
+    assert.deepEqual(r.end, { kind: "input-name-refused", status: 0, argument: 3 }, rules);
+    assert.deepEqual(table(r), [[1, "A", "", 2]], rules);
+  }
+});
+
+test("each ending, as the result tells it, with where the run was", async () => {
+  const many = Array.from({ length: 201 }, (_, i) => `#define N${i} v\r\n`).join("");
+  const files = { "a.c": "one\r\n", "x.c": "x\r\n", "many.c": many };
+  const rows = [
+    ["normal", { args: ["-D", "A", "a.c"] }, { kind: "normal", status: 0 }],
+    ["usage, no file", { args: ["-D", "A"] }, { kind: "usage", status: 0 }],
+    ["input name refused", { args: ["gone.c"], stdin: "\r\n" }, { kind: "input-name-refused", status: 0, argument: 1 }],
+    // x.c is missing; the answer opens x.PAS, the very name the output would have: creating it is refused.
+    ["output name refused", { args: ["x.c"], stdin: "x.PAS\r\n", files: { "x.PAS": "keep\r\n" } },
+      { kind: "output-name-refused", status: 0, argument: 1 }],
+    ["201st definition", { args: ["a.c", "many.c"] },
+      { kind: "too-many-defines", status: 0, argument: 2, file: "many.c", number: 201, input: 1 }],
+    ["201st definition by -D", { args: [].concat(...Array.from({ length: 201 }, (_, i) => ["-D", `N${i}`])) },
+      { kind: "too-many-defines", status: 0, argument: 402 }],
+    ["same name", { args: ["-E", "c", "x.c"] }, { kind: "same-name", status: 0, argument: 3 }],
+  ];
+  for (const [what, request, end] of rows) {
+    const r = await host.run({ files, ...request });
+    assert.deepEqual(r.end, end, what);
+  }
+});
+
+test("definitions tell where they came from, their cuts and an earlier entry of the same name", async () => {
+  const name = "N".repeat(45);
+  const value = "v".repeat(75);
+  const r = await host.run({ args: ["-D", "A", "a.c"], files: { "a.c": `#define ${name} ${value}\n#define A x A\n#define C A-A\n` } });
+  assert.deepEqual(r.defines, [
+    { entry: 1, name: "A", value: "", expanded: "", from: { argument: 2 }, nameWritten: 1, valueWritten: 0, nameCut: false, valueCut: false },
+    { entry: 2, name: "N".repeat(40), value: "v".repeat(70), expanded: "v".repeat(70), from: { file: "a.c", number: 1, input: 0, record: 0 },
+      nameWritten: 45, valueWritten: 75, nameCut: true, valueCut: true },
+    { entry: 3, name: "A", value: "x A", expanded: "x A", from: { file: "a.c", number: 2, input: 0, record: 1 },
+      nameWritten: 1, valueWritten: 3, nameCut: false, valueCut: false, sameNameAs: 1 },
+    { entry: 4, name: "C", value: "A-A", expanded: "x A-A", from: { file: "a.c", number: 3, input: 0, record: 2 },
+      nameWritten: 1, valueWritten: 3, nameCut: false, valueCut: false },
+  ]);
+});
+
+test("with lineFacts the lines carry what the core knows of them; the inputs their nesting at the end", async () => {
+  const long = "z".repeat(300);
+  const r = await host.run({ args: ["a.c"], files: { "a.c": `#define X 1\n#define Y 2\na X b Y\n${long}\n#endif\n #ifdef X\n#ifdef Q\n` } },
+    { lineFacts: true });
+  const facts = r.lines.map((l) => {
+    const out = {};
+    for (const key of ["replaced", "unreplaced", "cut", "note"]) if (l[key] !== undefined) out[key] = l[key];
+    return out;
+  });
+  assert.deepEqual(facts, [
+    {}, {},
+    { replaced: { at: 2, length: 1 }, unreplaced: { entry: 2, at: 6 } },
+    { cut: { lengthAsRead: 300 } },
+    { note: "endif-without-region" },
+    { replaced: { at: 8, length: 1 }, note: "blank-before-hash" },
+    {},
+  ]);
+  assert.deepEqual(r.inputs, [{ file: "a.c", lines: 7, complete: true, end: { depth: 0, active: false } }]);
+  // Without it, the lines are as they always were.
+  const plain = await host.run({ args: ["a.c"], files: { "a.c": "#define X 1\nX\n" } });
+  assert.deepEqual(plain.lines[1], { file: "a.c", input: 0, number: 2, outcome: "substituted", text: "X", entry: 1, after: "1",
+    definedAt: { file: "a.c", number: 1, input: 0 } });
+});
+
+test("the records carry the facts for the page, named by the module", async () => {
+  const r = await host.runRecords({ args: ["a.c"], files: { "a.c": "#define X 1\nX\n#Endif\n" } });
+  assert.deepEqual([...r.records.replacedAt], [-1, 0, -1]);
+  assert.deepEqual([...r.records.note].map((n) => r.names.notes[n]), ["none", "none", "other-letter-case"]);
+  assert.deepEqual([...r.records.outcome].map((n) => r.names.events[n]), ["define", "substituted", "kept"]);
+  assert.equal(r.limits.line, 255);
+});

@@ -1,0 +1,80 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
+const LineEnds = { lf: ["LF", "\n"], crlf: ["CR LF", "\r\n"], cr: ["CR", "\r"] };
+// A file larger than this is held as bytes with a read-only preview instead of a text area.
+const LargeFile = 512 * 1024;
+const PreviewBytes = 4096;
+// Standard output and each output file are shown up to this many bytes; the panes show every line.
+const ShownBytes = 16 * 1024;
+// A link holds at most this many bytes of compressed state.
+const LinkLimit = 64 * 1024;
+const LinkPrefix = "#k1=";
+const RowHeight = 22;
+// The most a pane's rows take in the page. Past it (about 45,000 rows) the scroll position stands
+// for a place in the list rather than a pixel, so that no element grows past what a browser lays out.
+const TallestRows = 1000000;
+const encoder = new TextEncoder();
+const decoder = new TextDecoder("utf-8");
+const strictDecoder = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
+const $ = (id) => document.getElementById(id);
+const binaryOf = KondHost.binaryOf;
+const bytesOf = (text) => KondHost.bytesOf(text, "text");
+// Text typed in the page is stored as UTF-8.
+const utf8 = (text) => binaryOf(encoder.encode(text));
+const textOf = (bytes) => decoder.decode(typeof bytes === "string" ? bytesOf(bytes) : bytes);
+const plural = (n, one) => `${n.toLocaleString("en")} ${one}${n === 1 ? "" : "s"}`;
+
+function decodeBase64(text) {
+  const raw = atob(text);
+  const bytes = new Uint8Array(raw.length);
+  for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+  return bytes;
+}
+
+function element(tag, className, text) {
+  const e = document.createElement(tag);
+  if (className) e.className = className;
+  if (text !== undefined) e.textContent = text;
+  return e;
+}
+
+function button(text, className, onClick) {
+  const b = element("button", className, text);
+  b.type = "button";
+  if (onClick) b.addEventListener("click", onClick);
+  return b;
+}
+
+// ---- Showing bytes ----------------------------------------------------------------------------
+
+const ControlNames = { 0x09: "TAB", 0x0d: "CR", 0x0a: "LF", 0x00: "NUL", 0x1a: "1A" };
+
+function mark(byte) {
+  const name = ControlNames[byte] || byte.toString(16).toUpperCase().padStart(2, "0");
+  return element("span", "mark", name);
+}
+
+// Appends the bytes (a binary string or Uint8Array) to the element: text as UTF-8, control bytes
+// and line ends as marks; with breaks, a line end also breaks the line.
+function showBytes(target, data, breaks = true) {
+  const bytes = typeof data === "string" ? bytesOf(data) : data;
+  let start = 0;
+  const flush = (end) => {
+    if (end > start) target.append(document.createTextNode(decoder.decode(bytes.subarray(start, end))));
+  };
+  for (let i = 0; i < bytes.length; i++) {
+    const b = bytes[i];
+    if (b >= 0x20 && b !== 0x7f) continue;
+    flush(i);
+    target.append(mark(b));
+    if (breaks && (b === 0x0a || (b === 0x0d && bytes[i + 1] !== 0x0a))) target.append(document.createTextNode("\n"));
+    start = i + 1;
+  }
+  flush(bytes.length);
+}
+
+function showText(data) {
+  const span = element("span", "text");
+  showBytes(span, data, false);
+  return span;
+}

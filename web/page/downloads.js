@@ -1,0 +1,84 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
+// Downloads: a link for each output file, and all of them as one zip.
+
+function makeDownloads(page) {
+  function downloadLink(name, bytes, label) {
+    const link = element("a", "button small", label || "Download");
+    link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+    link.download = textOf(name).replace(/.*[\\/]/, "") || "output";
+    return link;
+  }
+
+  // ---- Zip (stored, no compression) for "Download all" -------------------------------------------
+
+  const crcTable = (() => {
+    const table = new Uint32Array(256);
+    for (let n = 0; n < 256; n++) {
+      let c = n;
+      for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+      table[n] = c >>> 0;
+    }
+    return table;
+  })();
+  function crc32(bytes) {
+    let c = 0xffffffff;
+    for (let i = 0; i < bytes.length; i++) c = crcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  }
+  // files: [[name bytes, content bytes]]; one fixed time (1980-01-01), names flagged as UTF-8.
+  function zip(files) {
+    const parts = [];
+    const central = [];
+    let offset = 0;
+    const header = (size) => new DataView(new ArrayBuffer(size));
+    for (const [name, data] of files) {
+      const crc = crc32(data);
+      const local = header(30);
+      local.setUint32(0, 0x04034b50, true);
+      local.setUint16(4, 20, true);
+      local.setUint16(6, 0x0800, true);
+      local.setUint16(12, 0x0021, true);
+      local.setUint32(14, crc, true);
+      local.setUint32(18, data.length, true);
+      local.setUint32(22, data.length, true);
+      local.setUint16(26, name.length, true);
+      parts.push(local, name, data);
+      const entry = header(46);
+      entry.setUint32(0, 0x02014b50, true);
+      entry.setUint16(4, 20, true);
+      entry.setUint16(6, 20, true);
+      entry.setUint16(8, 0x0800, true);
+      entry.setUint16(14, 0x0021, true);
+      entry.setUint32(16, crc, true);
+      entry.setUint32(20, data.length, true);
+      entry.setUint32(24, data.length, true);
+      entry.setUint16(28, name.length, true);
+      entry.setUint32(42, offset, true);
+      central.push(entry, name);
+      offset += 30 + name.length + data.length;
+    }
+    const size = central.reduce((n, p) => n + p.byteLength, 0);
+    const end = header(22);
+    end.setUint32(0, 0x06054b50, true);
+    end.setUint16(8, files.length, true);
+    end.setUint16(10, files.length, true);
+    end.setUint32(12, size, true);
+    end.setUint32(16, offset, true);
+    return new Blob([...parts, ...central, end], { type: "application/zip" });
+  }
+
+  // "Download all": the output files of the result on show, as one zip.
+  function downloadAll() {
+    const shown = page.result.shown;
+    if (!shown || !shown.written.length) return;
+    const link = element("a");
+    link.href = URL.createObjectURL(zip(shown.written.map(([name, bytes]) => [bytesOf(name), bytes])));
+    link.download = "kond-outputs.zip";
+    document.body.append(link);
+    link.click();
+    link.remove();
+  }
+
+  return { downloadLink, downloadAll };
+}

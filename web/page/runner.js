@@ -1,0 +1,71 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
+// The runner: requests run in a worker made from the page's own copy of kond.js.
+
+function makeRunner(page) {
+  const modules = { native: decodeBase64(window.KOND_MODULES.native), dos: decodeBase64(window.KOND_MODULES.dos) };
+  // The page's own host of the modules, for what the page asks the core outside a run (the split of a
+  // command line).
+  const host = KondHost.create(modules);
+  const workerUrl = URL.createObjectURL(new Blob([$("kond-host").textContent, "\nKondHost.serve(self);\n"],
+    { type: "text/javascript" }));
+
+  class Stopped extends Error {
+    constructor() {
+      super("the run was stopped");
+      this.name = "Stopped";
+    }
+  }
+
+  // Runs requests in a worker; stop() ends the worker and every run it had, and the next run starts a
+  // fresh one.
+  const runner = {
+    worker: null,
+    pending: new Map(),
+    nextId: 1,
+    start() {
+      const worker = new Worker(workerUrl);
+      worker.postMessage({ modules });
+      worker.onmessage = (e) => {
+        const job = this.pending.get(e.data.id);
+        if (!job) return;
+        if (e.data.progress !== undefined) {
+          if (job.progress) job.progress(e.data.progress);
+          return;
+        }
+        this.pending.delete(e.data.id);
+        if (e.data.error) {
+          const Kind = { TypeError, RangeError }[e.data.error.name] || Error;
+          job.reject(new Kind(e.data.error.message));
+        } else {
+          job.resolve(e.data.result);
+        }
+      };
+      worker.onerror = (e) => {
+        e.preventDefault();
+        this.fail(new Error(`the worker failed: ${e.message}`));
+      };
+      this.worker = worker;
+    },
+    run(request, progress) {
+      if (!this.worker) this.start();
+      const id = this.nextId++;
+      return new Promise((resolve, reject) => {
+        this.pending.set(id, { resolve, reject, progress });
+        this.worker.postMessage({ id, request });
+      });
+    },
+    fail(error) {
+      if (this.worker) this.worker.terminate();
+      this.worker = null;
+      const jobs = [...this.pending.values()];
+      this.pending.clear();
+      for (const job of jobs) job.reject(error);
+    },
+    stop() {
+      this.fail(new Stopped());
+    },
+  };
+
+  return { runner, Stopped, host };
+}

@@ -1,0 +1,257 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
+function makeView(page) {
+  const recordText = (i) => page.result.recordText(i);
+  const outcomeOf = (i) => page.result.outcomeOf(i);
+  const showDetails = (i) => page.result.showDetails(i);
+
+  // The two panes: a virtual list over the run's records (only the rows in sight, with a few screens
+  // of margin, are in the page), the input lines on the left, what each became on the right, in the
+  // same rows; both scroll together, and the selected line is marked in both.
+  const view = {
+    rows: new Int32Array(0),  // a record's index, or -(k + 1) for the heading of input k
+    selected: -1,
+    range: [0, 0],
+    panes: null,
+    build(result) {
+      const host = $("line-view");
+      host.textContent = "";
+      this.selected = -1;
+      this.range = [0, 0];
+      if (result.inputs.length === 0) {
+        this.panes = null;
+        host.append(element("p", "empty", "No input file was processed, so there are no lines to show."));
+        return;
+      }
+      const widest = result.records.widest;
+      this.panes = ["input", "output"].map((side) => {
+        const wrap = element("div", "pane-wrap");
+        const title = element("div", "pane-title", side === "input" ? "Input lines" : "Output lines");
+        title.title = side === "input" ? "Each input line and what became of it" : "Each output line beside the input line it came from";
+        title.id = `${side}-pane-title`;
+        const pane = element("div", `pane ${side}`);
+        pane.id = `${side}-pane`;
+        pane.tabIndex = 0;
+        pane.setAttribute("role", "listbox");
+        pane.setAttribute("aria-labelledby", title.id);
+        const inner = element("div", "rows");
+        inner.style.minWidth = `${Math.min(widest, 600) + 14}ch`;
+        pane.append(inner);
+        wrap.append(title, pane);
+        host.append(wrap);
+        pane.addEventListener("scroll", () => this.scrolled(pane));
+        pane.addEventListener("click", (e) => {
+          const row = e.target.closest(".row");
+          if (row && row.dataset.line) this.select(Number(row.dataset.line), false);
+        });
+        pane.addEventListener("keydown", (e) => this.key(e));
+        return { side, pane, inner };
+      });
+      // Panes just made are at their top: the first rows need no layout to be known.
+      this.fresh = true;
+      this.filter();
+    },
+    // The rows the filter lets through, with a heading for each input.
+    filter() {
+      if (!page.result.shown || !this.panes) return;
+      const kinds = new Set([...document.querySelectorAll("#filter input:checked")].map((c) => Kinds.indexOf(c.value)));
+      const wanted = Uint8Array.from(page.result.kindOfEvent, (k) => (kinds.has(k) ? 1 : 0));
+      const { records, inputs } = page.result.shown.result;
+      const outcome = records.outcome;
+      const rows = new Int32Array(records.count + inputs.length);
+      let n = 0;
+      inputs.forEach((input, k) => {
+        rows[n++] = -(k + 1);
+        for (let i = input.first; i < input.first + input.lines; i++) {
+          if (wanted[outcome[i]]) rows[n++] = i;
+        }
+      });
+      this.rows = rows.subarray(0, n);
+      this.total = n * RowHeight;
+      this.height = Math.min(this.total, TallestRows);
+      for (const p of this.panes) p.inner.style.height = `${this.height}px`;
+      this.range = [0, 0];
+      this.render(true, this.fresh ? 0 : undefined);
+      this.fresh = false;
+    },
+    // Where a record stands in rows (or where it would), by bisection.
+    rowOf(line) {
+      const inputs = page.result.shown.result.inputs;
+      const key = (r) => (this.rows[r] >= 0 ? this.rows[r] * 2 + 1 : inputs[-this.rows[r] - 1].first * 2);
+      let low = 0;
+      let high = this.rows.length;
+      while (low < high) {
+        const mid = (low + high) >> 1;
+        if (key(mid) < line * 2 + 1) low = mid + 1;
+        else high = mid;
+      }
+      return low;
+    },
+    scrolled(pane) {
+      if (this.syncing) return;
+      for (const p of this.panes) {
+        if (p.pane !== pane && p.pane.scrollTop !== pane.scrollTop) {
+          this.syncing = true;
+          p.pane.scrollTop = pane.scrollTop;
+          this.syncing = false;
+        }
+      }
+      if (!this.frame) {
+        this.frame = requestAnimationFrame(() => {
+          this.frame = 0;
+          this.render(false);
+        });
+      }
+    },
+    // The rows in sight and a few screens around them. top, when known, saves asking the page for the
+    // scroll position (which would lay the page out first).
+    render(force, top) {
+      if (!this.panes) return;
+      const pane = this.panes[0].pane;
+      const scroll = top === undefined ? pane.scrollTop : top;
+      const height = this.viewHeight(top !== undefined);
+      const screen = Math.max(10, Math.ceil(height / RowHeight));
+      const at = this.firstAt(scroll, height);
+      const first = Math.floor(at);
+      const scaled = this.total > this.height;
+      const [from, to] = this.range;
+      if (!force && !scaled && first >= from + screen && first + screen <= to - screen) return;
+      // Scaled rows move with every scroll, so they are placed afresh each time, with less margin.
+      const start = Math.max(0, first - (scaled ? 1 : 2) * screen);
+      const end = Math.min(this.rows.length, first + (scaled ? 2 : 3) * screen);
+      this.range = [start, end];
+      const topOf = (r) => (scaled ? scroll + (r - at) * RowHeight : r * RowHeight);
+      for (const p of this.panes) {
+        const frag = document.createDocumentFragment();
+        for (let r = start; r < end; r++) {
+          const row = this.row(p.side, r);
+          row.style.top = `${topOf(r)}px`;
+          frag.append(row);
+        }
+        p.inner.textContent = "";
+        p.inner.append(frag);
+      }
+      this.mark();
+    },
+    // The panes' height: min(60vh, 520px) in style.css, known without a layout for new panes.
+    viewHeight(estimate) {
+      return estimate ? Math.min(window.innerHeight * 0.6, 520) : this.panes[0].pane.clientHeight || 400;
+    },
+    // The row (with its fraction) at the top of the pane for a scroll position, and back.
+    firstAt(scroll, height) {
+      if (this.total <= this.height) return scroll / RowHeight;
+      const room = this.height - height;
+      return room > 0 ? (Math.min(scroll, room) / room) * ((this.total - height) / RowHeight) : 0;
+    },
+    scrollFor(r, height) {
+      if (this.total <= this.height) return r * RowHeight;
+      const rows = (this.total - height) / RowHeight;
+      return rows > 0 ? (Math.max(0, Math.min(r, rows)) / rows) * (this.height - height) : 0;
+    },
+    row(side, r) {
+      const value = this.rows[r];
+      const div = element("div", "row");
+      div.setAttribute("role", "option");
+      const { records, inputs } = page.result.shown.result;
+      if (value < 0) {
+        const input = inputs[-value - 1];
+        div.classList.add("heading");
+        div.setAttribute("aria-disabled", "true");
+        div.textContent = side === "input"
+          ? `${textOf(input.file)}: ${plural(input.lines, "line")}${input.complete ? "" : " (the run ended inside it)"}`
+          : `${textOf(input.output || "")}: ${plural(input.written, "line")} written`;
+        return div;
+      }
+      const kind = Kinds[page.result.kindOfEvent[records.outcome[value]]];
+      div.id = `${side}-row-${value}`;
+      div.dataset.line = String(value);
+      div.classList.add(kind);
+      const place = value - inputs[KondHost.inputOf(inputs, value)].first + 1;
+      if (side === "input") {
+        div.append(element("span", "num", String(place)), element("span", `tag ${kind}`, ShortNames[kind]), showText(recordText(value)));
+      } else if (records.outLine[value] > 0) {
+        const text = outcomeOf(value) === "substituted" ? KondHost.afterOfRecord(records, value) : recordText(value);
+        div.append(element("span", "num", String(records.outLine[value])), showText(text));
+      } else {
+        div.classList.add("gap");
+        div.append(element("span", "num", ""), element("span", "gap-text", kind === "directive" ? "directive, not written" : "left out"));
+      }
+      return div;
+    },
+    mark() {
+      for (const p of this.panes) {
+        for (const old of p.inner.querySelectorAll(".row.selected")) {
+          old.classList.remove("selected");
+          old.setAttribute("aria-selected", "false");
+        }
+        const row = this.selected >= 0 && $(`${p.side}-row-${this.selected}`);
+        if (row) {
+          row.classList.add("selected");
+          row.setAttribute("aria-selected", "true");
+          p.pane.setAttribute("aria-activedescendant", row.id);
+        } else {
+          p.pane.removeAttribute("aria-activedescendant");
+        }
+      }
+    },
+    // Selects a record; reveal scrolls it into sight (and, when the filter hides it, shows all kinds).
+    select(line, reveal) {
+      if (!this.panes) return;
+      this.selected = line;
+      if (reveal) {
+        let r = this.rowOf(line);
+        if (this.rows[r] !== line) {
+          for (const c of document.querySelectorAll("#filter input")) c.checked = true;
+          this.filter();
+          r = this.rowOf(line);
+        }
+        const pane = this.panes[0].pane;
+        const height = this.viewHeight(false);
+        const at = this.firstAt(pane.scrollTop, height);
+        if (r < at || r + 1 > at + height / RowHeight) {
+          pane.scrollTop = this.scrollFor(Math.max(0, r - height / RowHeight / 2), height);
+          this.scrolled(pane);
+        }
+        this.render(true);
+      }
+      this.mark();
+      showDetails(line);
+    },
+    // The next (step 1) or previous (-1) row after the selection that holds a line of the kind.
+    jump(step, kind) {
+      if (!this.panes) return false;
+      const want = Kinds.indexOf(kind);
+      const records = page.result.shown.result.records;
+      let r = this.selected >= 0 ? this.rowOf(this.selected) : (step > 0 ? -1 : this.rows.length);
+      for (r += step; r >= 0 && r < this.rows.length; r += step) {
+        const line = this.rows[r];
+        if (line >= 0 && (want < 0 || page.result.kindOfEvent[records.outcome[line]] === want)) {
+          this.select(line, true);
+          return true;
+        }
+      }
+      $("announce").textContent = `No ${step > 0 ? "next" : "previous"} line of that kind.`;
+      return false;
+    },
+    key(e) {
+      const pageRows = Math.max(1, Math.floor(this.panes[0].pane.clientHeight / RowHeight) - 1);
+      const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: pageRows, PageUp: -pageRows };
+      if (e.key === "n" || e.key === "p") {
+        this.jump(e.key === "n" ? 1 : -1, $("jump-kind").value);
+      } else if (e.key in moves || e.key === "Home" || e.key === "End") {
+        let r = this.selected >= 0 ? this.rowOf(this.selected) : -1;
+        r = e.key === "Home" ? 0 : e.key === "End" ? this.rows.length - 1 : r + moves[e.key];
+        r = Math.max(0, Math.min(this.rows.length - 1, r));
+        const step = e.key === "ArrowUp" || e.key === "PageUp" || e.key === "End" ? -1 : 1;
+        while (r >= 0 && r < this.rows.length && this.rows[r] < 0) r += step;
+        if (r < 0 || r >= this.rows.length) r = this.rowOf(this.selected);
+        if (this.rows[r] >= 0) this.select(this.rows[r], true);
+      } else {
+        return;
+      }
+      e.preventDefault();
+    },
+  };
+
+  return view;
+}

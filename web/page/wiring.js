@@ -1,0 +1,198 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
+// The playground page: input files, arguments, rules and standard input in; exit status, standard
+// output, output files and the line view out. All the work is done by the core, in a worker made from
+// this page's own copy of kond.js; this script gathers the fields, keeps them (in the browser's storage
+// and in links) and shows what the core reported.
+//
+// The wiring: the sections made and joined, the Run button, window.kond, the page's events and its start.
+
+// Each section is made with the page, through which it reaches the others when it runs.
+const page = {};
+page.runner = makeRunner(page);
+page.cards = makeCards(page);
+page.kept = makeKept(page);
+page.view = makeView(page);
+page.result = makeResult(page);
+page.downloads = makeDownloads(page);
+page.sharing = makeSharing(page);
+const { runner, Stopped } = page.runner;
+const { inputs, addCard, exampleFiles, showHints, addFiles, request, load } = page.cards;
+const { pageState, setPageState, storage, changed } = page.kept;
+const view = page.view;
+const { showResult } = page.result;
+const { linkOf, stateOfLink } = page.sharing;
+
+// ---- Running ----------------------------------------------------------------------------------
+
+let running = null;
+
+// During a run Run stays focusable (a disabled button would drop the keyboard's focus) but does nothing.
+function setRunning(on) {
+  $("run").setAttribute("aria-disabled", on ? "true" : "false");
+  if (!on && document.activeElement === $("stop")) $("run").focus();
+  $("stop").hidden = !on;
+  document.body.dataset.running = on ? "1" : "0";
+  const progress = $("progress");
+  if (on) {
+    progress.textContent = "Running…";
+    progress.hidden = false;
+  }
+}
+
+const afterPaint = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+
+// One run at a time: a second click or key press during a run starts nothing.
+function run() {
+  if (running) return running;
+  const error = $("request-error");
+  error.hidden = true;
+  let sent;
+  try {
+    sent = request();
+  } catch (e) {
+    error.textContent = e.message;
+    error.hidden = false;
+    return Promise.resolve();
+  }
+  const clicked = performance.now();
+  setRunning(true);
+  $("announce").textContent = "Running.";
+  running = runner.run(sent, (lines) => {
+    $("progress").textContent = `Running… ${plural(lines, "line")} done`;
+  }).then(async (result) => {
+    const received = performance.now() - clicked;
+    const outputs = showResult(result, sent);
+    const rendered = performance.now() - clicked;
+    const lines = result.records.count;
+    $("progress").textContent = `Done: ${plural(lines, "line")} in ${Math.round(result.coreMs)} ms.`;
+    $("results").scrollIntoView({ block: "start" });
+    $("announce").textContent = `${result.error ? "The run did not finish" : `Exit status ${result.status}`}: ` +
+      `${plural(outputs, "output file")}, ${plural(lines, "line")} in the line view.`;
+    await afterPaint();
+    // For the benchmark: the core's own time, the worker's, and from the click to the answer's
+    // arrival, to the result built, to its paint.
+    window.kond.timing = { coreMs: result.coreMs, workerMs: result.workerMs, receivedMs: received,
+      renderedMs: rendered, shownMs: performance.now() - clicked, lines };
+  }, (e) => {
+    if (e instanceof Stopped) {
+      $("progress").textContent = "Stopped: the run was ended before it finished.";
+      $("announce").textContent = "The run was stopped.";
+    } else {
+      $("progress").hidden = true;
+      error.textContent = e.message;
+      error.hidden = false;
+    }
+  }).finally(() => {
+    running = null;
+    setRunning(false);
+    document.body.dataset.runs = String(Number(document.body.dataset.runs || 0) + 1);
+  });
+  changed();
+  return running;
+}
+
+// ---- The scripting surface --------------------------------------------------------------------
+
+window.kond = {
+  // The same run the Run button makes, without touching the fields: the answer of KondHost's run.
+  run: (req, options) => runner.run(req).then((result) => KondHost.answer(result, options)),
+  load,
+  state: request,
+  link: () => linkOf(pageState()),
+  timing: null,
+};
+
+// ---- Events -----------------------------------------------------------------------------------
+
+$("add-file").addEventListener("click", () => addCard({ name: "", kind: "text", text: "",
+  lineEnd: inputs.length ? inputs[inputs.length - 1].lineEnd || "lf" : "lf" }, true));
+$("open-files").addEventListener("click", () => $("file-picker").click());
+$("file-picker").addEventListener("change", () => {
+  addFiles($("file-picker").files).then(() => ($("file-picker").value = ""));
+});
+$("load-example").addEventListener("click", exampleFiles);
+$("run").addEventListener("click", run);
+$("stop").addEventListener("click", () => runner.stop());
+document.querySelectorAll("input[name=rules]").forEach((r) => r.addEventListener("change", showHints));
+document.addEventListener("input", changed);
+document.addEventListener("change", changed);
+// Ctrl+Enter (or Cmd+Enter) anywhere runs; Enter in the Arguments field too. One handler, one run.
+document.addEventListener("keydown", (e) => {
+  const modified = e.ctrlKey || e.metaKey;
+  if (e.key === "Enter" && (modified || (e.target === $("args") && !e.altKey && !e.shiftKey))) {
+    e.preventDefault();
+    run();
+  }
+});
+$("filter").addEventListener("change", () => view.filter());
+$("jump-next").addEventListener("click", () => view.jump(1, $("jump-kind").value));
+$("jump-prev").addEventListener("click", () => view.jump(-1, $("jump-kind").value));
+$("download-all").addEventListener("click", () => page.downloads.downloadAll());
+$("copy-link").addEventListener("click", () => page.sharing.copyLink());
+$("copy-command").addEventListener("click", () => page.sharing.copyCommand());
+
+// Files dropped anywhere on the page become cards.
+let dragDepth = 0;
+const carriesFiles = (e) => e.dataTransfer && [...e.dataTransfer.types].includes("Files");
+document.addEventListener("dragenter", (e) => {
+  if (!carriesFiles(e)) return;
+  dragDepth += 1;
+  $("drop-zone").hidden = false;
+});
+document.addEventListener("dragleave", () => {
+  dragDepth = Math.max(0, dragDepth - 1);
+  if (dragDepth === 0) $("drop-zone").hidden = true;
+});
+document.addEventListener("dragover", (e) => {
+  if (carriesFiles(e)) e.preventDefault();
+});
+document.addEventListener("drop", (e) => {
+  if (!carriesFiles(e)) return;
+  e.preventDefault();
+  dragDepth = 0;
+  $("drop-zone").hidden = true;
+  addFiles(e.dataTransfer.files);
+});
+window.addEventListener("hashchange", () => {
+  if (location.hash.startsWith(LinkPrefix)) fromLink().then((done) => done && changed());
+});
+window.addEventListener("resize", () => view.render(true));
+
+// A link's state becomes the page's work; the fragment is then dropped, so that a reload starts from
+// the kept state (with the edits made since) rather than from the link again.
+async function fromLink() {
+  try {
+    setPageState(await stateOfLink(location.hash));
+    history.replaceState(null, "", location.href.replace(/#.*$/, ""));
+    return true;
+  } catch (e) {
+    $("request-error").textContent = `This link could not be read (${e.message}); the page starts from its last work instead.`;
+    $("request-error").hidden = false;
+    return false;
+  }
+}
+
+// A link's state first, else the kept state, else the example.
+async function start() {
+  let restored = false;
+  if (location.hash.startsWith(LinkPrefix)) restored = (await fromLink()) && "link";
+  if (!restored) {
+    const kept = await storage.load();
+    if (kept) {
+      try {
+        setPageState(kept);
+        restored = true;
+      } catch (e) {
+        restored = false;
+      }
+    }
+  }
+  if (!restored) exampleFiles();
+  page.kept.start();
+  if (restored === "link") changed();
+  document.body.dataset.ready = "1";
+  // The worker starts now, so that the first run does not wait for it.
+  if (!runner.worker) runner.start();
+}
+start();
