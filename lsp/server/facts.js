@@ -5,13 +5,20 @@
 // the events the core reported while it ran, never from a reading of the text of its own.
 "use strict";
 
-const { Events, textOfRecord, afterOfRecord } = require("../../web/kond.js");
 const path = require("path");
+const { textOfRecord, afterOfRecord } = require("../../web/kond.js");
 const { columnOf, shown, binaryOfBytes } = require("./text");
 
-const Outcome = Object.fromEntries(Events.map((name, n) => [name, n]));
-const Opens = new Set([Outcome["conditional-leaves-out"], Outcome["conditional-keeps"], Outcome["conditional-counted"]]);
-const Closes = new Set([Outcome["endif-ends-region"], Outcome["endif-active"], Outcome["endif-inside-region"]]);
+const OpenNames = new Set(["conditional-leaves-out", "conditional-keeps", "conditional-counted"]);
+const CloseNames = new Set(["endif-ends-region", "endif-active", "endif-inside-region"]);
+
+// What each note of the core says about a line.
+const NoteMessages = {
+  "endif-without-region": "This #endif has no region to end.",
+  "no-blank-after-keyword": "This line looks like a directive but is an ordinary line: the keyword needs a blank after it.",
+  "other-letter-case": "This line looks like a directive but is an ordinary line: directives are written in small letters.",
+  "blank-before-hash": "This line looks like a directive but is an ordinary line: a directive starts in the first column.",
+};
 
 // What the playground's line details call each outcome.
 const Titles = {
@@ -36,48 +43,52 @@ class RunFacts {
     this.result = result;
     const records = result.records;
     const n = records ? records.count : 0;
+    const events = result.names ? result.names.events : [];
+    const code = (name) => events.indexOf(name);
+    const opens = new Set([...OpenNames].map(code));
+    const closes = new Set([...CloseNames].map(code));
+    const [leavesOut, endsRegion, substituted, define] =
+      ["conditional-leaves-out", "endif-ends-region", "substituted", "define"].map(code);
     this.regions = [];        // left-out pieces, per input: {input, first, last, by}
     this.folds = [];          // conditionals opened and closed in one input: {input, open, close}
-    this.notes = [];          // warnings: {record, message}
+    this.notes = [];          // warnings: {record, message, start?, end?} (start, end: byte offsets)
     this.references = new Map();  // entry -> records it replaced a name in
     this.definedAt = new Map();   // entry -> the record of its "#define " line
-    this.definitions = result.definitions || [];  // the core's definition events, when it reports them
-    const stack = [];
+    this.definitions = result.defines || [];  // the core's definition events, in entry order
+    this.stack = [];
     let region = null;
     let input = -1;
     let inputEnd = 0;
     const endPiece = (last) => {
       if (region && last >= region.first) this.regions.push({ input, first: region.first, last, by: region.by });
     };
+    const notes = result.names ? result.names.notes : [];
     for (let i = 0; i < n; i++) {
       while (i >= inputEnd) {
-        if (input >= 0) this.closeInput(input, stack, region, endPiece, inputEnd);
+        if (input >= 0) this.closeInput(input, endPiece, inputEnd);
         input += 1;
         const at = result.inputs[input];
         inputEnd = at.first + at.lines;
         if (region) region.first = at.first;
       }
       const kind = records.outcome[i];
-      if (kind === Outcome["conditional-leaves-out"]) region = { first: i + 1, by: i };
-      if (kind === Outcome["endif-ends-region"] && region) {
+      if (kind === leavesOut) region = { first: i + 1, by: i };
+      if (kind === endsRegion && region) {
         endPiece(i - 1);
         region = null;
       }
-      if (Opens.has(kind)) stack.push(i);
-      if (Closes.has(kind)) {
-        if (stack.length === 0) {
-          this.notes.push({ record: i, message: "This #endif has no region to end." });
-        } else {
-          const open = stack.pop();
-          if (open >= result.inputs[input].first) this.folds.push({ input, open, close: i });
-        }
+      if (opens.has(kind)) this.stack.push(i);
+      if (closes.has(kind) && this.stack.length) {
+        const open = this.stack.pop();
+        if (open >= result.inputs[input].first) this.folds.push({ input, open, close: i });
       }
-      if (kind === Outcome.substituted) {
-        const entry = records.entry[i];
-        if (!this.references.has(entry)) this.references.set(entry, []);
-        this.references.get(entry).push(i);
+      const note = notes[records.note[i]];
+      if (NoteMessages[note]) this.notes.push({ record: i, message: NoteMessages[note] });
+      if (records.cut.has(i)) {
+        this.notes.push({ record: i, message: `This line is ${records.cut.get(i)} bytes long: KOND reads its first ${this.limit("line")} bytes and drops the rest.` });
       }
-      if (kind === Outcome.define) {
+      if (kind === substituted) this.substitution(i);
+      if (kind === define) {
         const entry = records.entry[i];
         if (entry > 0) this.definedAt.set(entry, i);
         if (records.ref[i] >= 0) {
@@ -87,16 +98,69 @@ class RunFacts {
         }
       }
     }
-    if (input >= 0) this.closeInput(input, stack, region, endPiece, inputEnd);
+    if (input >= 0) this.closeInput(input, endPiece, inputEnd);
+    this.definitionNotes();
   }
 
-  closeInput(input, stack, region, endPiece, inputEnd) {
-    endPiece(inputEnd - 1);
-    const first = this.result.inputs[input].first;
-    for (const open of stack) {
-      if (open >= first) {
-        this.notes.push({ record: open, message: "This region is still open at the end of the file: it carries into the next file." });
+  limit(name) {
+    return this.result.limits ? this.result.limits[name] : "?";
+  }
+
+  // A substitution: its reference, and what a writer may not have meant by it.
+  substitution(i) {
+    const records = this.result.records;
+    const entry = records.entry[i];
+    if (!this.references.has(entry)) this.references.set(entry, []);
+    this.references.get(entry).push(i);
+    const span = this.replaced(i);
+    const text = this.text(i);
+    const name = shown(text.subarray(span.start, span.end));
+    // A neighbour that many languages take for part of a name ("_", or a byte of a non-ASCII letter).
+    const joins = (b) => b === 0x5f || b >= 0x80;
+    if ((span.start > 0 && joins(text[span.start - 1])) || (span.end < text.length && joins(text[span.end]))) {
+      this.notes.push({ record: i, start: span.start, end: span.end,
+        message: `${name} is replaced inside a longer identifier: "_" and bytes from 0x80 up are not word characters for KOND.` });
+    }
+    const unreplaced = records.unreplaced.get(i);
+    if (unreplaced) {
+      const other = this.definition(unreplaced.entry);
+      const otherName = other ? other.name : "";
+      this.notes.push({ record: i, start: unreplaced.at, end: unreplaced.at + otherName.length,
+        message: `${shown(Buffer.from(otherName, "latin1"))} (entry ${unreplaced.entry}) is left unreplaced: KOND replaces one name per line, and ${name} was replaced first.` });
+    }
+  }
+
+  // What the definitions' events say: names and values cut, a name defined a second time.
+  definitionNotes() {
+    for (const d of this.definitions) {
+      const record = d.from && d.from.record !== undefined ? d.from.record : -1;
+      if (record < 0) continue;  // a -D: no line to put it on
+      const name = shown(Buffer.from(d.name, "latin1"));
+      if (d.nameCut) this.notes.push({ record, message: `The name is cut to its first ${this.limit("name")} characters (${d.nameWritten} written): ${name}.` });
+      if (d.valueCut) this.notes.push({ record, message: `The value is cut to ${this.limit("value")} characters (${d.valueWritten} written).` });
+      if (d.sameNameAs) {
+        const first = this.definition(d.sameNameAs);
+        const where = first && first.from && first.from.record !== undefined
+          ? `line ${this.place(first.from.record).line + 1}${this.place(first.from.record).path === this.place(record).path ? "" : ` of ${this.shownPath(this.place(first.from.record).path)}`}`
+          : `-D, argument ${first && first.from ? first.from.argument : "?"}`;
+        this.notes.push({ record, message: `${name} is defined a second time: entry ${d.sameNameAs} (${where}) comes first and keeps replacing ${name} wherever it has a value.` });
       }
+    }
+  }
+
+  // The end of an input: its last left-out piece, and the regions it leaves open (the core says how
+  // deep the nesting is at its end).
+  closeInput(input, endPiece, inputEnd) {
+    endPiece(inputEnd - 1);
+    const at = this.result.inputs[input];
+    const depth = at.end ? at.end.depth : 0;
+    if (depth <= 0) return;
+    const open = this.stack.slice(-depth).filter((i) => i >= at.first);
+    for (const i of open) {
+      this.notes.push({ record: i, message: "This region is still open at the end of the file: it carries into the next file." });
+    }
+    if (open.length === 0 && at.lines > 0) {
+      this.notes.push({ record: at.first + at.lines - 1, message: `The file ends inside ${depth} open region${depth > 1 ? "s" : ""} begun in an earlier file: ${depth > 1 ? "they carry" : "it carries"} into the next file.` });
     }
   }
 
@@ -114,26 +178,17 @@ class RunFacts {
   // The bytes of record i, as read and after its substitution.
   text(i) { return textOfRecord(this.result.records, i); }
   after(i) { return afterOfRecord(this.result.records, i); }
-  outcome(i) { return Events[this.result.records.outcome[i]]; }
+  outcome(i) { return this.result.names.events[this.result.records.outcome[i]]; }
 
   // The name of an entry, when the core reported its definition.
   definition(entry) { return this.definitions[entry - 1] || null; }
 
   // Where, in the line of record i, the name stands that the entry replaced: byte offsets [start, end).
-  // From the core's report when it gives one; else the stretch where the line as read and as written
-  // differ.
   replaced(i) {
-    const facts = this.result.lineFacts && this.result.lineFacts.get(i);
-    if (facts && facts.substitutedLength !== undefined) {
-      return { start: facts.substitutedAt, end: facts.substitutedAt + facts.substitutedLength };
-    }
-    const before = this.text(i);
-    const after = this.after(i);
-    let p = 0;
-    while (p < before.length && p < after.length && before[p] === after[p]) p++;
-    let s = 0;
-    while (s < before.length - p && s < after.length - p && before[before.length - 1 - s] === after[after.length - 1 - s]) s++;
-    return { start: p, end: before.length - s };
+    const records = this.result.records;
+    const definition = this.definition(records.entry[i]);
+    const start = records.replacedAt[i];
+    return { start, end: start + (definition ? definition.name.length : 0) };
   }
 
   // Where record i stands: its input and its line (0-based).
@@ -179,7 +234,11 @@ function diagnosticsOf(run, file, lineLength, options) {
   for (const note of run.notes) {
     const place = run.place(note.record);
     if (place.input !== input) continue;
-    out.push({ range: linesRange(place.line, place.line, lineLength), severity: Severity.Warning, source: "kond", message: note.message });
+    const text = run.text(note.record);
+    const range = note.start !== undefined
+      ? { start: { line: place.line, character: columnOf(text, note.start) }, end: { line: place.line, character: columnOf(text, note.end) } }
+      : linesRange(place.line, place.line, lineLength);
+    out.push({ range, severity: Severity.Warning, source: "kond", message: note.message });
   }
   return out;
 }
@@ -213,7 +272,7 @@ const inside = (range, position) => position.character >= range.start.character 
 
 function whereDefined(run, entry) {
   const definition = run.definition(entry);
-  if (definition && definition.argument !== undefined) return `defined by the argument -D ${definition.argument}`;
+  if (definition && definition.from && definition.from.argument !== undefined) return `defined by -D (argument ${definition.from.argument})`;
   if (!run.definedAt.has(entry)) return "defined by -D";
   const place = run.place(run.definedAt.get(entry));
   return `defined at ${run.shownPath(place.path)}, line ${place.line + 1}`;
@@ -231,9 +290,11 @@ function hoverAt(run, file, position) {
     if (inside(range, position)) {
       const name = shown(run.text(i).subarray(run.replaced(i).start, run.replaced(i).end));
       const definition = run.definition(entry);
-      const value = definition && definition.value !== undefined ? definition.value : null;
       const lines = [`**${name}** is replaced by entry ${entry}, ${whereDefined(run, entry)}.`];
-      if (value !== null) lines.push("", "value: `" + shown(value) + "`");
+      if (definition) {
+        lines.push("", "value: `" + shown(Buffer.from(definition.expanded, "latin1")) + "`");
+        if (definition.value !== definition.expanded) lines.push("", "as written: `" + shown(Buffer.from(definition.value, "latin1")) + "`");
+      }
       lines.push("", "the line as written: `" + shown(run.after(i)) + "`");
       return { contents: { kind: "markdown", value: lines.join("\n") }, range };
     }

@@ -54,6 +54,8 @@ async function runWith(host, settings, commandLine, read, root) {
     return { refused: e && e.message ? e.message : String(e), inputs: [], records: null, files: {}, stdout: empty };
   }
   for (const input of result.inputs) input.path = pathOf(root, input.file);
+  // The arguments, split by the module, to name the one a run ended at.
+  if (result.end && result.end.argument !== undefined) result.args = await host.kond.splitCommandLine(commandLine, settings.rules);
   result.commandLine = commandLine;
   result.root = root;
   return result;

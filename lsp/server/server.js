@@ -15,6 +15,16 @@ const { runArguments, runAlone } = require("./run");
 const { RunFacts, diagnosticsOf, inactiveRegionsOf, hoverAt, recordAt, replacedRange, linesRange, Severity } = require("./facts");
 const { shown } = require("./text");
 
+// Why a run ended early, by the core's name for its end.
+const endReasons = {
+  "usage": () => "KOND shows its usage line",
+  "input-name-refused": () => "the input file cannot be opened, and the prompt for another name gets no answer",
+  "output-name-refused": () => "the output file cannot be created, and the prompt for another name gets no answer",
+  "too-many-defines": (end, limits) => `a definition beyond the ${limits.defines} the table holds`,
+  "same-name": () => "the output name is the input name",
+  "failure": (end) => `input or output failure ${end.failure}`,
+};
+
 // The pause in typing after which a change is analysed.
 const Pause = 150;
 
@@ -120,8 +130,7 @@ function startServer(host, connection) {
       if (run && run !== analysis.main && analysis.main) {
         const own = new Set(diagnostics.map((d) => d.message));
         for (const d of endOf(analysis.main, file, lineLengthIn(doc))) {
-          const message = d.message.replace("The run ends before this file: ", "");
-          if (!own.has(message) && !own.has(d.message)) diagnostics.push({ ...d, message: `The run of kond.arguments ends early: ${message}` });
+          if (!own.has(d.message)) diagnostics.push({ ...d, message: `kond.arguments: ${d.message}` });
         }
       }
       connection.sendDiagnostics({ uri: doc.uri, version: doc.version, diagnostics });
@@ -137,28 +146,24 @@ function startServer(host, connection) {
     published = now;
   }
 
-  // The error where the run ended early, on the file it ended in (or on the first line of each file the
-  // run never reached).
+  // The error where the run ended early (the core's end event), with KOND's own message: on the line
+  // it ended in, or, when it ended at an argument, on the first line of each file of the run.
   function endOf(run, file, lineLength) {
     const result = run.result;
     const at = (line, message) => [{ range: linesRange(line, line, lineLength), severity: Severity.Error, source: "kond", message }];
     if (result.refused) return at(0, `The run cannot start: ${result.refused}`);
     const end = result.end;
-    const message = end && end.message !== undefined ? shown(end.message) : shown(result.stdout).trim();
-    const input = run.inputFor(file);
-    const early = end ? end.kind !== "normal" : result.inputs.some((i) => !i.complete) || message !== "";
-    if (!early) return [];
-    const text = message || `the run ended with status ${result.status}`;
-    if (input < 0) return at(0, `The run ends before this file: ${text}`);
-
-    if (end && end.record !== undefined && end.record >= 0) {
-      const place = run.place(end.record);
-      return place.input === input ? at(place.line, text) : [];
+    if (!end) return result.error ? at(0, `The run stopped: ${result.error}`) : [];
+    if (end.kind === "normal") return [];
+    const said = shown(result.stdout).replace(/(\\x0D)?\\x0A/g, " ").trim();
+    const why = endReasons[end.kind] ? endReasons[end.kind](end, result.limits || {}) : end.kind;
+    const message = said ? `${why}: ${said}` : why;
+    if (end.input !== undefined) {
+      const input = result.inputs[end.input];
+      return input.path === file ? at(Math.max(0, end.number - 1), message) : [];
     }
-    const last = result.inputs.length - 1;
-    if (input === last && !result.inputs[last].complete) return at(Math.max(0, result.inputs[last].lines - 1), text);
-    if (input === last || (end && end.argument !== undefined)) return at(0, text);
-    return [];
+    const argument = end.argument !== undefined && result.args ? ` at argument ${end.argument} (${shown(Buffer.from(result.args[end.argument - 1] || "", "latin1"))})` : "";
+    return at(0, `The run ends${argument}: ${message}`);
   }
 
   function schedule() {

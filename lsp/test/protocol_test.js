@@ -91,6 +91,37 @@ const diagnosticCases = [
   { name: "a kept region still open at the end of the file is told too",
     files: { "a.src": lines("#ifndef U", "x") }, args: "a.src",
     expect: (ds) => assert.deepEqual(warnings(ds).map((w) => w[0]), [0]) },
+  { name: "a name cut to 40 characters and a value cut to 70",
+    files: { "a.src": lines(`#define ${"N".repeat(45)} 1`, `#define V ${"v".repeat(80)}`) }, args: "a.src",
+    expect: (ds) => assert.deepEqual(warnings(ds), [
+      [0, `The name is cut to its first 40 characters (45 written): ${"N".repeat(40)}.`],
+      [1, "The value is cut to 70 characters (80 written)."]]) },
+  { name: "a line cut at 255 bytes",
+    files: { "a.src": lines("x".repeat(300), "y".repeat(255)) }, args: "a.src",
+    expect: (ds) => assert.deepEqual(warnings(ds), [[0, "This line is 300 bytes long: KOND reads its first 255 bytes and drops the rest."]]) },
+  { name: "a name defined a second time: the earlier entry keeps replacing it",
+    files: { "a.src": lines("#define X 1", "#define Y 0", "#define X 2") }, args: "-D Z a.src",
+    expect: (ds) => assert.deepEqual(warnings(ds), [[2, "X is defined a second time: entry 2 (line 1) comes first and keeps replacing X wherever it has a value."]]) },
+  { name: "a second entry of a -D name",
+    files: { "a.src": lines("#define Z 1") }, args: "-D Z a.src",
+    expect: (ds) => assert.match(warnings(ds)[0][1], /entry 1 \(-D, argument 2\)/) },
+  { name: "a name replaced inside a longer identifier (_ and non-ASCII are no word characters)",
+    files: { "a.src": lines("#define MAX 1", "  MAX_SIZE := 0;", "  ÄMAX := 0;", "  MAX2 MAX := 0;") }, args: "a.src",
+    expect: (ds) => {
+      const w = ds.filter((d) => d.severity === Warning);
+      assert.deepEqual(w.map((d) => [d.range.start.line, d.range.start.character, d.range.end.character]), [[1, 2, 5], [2, 3, 6]]);
+      assert.match(w[0].message, /^MAX is replaced inside a longer identifier/);
+    } },
+  { name: "a second defined name in a line is left unreplaced",
+    files: { "a.src": lines("#define A 1", "#define B 2", "x := B + A;") }, args: "a.src",
+    expect: (ds) => {
+      const w = ds.filter((d) => d.severity === Warning);
+      assert.deepEqual(w.map((d) => [d.range.start.line, d.range.start.character, d.range.end.character]), [[2, 5, 6]]);
+      assert.equal(w[0].message, "B (entry 2) is left unreplaced: KOND replaces one name per line, and A was replaced first.");
+    } },
+  { name: "text lines that look like directives but are not",
+    files: { "a.src": lines("#ifdef", "#IFDEF X", " #ifdef X", "#ifdef\tX", "#define X", "#ifdef X", "#endif") }, args: "a.src",
+    expect: (ds) => assert.deepEqual(warnings(ds).map((w) => w[0]), [0, 1, 2, 3]) },
   { name: "definitions carry from the files before: b.src sees a.src's #define",
     files: { "a.src": lines("#define D"), "b.src": region.replace("DEBUG", "D") }, args: "a.src b.src", open: ["b.src"],
     expect: (ds) => assert.deepEqual(ds, []) },
@@ -117,7 +148,9 @@ for (const c of diagnosticCases) {
 const endCases = [
   { name: "the 201st definition ends the run on its line",
     files: { "a.src": Array.from({ length: 202 }, (_, n) => `#define N${n} ${n}`).join("\n") + "\n" }, args: "a.src",
-    expect: (e) => { assert.equal(e.length, 1); assert.ok(e[0][0] >= 199 && e[0][0] <= 200, `line ${e[0][0]}`); assert.match(e[0][1], /\S/); } },
+    expect: (e) => assert.deepEqual(e, [[200, "a definition beyond the 200 the table holds: KOND: Maximum # of defines (200) exceeded."]]) },
+  { name: "an -E value too long ends the run at its argument with the usage line", files: { "a.src": "x\n" }, args: "-E LONG a.src",
+    expect: (e) => assert.deepEqual(e, [[0, "The run ends at argument 2 (LONG): KOND shows its usage line: usage: KOND [-E ext] [-D defname] flnm [flnm2] [flnm3] ..."]]) },
   { name: "an output name equal to its input", files: { "a.PAS": "x\n" }, args: "a.PAS",
     expect: (e) => { assert.equal(e.length, 1); assert.match(e[0][1], /Input and output filenames \(.*\) are same/); } },
   { name: "a file that cannot be opened ends the run at its prompt", files: { "a.src": "x\n" }, args: "missing.src a.src",
