@@ -76,9 +76,9 @@ uninstall:
 	packaging/install-tree uninstall $(RELEASE_BUILD)
 
 # The release files in build/dist (packaging/dist): the .deb, the Windows zip, the DOS package, the
-# source release, the playground page and SHA256SUMS. KOND_WINDOWS_BUILD, KOND_DOS_BUILD and
-# KOND_WEB_BUILD name other builds to pack.
-dist: windows dos web
+# source release, the playground page, the language server's package and extension, and SHA256SUMS.
+# KOND_WINDOWS_BUILD, KOND_DOS_BUILD, KOND_WEB_BUILD and KOND_LSP_BUILD name other builds to pack.
+dist: windows dos web lsp
 	JOBS=$(JOBS) packaging/dist
 
 # Installs what the native build lacks, builds the program alone and runs it on the bundled example.
@@ -113,6 +113,14 @@ bench:
 bench-web: web
 	scripts/install-deps browser
 	node bench/web.js --page build/web/index.html
+
+# The language server's budget in one run: change -> published diagnostics on 100 kB, 1 MB and 5 MB
+# inputs, the core's time and the native program's on the same input, memory over 100 edits. Not part
+# of the tests.
+bench-lsp: lsp
+	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(CMAKE) --build build/native --target kond -j $(JOBS) >/dev/null
+	node bench/lsp.js --server build/lsp/kond-lsp.js --web build/web --kond build/native/kond
 
 clean:
 	rm -rf build
