@@ -148,19 +148,20 @@ class RunFacts {
     }
   }
 
-  // The end of an input: its last left-out piece, and the regions it leaves open (the core says how
-  // deep the nesting is at its end).
+  // The end of an input: its last left-out piece, and the conditionals it leaves open (each opening
+  // directive matched with its #endif, as the core reported them; the nesting count itself may have
+  // gone below 0 on an #endif with no region).
   closeInput(input, endPiece, inputEnd) {
     endPiece(inputEnd - 1);
     const at = this.result.inputs[input];
-    const depth = at.end ? at.end.depth : 0;
-    if (depth <= 0) return;
-    const open = this.stack.slice(-depth).filter((i) => i >= at.first);
+    if (this.stack.length === 0) return;
+    const open = this.stack.filter((i) => i >= at.first);
     for (const i of open) {
       this.notes.push({ record: i, message: "This region is still open at the end of the file: it carries into the next file." });
     }
+    const earlier = this.stack.length - open.length;
     if (open.length === 0 && at.lines > 0) {
-      this.notes.push({ record: at.first + at.lines - 1, message: `The file ends inside ${depth} open region${depth > 1 ? "s" : ""} begun in an earlier file: ${depth > 1 ? "they carry" : "it carries"} into the next file.` });
+      this.notes.push({ record: at.first + at.lines - 1, message: `The file ends inside ${earlier} open region${earlier > 1 ? "s" : ""} begun in an earlier file: ${earlier > 1 ? "they carry" : "it carries"} into the next file.` });
     }
   }
 

@@ -6,7 +6,9 @@
 // its files and checks what the server publishes and answers.
 "use strict";
 
-const test = require("node:test");
+const nodeTest = require("node:test");
+// A case that waits for something the server never sends fails instead of waiting for ever.
+const test = (name, fn) => nodeTest(name, { timeout: 30000 }, fn);
 const assert = require("node:assert/strict");
 const fs = require("fs");
 const os = require("os");
@@ -88,6 +90,12 @@ const diagnosticCases = [
       assert.deepEqual(warnings(a).map((w) => w[0]), [0]);
       assert.match(warnings(a)[0][1], /still open at the end of the file/);
     } },
+  { name: "a region left open after an #endif with no region to end",
+    files: { "a.src": lines("#endif", "#ifdef U", "x") }, args: "a.src",
+    expect: (ds) => { assert.deepEqual(warnings(ds).map((w) => w[0]), [0, 1]); assert.deepEqual(faded(ds), ["2-2"]); } },
+  { name: "a file that ends inside a region begun in an earlier one",
+    files: { "a.src": lines("#ifndef U", "x"), "b.src": lines("y", "z") }, args: "a.src b.src", open: ["b.src"],
+    expect: (ds) => assert.deepEqual(warnings(ds), [[1, "The file ends inside 1 open region begun in an earlier file: it carries into the next file."]]) },
   { name: "a kept region still open at the end of the file is told too",
     files: { "a.src": lines("#ifndef U", "x") }, args: "a.src",
     expect: (ds) => assert.deepEqual(warnings(ds).map((w) => w[0]), [0]) },
@@ -223,7 +231,11 @@ test("a change is analysed after the pause: quick edits publish only the last ve
   files: { "a.src": region }, open: ["a.src"], settings: { arguments: "a.src" },
 }, async (s) => {
   const before = s.client.log.length;
-  for (let n = 0; n < 5; n++) s.client.change(s.file("a.src"), n % 2 ? region : lines("x"));
+  // Five edits 10 ms apart: typing, with no pause long enough for a run in between.
+  for (let n = 0; n < 5; n++) {
+    s.client.change(s.file("a.src"), n % 2 ? region : lines("x"));
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
   const last = await s.client.published(s.file("a.src"));
   assert.deepEqual(faded(last), []);
   assert.deepEqual(s.client.log.slice(before).map((p) => p.version), [6]);
