@@ -100,28 +100,46 @@ foreach(line IN LISTS KOND_FUZZ_LINES)
   endforeach()
 endforeach()
 
-# The shape of src/: includes point down the floors, the engine does no I/O, no include circles.
+# The shape of src/: includes point down the floors, each floor includes only what it may (the engine
+# no I/O, no platform layer another's), the core no hosted header, no include circles; and the check
+# itself shown failing on each of those faults in a copy of src/.
 add_test(NAME house COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/house_check.py ${CMAKE_SOURCE_DIR}/src)
-set_tests_properties(house PROPERTIES LABELS build)
+add_test(NAME house_faults
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/house_check_test.py ${CMAKE_SOURCE_DIR}/src)
+set_tests_properties(house house_faults PROPERTIES LABELS build)
 
-# The core must stay freestanding: it may reach only the platform interface and the memory helpers.
+# The core must stay freestanding: it may reach only the memory helpers and, floor by floor, the
+# platform functions that floor is for (the engine none).
 foreach(core IN ITEMS kond_core kond_core_p16)
   add_test(NAME freestanding_${core}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/core_symbols.py $<TARGET_FILE:${core}>)
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/core_symbols.py ${CMAKE_SOURCE_DIR}/src
+            $<TARGET_FILE:${core}>)
   set_tests_properties(freestanding_${core} PROPERTIES LABELS build)
 endforeach()
+# That check and the one below shown failing on the faults they name, on small libraries built for it.
+add_test(NAME symbol_checks_faults
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/symbol_checks_test.py ${CMAKE_CXX_COMPILER})
+set_tests_properties(symbol_checks_faults PROPERTIES LABELS build)
 
-# The console programs hold no trace of the playground's line view, optimised or not.
+# The console programs hold no trace of the playground's line view, optimised or not: no name that
+# the observation seam's header declares.
 find_program(KOND_MINGW_NM i686-w64-mingw32-nm)
 if(NOT KOND_MINGW_NM)
   set(KOND_MINGW_NM i686-w64-mingw32-nm)
 endif()
-add_test(NAME no_observer_native COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/no_observer.py nm $<TARGET_FILE:kond>)
+set(KOND_OBSERVE_H ${CMAKE_SOURCE_DIR}/src/driver/observe.h)
+add_test(NAME no_observer_native COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/no_observer.py nm $<TARGET_FILE:kond>
+  ${KOND_OBSERVE_H})
 add_test(NAME no_observer_windows
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/no_observer.py ${KOND_MINGW_NM} ${KOND_WINDOWS_BUILD}/KOND.EXE)
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/no_observer.py ${KOND_MINGW_NM} ${KOND_WINDOWS_BUILD}/KOND.EXE
+          ${KOND_OBSERVE_H})
 add_test(NAME no_observer_dos
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/no_observer.py nm ${KOND_DOS_BUILD}/KOND-DOS.elf)
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/no_observer.py nm ${KOND_DOS_BUILD}/KOND-DOS.elf
+          ${KOND_OBSERVE_H})
 set_tests_properties(no_observer_native no_observer_windows no_observer_dos PROPERTIES LABELS build)
+
+# KOND.EXE's hardening and the manual's examples through the Pascal compiler.
+include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
 
 # The release files (KOND_DIST_DIR): the .deb, the Windows zip under Wine and the DOS package under
 # DOSBox, each compared with this native program.

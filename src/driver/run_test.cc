@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "driver/arguments.h"
 #include "driver/files.h"
 #include "platform/fake/fake_platform.h"
 
@@ -94,6 +95,26 @@ TEST_F(RunTest, NoFileArgumentShowsTheUsage) {
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(Out(), Usage);
     EXPECT_FALSE(fake::FileExists("a.PAS"));
+  }
+}
+
+// The Windows split stores the arguments back to back, so a lone "-" is followed in memory by the
+// next argument's first letter; it is still a file name, whatever that letter is.
+TEST_F(RunTest, ALoneMinusOnAWindowsCommandLineIsAFileName) {
+  if (DosTextRules) GTEST_SKIP() << "the DOS build is never handed a Windows command line";
+  for (const std::string next : {"e", "E", "d", "D"}) {
+    SCOPED_TRACE(next);
+    fake::Reset();
+    fake::SetFile("-", "minus\r\n");
+    fake::SetFile(next + ".c", "next\r\n");
+    fake::SetWindowsCommandLine("KOND.EXE - " + next + ".c");
+    StartArguments();
+    ASSERT_EQ(ArgumentCount(), 2);
+    ASSERT_EQ(Argument(1).data + 1, Argument(2).data) << "the split no longer stores them back to back";
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Out(), "");
+    EXPECT_EQ(fake::FileContent("-.PAS"), "minus\r\n");
+    EXPECT_EQ(fake::FileContent(next + ".PAS"), "next\r\n");
   }
 }
 

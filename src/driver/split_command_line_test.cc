@@ -33,6 +33,7 @@ struct SplitCase {
 TEST(SplitCommandLine, QuotingTable) {
   const SplitCase cases[] = {
       {"a.c", {"a.c"}},
+      {"a!b.c !x", {"a!b.c", "!x"}},
       {"\"my file.c\"  b.c", {"my file.c", "b.c"}},
       {"\"a b\"c d", {"a bc", "d"}},
       {"a\"\"b", {"ab"}},
@@ -73,8 +74,10 @@ TEST(SplitCommandLine, SeparatorsAreCodesOneToThirtyTwo) {
   }
 }
 
-TEST(SplitCommandLine, HighBytesAndDeleteAreOrdinary) {
-  for (int code = 127; code <= 255; ++code) {
+// Every code from 33 up but the two quotes belongs to the argument: the separators end at 32.
+TEST(SplitCommandLine, CodesFromThirtyThreeUpAreOrdinary) {
+  for (int code = 33; code <= 255; ++code) {
+    if (code == '"' || code == '\'') continue;
     std::string c(1, static_cast<char>(code));
     EXPECT_EQ(Split("K " + c + "x" + c + " y"), (Args{c + "x" + c, "y"})) << "code " << code;
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,31 @@ INSTANTIATE_TEST_SUITE_P(
                    {"#define L " + Value70, "#define S x L y"}, 0, "x " + Value70.substr(0, 68)},
         ExpandCase{"ShorterValueKeepsTail", {"#define LONGNAME s", "#define T (LONGNAME)tail"}, 0, "(s)tail"}),
     [](const ::testing::TestParamInfo<ExpandCase>& info) { return std::string(info.param.title); });
+
+// The expansion of the 200th value goes through entries 1 to 199 and nothing else: the bytes just in
+// front of the table read as an entry whose name is the byte 0x01 and whose value is taken from the
+// names of the last entries (long names, so that their bytes are not zero). Were the expansion to start
+// one entry early, the 0x01 words of the value would be replaced.
+TEST(ExpandValue, ReadsNoEntryBeforeTheFirst) {
+  struct Neighbourhood {
+    unsigned char before[64];
+    DefineTable table;
+  };
+  auto place = std::make_unique<Neighbourhood>();
+  for (unsigned char& byte : place->before) byte = 0x01;
+  DefineTable& table = place->table;
+  ClearDefineTable(table);
+  for (int i = 1; i < MaxDefines; ++i) {
+    const std::string number = std::to_string(i);
+    const std::string name = "E" + std::string(4 - number.size(), '0') + number + std::string(35, 'q');
+    ASSERT_EQ(AddDefine(table, ViewOf(name), ViewOf("v")), i);
+  }
+  const std::string value = "\x01 A \x01";
+  const Counter last = AddDefine(table, ViewOf("LAST"), ViewOf(value));
+  ASSERT_EQ(last, MaxDefines);
+  ExpandValue(table, last);
+  EXPECT_EQ(TextOf(table.values[last - 1]), value);
+}
 
 // ---- AddDefine and IsDefined ----
 

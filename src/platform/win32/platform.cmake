@@ -1,12 +1,16 @@
 # KOND.EXE: the core over kernel32, a 32-bit console program with no C run-time. The system enters at
-# KondStart; the only DLL it imports is kernel32. The image is never relocated, so code addresses
-# (the failure report's places) are the same in every run; no link time is stamped into it.
+# KondStart; the only DLL it imports is kernel32. Hardened as current Windows programs are: the system
+# may load it at any address (DYNAMIC_BASE, with the base relocation table that ld leaves out of an
+# i686 executable unless told), its data is not executable (NX_COMPAT), and its manifest runs it as
+# the invoker (tests/pe_hardening.py checks all three). The failure report's places are numbers of
+# their own, not code addresses, so they are the same at any load address. No link time is stamped.
 set(KOND_WIN32_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(KOND_WIN32_LINK_OPTIONS
   -nostdlib -static
   -Wl,--subsystem,console
-  -Wl,--disable-dynamicbase
-  -Wl,--disable-reloc-section
+  -Wl,--dynamicbase
+  -Wl,--enable-reloc-section
+  -Wl,--nxcompat
   -Wl,--no-insert-timestamp)
 set(KOND_WIN32_LIBRARIES kernel32 gcc)
 
@@ -15,9 +19,13 @@ add_library(kond_win32_support STATIC ${CMAKE_SOURCE_DIR}/src/platform/memory.cc
 target_compile_options(kond_win32_support PRIVATE ${KOND_CORE_FLAGS} -fno-builtin
   -fno-tree-loop-distribute-patterns)
 
-# The version resource (windres): product name, version and licence in the file's properties.
+# The resources (windres): the application manifest, and product name, version and licence in the
+# file's properties.
 enable_language(RC)
+set(KOND_WIN32_MANIFEST ${CMAKE_BINARY_DIR}/kond.manifest)
+configure_file(${KOND_WIN32_DIR}/kond.manifest.in ${KOND_WIN32_MANIFEST} @ONLY)
 configure_file(${KOND_WIN32_DIR}/version.rc.in ${CMAKE_BINARY_DIR}/version.rc @ONLY)
+set_source_files_properties(${CMAKE_BINARY_DIR}/version.rc PROPERTIES OBJECT_DEPENDS ${KOND_WIN32_MANIFEST})
 
 add_executable(kond_windows
   ${KOND_CORE_SOURCES}
