@@ -17,7 +17,10 @@ function activate(context) {
   client = new LanguageClient("kond", "KOND", { run: server, debug: server }, {
     documentSelector: [{ scheme: "file", language: "kond" }],
     synchronize: { configurationSection: "kond" },
-    initializationOptions: vscode.workspace.getConfiguration("kond"),
+    initializationOptions: (() => {
+      const settings = vscode.workspace.getConfiguration("kond");
+      return { arguments: settings.get("arguments"), rules: settings.get("rules"), fadeLeftOut: settings.get("fadeLeftOut") };
+    })(),
   });
   context.subscriptions.push(vscode.commands.registerCommand("kond.showOutput", async () => {
     const editor = vscode.window.activeTextEditor;
