@@ -226,7 +226,8 @@ function startServer(host, connection) {
     configurationRequests = !!(caps.workspace && caps.workspace.configuration);
     return {
       capabilities: {
-        textDocumentSync: lsp.TextDocumentSyncKind.Incremental,
+        // Saves too: a file saved can change the run of another file that reads it from the disk.
+        textDocumentSync: { openClose: true, change: lsp.TextDocumentSyncKind.Incremental, save: { includeText: false } },
         hoverProvider: true,
         definitionProvider: true,
         referencesProvider: true,
