@@ -227,7 +227,7 @@ function diagnosticsOf(run, file, lineLength, options) {
       range: linesRange(region.first - first, region.last - first, lineLength),
       severity: Severity.Hint,
       source: "kond",
-      message: `Left out by ${where}: ${shown(run.text(region.by))}`,
+      message: `Left out: the condition of ${where}, "${shown(run.text(region.by))}", does not hold.`,
     };
     if (options.fadeLeftOut) d.tags = [Unnecessary];
     out.push(d);

@@ -58,7 +58,7 @@ const diagnosticCases = [
     expect: (ds) => {
       assert.deepEqual(faded(ds), ["1-2"]);
       assert.deepEqual(ds[0].tags, [Unnecessary]);
-      assert.match(ds[0].message, /line 1: #ifdef DEBUG/);
+      assert.equal(ds[0].message, 'Left out: the condition of line 1, "#ifdef DEBUG", does not hold.');
       assert.equal(ds[0].range.end.character, "  b := 2;".length);
     } },
   { name: "-D keeps the region", files: { "a.src": region }, args: "-D DEBUG a.src", expect: (ds) => assert.deepEqual(ds, []) },
@@ -84,7 +84,7 @@ const diagnosticCases = [
     files: { "a.src": lines("#ifdef U", "x"), "b.src": lines("y", "#endif", "z") }, args: "a.src b.src", open: ["b.src", "a.src"],
     expect: async (ds, s) => {
       assert.deepEqual(faded(ds), ["0-0"]);
-      assert.match(ds[0].message, /a\.src, line 1: #ifdef U/);
+      assert.equal(ds[0].message, 'Left out: the condition of a.src, line 1, "#ifdef U", does not hold.');
       const a = await s.client.published(s.file("a.src"));
       assert.deepEqual(faded(a), ["1-1"]);
       assert.deepEqual(warnings(a).map((w) => w[0]), [0]);
