@@ -307,7 +307,7 @@ function startServer(host, connection) {
       if (place.input !== input) continue;
       const definition = run.definition(entry);
       const range = linesRange(place.line, place.line, lineLength);
-      out.push({ name: definition && definition.name !== undefined ? shown(definition.name) : shown(run.text(i)),
+      out.push({ name: definition && definition.name !== undefined ? shown(Buffer.from(definition.name, "latin1")) : shown(run.text(i)),
         detail: shown(run.after(i)), kind: lsp.SymbolKind.Constant, range, selectionRange: range });
     }
     return out.sort((a, b) => a.range.start.line - b.range.start.line);

@@ -38,8 +38,9 @@ function columnOf(bytes, offset) {
 }
 
 // Bytes as a reader sees them in a hover: valid UTF-8 as its characters, control bytes and bytes that
-// start no valid sequence as \xNN.
-function shown(bytes) {
+// start no valid sequence as \xNN. A string is taken as the host's bytes (one character per byte).
+function shown(value) {
+  const bytes = typeof value === "string" ? Buffer.from(value, "latin1") : value;
   let out = "";
   for (let at = 0; at < bytes.length;) {
     const s = sequenceAt(bytes, at);

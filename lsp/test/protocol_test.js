@@ -45,6 +45,8 @@ async function session({ files, open, settings, texts = {}, capabilities, config
     await check({ client, root, first, file: (n) => path.join(root, n), uri: (n) => uriOf(path.join(root, n)) });
     assert.equal(await client.close(), 0);
   } finally {
+    // A failed check leaves the server running: it must not keep the test runner waiting.
+    if (client.child.exitCode === null) client.child.kill();
     fs.rmSync(root, { recursive: true, force: true });
   }
 }
@@ -196,7 +198,7 @@ test("hover, definition, references, symbols and folding on the bundled example"
   const withDeclaration = await s.client.request("textDocument/references", { ...at(2, 9), context: { includeDeclaration: true } });
   assert.deepEqual(withDeclaration.map((r) => r.range.start.line), [2, 6]);
   const symbols = await s.client.request("textDocument/documentSymbol", { textDocument: { uri: s.uri("report.src") } });
-  assert.deepEqual(symbols.map((x) => x.range.start.line), [1, 2, 3]);
+  assert.deepEqual(symbols.map((x) => [x.name, x.range.start.line]), [["VERSION", 1], ["MAXLINES", 2], ["PAGEHEAD", 3]]);
   assert.deepEqual(symbols.map((x) => x.detail), ["'1.4'", "60", "'Monthly report, version ' + '1.4'"]);
   const folds = await s.client.request("textDocument/foldingRange", { textDocument: { uri: s.uri("report.src") } });
   assert.deepEqual(folds.map((f) => [f.startLine, f.endLine]).sort((a, b) => a[0] - b[0]), [[9, 14], [11, 13], [15, 17]]);
