@@ -1,5 +1,5 @@
 # What users type. Each build lives in its own folder under build/.
-.PHONY: native asan windows dos cross web fuzz-build fuzz demo test clean deps install uninstall dist bench bench-web
+.PHONY: native asan windows dos cross web lsp fuzz-build fuzz demo test clean deps install uninstall dist bench bench-web bench-lsp
 
 CMAKE ?= cmake
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -49,6 +49,14 @@ web:
 	$(call sub_build,web)
 	@echo $(call q,The playground: $(CURDIR)/build/web/index.html)
 
+# The language server: build/lsp/kond-lsp.js, one file holding the server and both modules of the web
+# build (node build/lsp/kond-lsp.js --stdio), and the VS Code extension build/lsp/kond-<version>.vsix.
+KOND_VERSION = $(shell sed -n 's/^project.kond VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
+lsp: web
+	scripts/install-deps lsp
+	lsp/package-vscode build/web build/lsp $(KOND_VERSION)
+	@echo "The language server: $(CURDIR)/build/lsp/kond-lsp.js"
+
 # The libFuzzer targets, built with clang in their own tree (fuzz/). `make fuzz` runs every target
 # side by side for FUZZ_SECONDS each, from the seed corpora in the tree.
 FUZZ_SECONDS ?= 300
@@ -78,9 +86,9 @@ uninstall:
 	packaging/install-tree uninstall $(call q,$(RELEASE_BUILD))
 
 # The release files in build/dist (packaging/dist): the .deb, the Windows zip, the DOS package, the
-# source release, the playground page and SHA256SUMS. KOND_WINDOWS_BUILD, KOND_DOS_BUILD and
-# KOND_WEB_BUILD name other builds to pack.
-dist: windows dos web
+# source release, the playground page, the language server's package and extension, and SHA256SUMS.
+# KOND_WINDOWS_BUILD, KOND_DOS_BUILD, KOND_WEB_BUILD and KOND_LSP_BUILD name other builds to pack.
+dist: windows dos web lsp
 	JOBS=$(JOBS) packaging/dist
 
 # Installs what the native build lacks, builds the program alone and runs it on the bundled example.
@@ -119,6 +127,14 @@ bench-web: web
 	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	$(CMAKE) --build build/native --target kond -j $(JOBS) >/dev/null
 	node bench/web.js --page build/web/index.html --program build/native/kond
+
+# The language server's budget in one run: change -> published diagnostics on 100 kB, 1 MB and 5 MB
+# inputs, the core's time and the native program's on the same input, memory over 100 edits. Not part
+# of the tests.
+bench-lsp: lsp
+	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(CMAKE) --build build/native --target kond -j $(JOBS) >/dev/null
+	node bench/lsp.js --server build/lsp/kond-lsp.js --web build/web --kond build/native/kond
 
 clean:
 	rm -rf build

@@ -10,7 +10,8 @@ add_test(NAME dist_source
           --native $<TARGET_FILE:kond> --work ${CMAKE_BINARY_DIR}/release-check/source)
 add_test(NAME dist_reproducible
   COMMAND ${KOND_RELEASE_CHECK} reproducible --windows-build ${KOND_WINDOWS_BUILD}
-          --dos-build ${KOND_DOS_BUILD} --web-build ${KOND_WEB_BUILD} --work ${CMAKE_BINARY_DIR}/release-check/reproducible)
+          --dos-build ${KOND_DOS_BUILD} --web-build ${KOND_WEB_BUILD} --lsp-build ${KOND_LSP_BUILD}
+          --work ${CMAKE_BINARY_DIR}/release-check/reproducible)
 add_test(NAME install_uninstall
   COMMAND ${KOND_RELEASE_CHECK} install --native $<TARGET_FILE:kond>
           --work ${CMAKE_BINARY_DIR}/release-check/install)

@@ -2,8 +2,8 @@
 """Checks what a distributor does with a release.
 
     release_check.py source --dist DIR --version X.Y.Z --native PROGRAM --work DIR
-    release_check.py reproducible --windows-build DIR --dos-build DIR --web-build DIR --work DIR
     release_check.py export --dist DIR (--windows-build DIR --dos-build DIR --web-build DIR | --make) --work DIR
+    release_check.py reproducible --windows-build DIR --dos-build DIR --web-build DIR --lsp-build DIR --work DIR
     release_check.py install --native PROGRAM --work DIR
 
 source        kond-X.Y.Z.tar.gz unpacked into an empty folder holds the tracked files (and MANIFEST,
@@ -170,9 +170,10 @@ def check_source(opts) -> None:
 # ----------------------------------------------------------------------------------------------------
 
 def dist_run(tree: str, out: str, scratch: str, umask: int, tz: str, windows_build: str,
-             dos_build: str, web_build: str) -> dict[str, bytes] | None:
+             dos_build: str, web_build: str, lsp_build: str) -> dict[str, bytes] | None:
     env = clean_environment(TZ=tz, KOND_WINDOWS_BUILD=windows_build, KOND_DOS_BUILD=dos_build,
-                            KOND_WEB_BUILD=web_build, KOND_DIST_DIR=out, KOND_DIST_WORK=scratch)
+                            KOND_WEB_BUILD=web_build, KOND_LSP_BUILD=lsp_build, KOND_DIST_DIR=out,
+                            KOND_DIST_WORK=scratch)
     if not run(["sh", "-c", f"umask {umask:03o} && exec packaging/dist"], f"packaging/dist in {tree}",
                cwd=tree, env=env):
         return None
@@ -183,7 +184,7 @@ def check_reproducible(opts) -> None:
     work = fresh(opts.work)
     first = dist_run(SOURCE, os.path.join(work, "first", "dist"), os.path.join(work, "first", "work"),
                      0o022, "UTC", os.path.abspath(opts.windows_build), os.path.abspath(opts.dos_build),
-                     os.path.abspath(opts.web_build))
+                     os.path.abspath(opts.web_build), os.path.abspath(opts.lsp_build))
     if first is None:
         return
     tarballs = [n for n in first if n.endswith(".tar.gz")]
@@ -203,12 +204,16 @@ def check_reproducible(opts) -> None:
     builds = {}
     for kind, folder, program in (("windows", opts.windows_build, "KOND.EXE"),
                                   ("dos", opts.dos_build, "KOND-DOS.COM"),
-                                  ("web", opts.web_build, "index.html")):
-        builds[kind] = fresh(os.path.join(work, "elsewhere", kind))
+                                  ("web", opts.web_build, "index.html"),
+                                  ("lsp", opts.lsp_build, "kond-lsp.js"),
+                                  *(("lsp", opts.lsp_build, n) for n in sorted(os.listdir(opts.lsp_build))
+                                    if n.endswith(".vsix"))):
+        if kind not in builds:
+            builds[kind] = fresh(os.path.join(work, "elsewhere", kind))
         shutil.copyfile(os.path.join(folder, program), os.path.join(builds[kind], program))
         os.chmod(os.path.join(builds[kind], program), 0o700)
     second = dist_run(tree, os.path.join(tree, "build", "dist"), os.path.join(tree, "build", "deb"),
-                      0o077, "Pacific/Kiritimati", builds["windows"], builds["dos"], builds["web"])
+                      0o077, "Pacific/Kiritimati", builds["windows"], builds["dos"], builds["web"], builds["lsp"])
     if second is None:
         return
     if first.get("SHA256SUMS") != second.get("SHA256SUMS"):
@@ -356,6 +361,7 @@ def main() -> int:
     ap.add_argument("--dos-build", help="the DOS build folder (KOND-DOS.COM)")
     ap.add_argument("--web-build", help="the playground's build folder (index.html)")
     ap.add_argument("--make", action="store_true", help="export: make dist builds the programs itself")
+    ap.add_argument("--lsp-build", help="the language server's build folder (kond-lsp.js, kond-VERSION.vsix)")
     ap.add_argument("--work", required=True, help="a folder of this test's own")
     opts = ap.parse_args()
     opts.work = os.path.abspath(opts.work)

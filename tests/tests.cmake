@@ -156,3 +156,6 @@ include(${CMAKE_SOURCE_DIR}/tests/playground.cmake)
 
 # The native program and its unit tests built for the other architectures, run under emulation.
 include(${CMAKE_SOURCE_DIR}/tests/cross.cmake)
+
+# The language server and its editor packages.
+include(${CMAKE_SOURCE_DIR}/tests/lsp.cmake)

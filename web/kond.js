@@ -11,9 +11,11 @@
 //   KondHost.serve(self);                              // in a worker: answers runs posted to it
 //
 // request: {args?: string[], commandLine?: string, files: {NAME: Uint8Array}, stdin?: Uint8Array,
-//           rules?: "native" | "dos"}
+//           rules?: "native" | "dos", read?(NAME) -> Uint8Array | null}
 // result:  {status, stdout: Uint8Array, files: {NAME: Uint8Array}, lines: [...], inputs: [...],
 //           defines: [...], end: {...} | null, names, limits, error?}
+// read, when given, answers for a name the folder does not hold when the run first opens it to read
+// (null: there is no such file); the editor's server reads its workspace that way.
 //
 // The numbers the core reports (what became of a line, how a run ended, a line's note) and its limits
 // come with their names from the module itself (kond_vocabulary), never from this file.
@@ -495,7 +497,15 @@
         open(pointer, length, create) {
           const name = textAt(pointer, length);
           if (!create) {
-            const file = folder.get(name);
+            let file = folder.get(name);
+            if (!file && request.read) {
+              const bytes = request.read(name);
+              if (bytes) {
+                file = new Growing();
+                file.append(asBytes(bytes, `read(${JSON.stringify(name)})`));
+                folder.set(name, file);
+              }
+            }
             if (!file) return -failures.fileNotFound;
             handles.set(nextHandle, { name, file, reading: true, at: 0 });
             view.lastOpened = name;

@@ -1,0 +1,11 @@
+;;; kond-eglot.el --- kond-lsp in Emacs's eglot  -*- lexical-binding: t -*-
+;; SPDX-FileCopyrightText: 2026 The KOND authors
+;; SPDX-License-Identifier: MIT
+;;
+;; Load this from your init file, or copy it there; then M-x eglot in a .src file of a project.
+;; The command line is the eglot workspace configuration's kond.arguments (here for the example).
+(require 'eglot)
+(define-derived-mode kond-mode prog-mode "KOND" "Major mode for KOND source files.")
+(add-to-list 'auto-mode-alist '("\\.src\\'" . kond-mode))
+(add-to-list 'eglot-server-programs '(kond-mode . ("kond-lsp" "--stdio")))
+(setq-default eglot-workspace-configuration '((:kond . (:arguments "report.src"))))

@@ -1,0 +1,319 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
+//
+// What one run says about each file it read, in the protocol's terms: built from the line records and
+// the events the core reported while it ran, never from a reading of the text of its own.
+"use strict";
+
+const path = require("path");
+const { textOfRecord, afterOfRecord } = require("../../web/kond.js");
+const { columnOf, shown, binaryOfBytes } = require("./text");
+
+const OpenNames = new Set(["conditional-leaves-out", "conditional-keeps", "conditional-counted"]);
+const CloseNames = new Set(["endif-ends-region", "endif-active", "endif-inside-region"]);
+
+// What each note of the core says about a line.
+const NoteMessages = {
+  "endif-without-region": "This #endif has no region to end.",
+  "no-blank-after-keyword": "This line looks like a directive but is an ordinary line: the keyword needs a blank after it.",
+  "other-letter-case": "This line looks like a directive but is an ordinary line: directives are written in small letters.",
+  "blank-before-hash": "This line looks like a directive but is an ordinary line: a directive starts in the first column.",
+};
+
+// What the playground's line details call each outcome.
+const Titles = {
+  "kept": "kept",
+  "substituted": "kept, with a substitution",
+  "define": "#define",
+  "conditional-leaves-out": "starts a left-out region: the lines up to its #endif are left out",
+  "conditional-keeps": "condition holds: the region stays in",
+  "conditional-counted": "inside a left-out region: counted for the nesting only",
+  "endif-ends-region": "ends the left-out region",
+  "endif-active": "#endif in an active region: nothing to end",
+  "endif-inside-region": "inside a left-out region: ends a nested conditional only",
+  "left-out": "left out",
+};
+
+const Severity = { Error: 1, Warning: 2, Information: 3, Hint: 4 };
+const Unnecessary = 1;
+
+// The facts of a whole run: which record begins and ends what, across its files.
+class RunFacts {
+  constructor(result) {
+    this.result = result;
+    const records = result.records;
+    const n = records ? records.count : 0;
+    const events = result.names ? result.names.events : [];
+    const code = (name) => events.indexOf(name);
+    const opens = new Set([...OpenNames].map(code));
+    const closes = new Set([...CloseNames].map(code));
+    const [leavesOut, endsRegion, substituted, define] =
+      ["conditional-leaves-out", "endif-ends-region", "substituted", "define"].map(code);
+    this.regions = [];        // left-out pieces, per input: {input, first, last, by}
+    this.folds = [];          // conditionals opened and closed in one input: {input, open, close}
+    this.notes = [];          // warnings: {record, message, start?, end?} (start, end: byte offsets)
+    this.references = new Map();  // entry -> records it replaced a name in
+    this.definedAt = new Map();   // entry -> the record of its "#define " line
+    this.definitions = result.defines || [];  // the core's definition events, in entry order
+    this.stack = [];
+    let region = null;
+    let input = -1;
+    let inputEnd = 0;
+    const endPiece = (last) => {
+      if (region && last >= region.first) this.regions.push({ input, first: region.first, last, by: region.by });
+    };
+    const notes = result.names ? result.names.notes : [];
+    for (let i = 0; i < n; i++) {
+      while (i >= inputEnd) {
+        if (input >= 0) this.closeInput(input, endPiece, inputEnd);
+        input += 1;
+        const at = result.inputs[input];
+        inputEnd = at.first + at.lines;
+        if (region) region.first = at.first;
+      }
+      const kind = records.outcome[i];
+      if (kind === leavesOut) region = { first: i + 1, by: i };
+      if (kind === endsRegion && region) {
+        endPiece(i - 1);
+        region = null;
+      }
+      if (opens.has(kind)) this.stack.push(i);
+      if (closes.has(kind) && this.stack.length) {
+        const open = this.stack.pop();
+        if (open >= result.inputs[input].first) this.folds.push({ input, open, close: i });
+      }
+      const note = notes[records.note[i]];
+      if (NoteMessages[note]) this.notes.push({ record: i, message: NoteMessages[note] });
+      if (records.cut.has(i)) {
+        this.notes.push({ record: i, message: `This line is ${records.cut.get(i)} bytes long: KOND reads its first ${this.limit("line")} bytes and drops the rest.` });
+      }
+      if (kind === substituted) this.substitution(i);
+      if (kind === define) {
+        const entry = records.entry[i];
+        if (entry > 0) this.definedAt.set(entry, i);
+        if (records.ref[i] >= 0) {
+          this.notes.push({ record: i, message: entry > 0
+            ? `This #define is inside a left-out region, yet it is recorded (entry ${entry}).`
+            : "This #define is inside a left-out region." });
+        }
+      }
+    }
+    if (input >= 0) this.closeInput(input, endPiece, inputEnd);
+    this.definitionNotes();
+  }
+
+  limit(name) {
+    return this.result.limits ? this.result.limits[name] : "?";
+  }
+
+  // A substitution: its reference, and what a writer may not have meant by it.
+  substitution(i) {
+    const records = this.result.records;
+    const entry = records.entry[i];
+    if (!this.references.has(entry)) this.references.set(entry, []);
+    this.references.get(entry).push(i);
+    const span = this.replaced(i);
+    const text = this.text(i);
+    const name = shown(text.subarray(span.start, span.end));
+    // A neighbour that many languages take for part of a name ("_", or a byte of a non-ASCII letter).
+    const joins = (b) => b === 0x5f || b >= 0x80;
+    if ((span.start > 0 && joins(text[span.start - 1])) || (span.end < text.length && joins(text[span.end]))) {
+      this.notes.push({ record: i, start: span.start, end: span.end,
+        message: `${name} is replaced inside a longer identifier: "_" and bytes from 0x80 up are not word characters for KOND.` });
+    }
+    const unreplaced = records.unreplaced.get(i);
+    if (unreplaced) {
+      const other = this.definition(unreplaced.entry);
+      const otherName = other ? other.name : "";
+      this.notes.push({ record: i, start: unreplaced.at, end: unreplaced.at + otherName.length,
+        message: `${shown(Buffer.from(otherName, "latin1"))} (entry ${unreplaced.entry}) is left unreplaced: KOND replaces one name per line, and ${name} was replaced first.` });
+    }
+  }
+
+  // What the definitions' events say: names and values cut, a name defined a second time.
+  definitionNotes() {
+    for (const d of this.definitions) {
+      const record = d.from && d.from.record !== undefined ? d.from.record : -1;
+      if (record < 0) continue;  // a -D: no line to put it on
+      const name = shown(Buffer.from(d.name, "latin1"));
+      if (d.nameCut) this.notes.push({ record, message: `The name is cut to its first ${this.limit("name")} characters (${d.nameWritten} written): ${name}.` });
+      if (d.valueCut) this.notes.push({ record, message: `The value is cut to ${this.limit("value")} characters (${d.valueWritten} written).` });
+      if (d.sameNameAs) {
+        const first = this.definition(d.sameNameAs);
+        const where = first && first.from && first.from.record !== undefined
+          ? `line ${this.place(first.from.record).line + 1}${this.place(first.from.record).path === this.place(record).path ? "" : ` of ${this.shownPath(this.place(first.from.record).path)}`}`
+          : `-D, argument ${first && first.from ? first.from.argument : "?"}`;
+        this.notes.push({ record, message: `${name} is defined a second time: entry ${d.sameNameAs} (${where}) comes first and keeps replacing ${name} wherever it has a value.` });
+      }
+    }
+  }
+
+  // The end of an input: its last left-out piece, and the conditionals it leaves open (each opening
+  // directive matched with its #endif, as the core reported them; the nesting count itself may have
+  // gone below 0 on an #endif with no region).
+  closeInput(input, endPiece, inputEnd) {
+    endPiece(inputEnd - 1);
+    const at = this.result.inputs[input];
+    if (this.stack.length === 0) return;
+    const open = this.stack.filter((i) => i >= at.first);
+    for (const i of open) {
+      this.notes.push({ record: i, message: "This region is still open at the end of the file: it carries into the next file." });
+    }
+    const earlier = this.stack.length - open.length;
+    if (open.length === 0 && at.lines > 0) {
+      this.notes.push({ record: at.first + at.lines - 1, message: `The file ends inside ${earlier} open region${earlier > 1 ? "s" : ""} begun in an earlier file: ${earlier > 1 ? "they carry" : "it carries"} into the next file.` });
+    }
+  }
+
+  // A file's name for a message: relative to the workspace folder when it lies inside it.
+  shownPath(file) {
+    const relative = this.result.root ? path.relative(this.result.root, file) : file;
+    return relative && !relative.startsWith("..") && !path.isAbsolute(relative) ? relative : file;
+  }
+
+  // The input of a file (an absolute path): the first that read it.
+  inputFor(file) {
+    return this.result.inputs.findIndex((input) => input.path === file);
+  }
+
+  // The bytes of record i, as read and after its substitution.
+  text(i) { return textOfRecord(this.result.records, i); }
+  after(i) { return afterOfRecord(this.result.records, i); }
+  outcome(i) { return this.result.names.events[this.result.records.outcome[i]]; }
+
+  // The name of an entry, when the core reported its definition.
+  definition(entry) { return this.definitions[entry - 1] || null; }
+
+  // Where, in the line of record i, the name stands that the entry replaced: byte offsets [start, end).
+  replaced(i) {
+    const records = this.result.records;
+    const definition = this.definition(records.entry[i]);
+    const start = records.replacedAt[i];
+    return { start, end: start + (definition ? definition.name.length : 0) };
+  }
+
+  // Where record i stands: its input and its line (0-based).
+  place(i) {
+    const inputs = this.result.inputs;
+    let low = 0;
+    let high = inputs.length - 1;
+    while (low < high) {
+      const mid = (low + high + 1) >> 1;
+      if (inputs[mid].first <= i) low = mid;
+      else high = mid - 1;
+    }
+    return { input: low, path: inputs[low].path, line: i - inputs[low].first };
+  }
+}
+
+// A range over whole lines of a document (lineLength(line) gives a line's length in UTF-16 units).
+const linesRange = (first, last, lineLength) => ({
+  start: { line: first, character: 0 },
+  end: { line: last, character: lineLength(last) },
+});
+
+// The diagnostics of one file: the left-out regions (faded unless fadeLeftOut is off), the warnings,
+// and the error where the run ended early.
+function diagnosticsOf(run, file, lineLength, options) {
+  const input = run.inputFor(file);
+  const out = [];
+  if (input < 0) return out;
+  const first = run.result.inputs[input].first;
+  for (const region of run.regions) {
+    if (region.input !== input) continue;
+    const by = run.place(region.by);
+    const where = by.path === file ? `line ${by.line + 1}` : `${run.shownPath(by.path)}, line ${by.line + 1}`;
+    const d = {
+      range: linesRange(region.first - first, region.last - first, lineLength),
+      severity: Severity.Hint,
+      source: "kond",
+      message: `Left out: the condition of ${where}, "${shown(run.text(region.by))}", does not hold.`,
+    };
+    if (options.fadeLeftOut) d.tags = [Unnecessary];
+    out.push(d);
+  }
+  for (const note of run.notes) {
+    const place = run.place(note.record);
+    if (place.input !== input) continue;
+    const text = run.text(note.record);
+    const range = note.start !== undefined
+      ? { start: { line: place.line, character: columnOf(text, note.start) }, end: { line: place.line, character: columnOf(text, note.end) } }
+      : linesRange(place.line, place.line, lineLength);
+    out.push({ range, severity: Severity.Warning, source: "kond", message: note.message });
+  }
+  return out;
+}
+
+// The inactive regions of one file (the same left-out regions, for clients that grey them themselves).
+function inactiveRegionsOf(run, file, lineLength) {
+  const input = run.inputFor(file);
+  if (input < 0) return [];
+  const first = run.result.inputs[input].first;
+  return run.regions.filter((r) => r.input === input).map((r) => linesRange(r.first - first, r.last - first, lineLength));
+}
+
+// Record i of a file's line (0-based), or -1.
+function recordAt(run, file, line) {
+  const input = run.inputFor(file);
+  if (input < 0) return -1;
+  const at = run.result.inputs[input];
+  return line >= 0 && line < at.lines ? at.first + line : -1;
+}
+
+// The replaced name's range in the editor (UTF-16 columns) for a substituted record.
+function replacedRange(run, i) {
+  const place = run.place(i);
+  const span = run.replaced(i);
+  const text = run.text(i);
+  return { start: { line: place.line, character: columnOf(text, span.start) },
+    end: { line: place.line, character: columnOf(text, span.end) } };
+}
+
+const inside = (range, position) => position.character >= range.start.character && position.character <= range.end.character;
+
+function whereDefined(run, entry) {
+  const definition = run.definition(entry);
+  if (definition && definition.from && definition.from.argument !== undefined) return `defined by -D (argument ${definition.from.argument})`;
+  if (!run.definedAt.has(entry)) return "defined by -D";
+  const place = run.place(run.definedAt.get(entry));
+  return `defined at ${run.shownPath(place.path)}, line ${place.line + 1}`;
+}
+
+// The hover at a position: the replaced name's entry and value, or what the line's directive did.
+function hoverAt(run, file, position) {
+  const i = recordAt(run, file, position.line);
+  if (i < 0) return null;
+  const records = run.result.records;
+  const outcome = run.outcome(i);
+  const entry = records.entry[i];
+  if (outcome === "substituted") {
+    const range = replacedRange(run, i);
+    if (inside(range, position)) {
+      const name = shown(run.text(i).subarray(run.replaced(i).start, run.replaced(i).end));
+      const definition = run.definition(entry);
+      const lines = [`**${name}** is replaced by entry ${entry}, ${whereDefined(run, entry)}.`];
+      if (definition) {
+        lines.push("", "value: `" + shown(Buffer.from(definition.expanded, "latin1")) + "`");
+        if (definition.value !== definition.expanded) lines.push("", "as written: `" + shown(Buffer.from(definition.value, "latin1")) + "`");
+      }
+      lines.push("", "the line as written: `" + shown(run.after(i)) + "`");
+      return { contents: { kind: "markdown", value: lines.join("\n") }, range };
+    }
+  }
+  const lines = [`**${Titles[outcome]}**`];
+  if (outcome === "define") {
+    lines.push("", entry > 0 ? `records entry ${entry}, value: \`${shown(run.after(i))}\`` : "names nothing: records nothing");
+  }
+  if (outcome === "substituted") lines.push("", `entry ${entry}, ${whereDefined(run, entry)}: \`${shown(run.after(i))}\``);
+  const ref = records.ref[i];
+  if (ref >= 0 && outcome !== "substituted") {
+    const by = run.place(ref);
+    lines.push("", `${outcome === "define" ? "inside the left-out region begun by" : "by"} line ${by.line + 1}${by.path === file ? "" : ` of ${run.shownPath(by.path)}`}: \`${shown(run.text(ref))}\``);
+  }
+  const outLine = records.outLine[i];
+  const output = run.result.inputs[run.place(i).input].output;
+  lines.push("", outLine > 0 ? `written as line ${outLine} of ${shown(Buffer.from(output || "", "latin1"))}` : "not written to the output");
+  return { contents: { kind: "markdown", value: lines.join("\n") } };
+}
+
+module.exports = { RunFacts, diagnosticsOf, inactiveRegionsOf, hoverAt, recordAt, replacedRange, linesRange, Severity, Titles, binaryOfBytes };

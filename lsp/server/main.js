@@ -1,0 +1,42 @@
+#!/usr/bin/env node
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
+//
+// Starts kond-lsp on standard input and output: node main.js --stdio. The core's two modules come
+// from the bundle (make lsp embeds them) or, run from the tree, from the folder KOND_WEB_BUILD names.
+"use strict";
+
+const fs = require("fs");
+const path = require("path");
+const lsp = require("vscode-languageserver/node");
+const KondHost = require("../../web/kond.js");
+const { startServer } = require("./server");
+
+function modules() {
+  // eslint-disable-next-line no-undef
+  if (typeof KOND_EMBEDDED_MODULES !== "undefined") {
+    // eslint-disable-next-line no-undef
+    const embedded = KOND_EMBEDDED_MODULES;
+    return { native: Buffer.from(embedded.native, "base64"), dos: Buffer.from(embedded.dos, "base64") };
+  }
+  const folder = process.env.KOND_WEB_BUILD || path.join(__dirname, "..", "..", "build", "web");
+  return { native: fs.readFileSync(path.join(folder, "kond.wasm")), dos: fs.readFileSync(path.join(folder, "kond-dos.wasm")) };
+}
+
+if (process.argv.includes("--version")) {
+  // eslint-disable-next-line no-undef
+  process.stdout.write(`kond-lsp ${typeof KOND_VERSION !== "undefined" ? KOND_VERSION : "(from the tree)"}\n`);
+  process.exit(0);
+}
+if (!process.argv.some((a) => a === "--stdio" || a.startsWith("--node-ipc") || a.startsWith("--socket") || a.startsWith("--pipe"))) {
+  process.argv.push("--stdio");
+}
+const host = { KondHost, kond: KondHost.create(modules()) };
+// The streams are made here so that a message that is no JSON can be answered with a parse error
+// (the protocol library only logs it).
+const reader = new lsp.StreamMessageReader(process.stdin);
+const writer = new lsp.StreamMessageWriter(process.stdout);
+reader.onError((e) => {
+  writer.write({ jsonrpc: "2.0", id: null, error: { code: lsp.ErrorCodes.ParseError, message: e && e.message ? e.message : String(e) } });
+});
+startServer(host, lsp.createConnection(lsp.ProposedFeatures.all, reader, writer));

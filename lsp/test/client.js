@@ -1,0 +1,112 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
+//
+// A small protocol client for the tests: starts the server (the bundle KOND_LSP names, else the tree's
+// server), speaks to it over its standard streams and collects what it publishes.
+"use strict";
+
+const { spawn } = require("child_process");
+const path = require("path");
+const rpc = require("vscode-jsonrpc/node");
+const url = require("url");
+
+const serverCommand = () => {
+  const bundle = process.env.KOND_LSP;
+  return bundle ? [bundle, "--stdio"] : [path.join(__dirname, "..", "server", "main.js"), "--stdio"];
+};
+
+const uriOf = (file) => url.pathToFileURL(file).toString();
+
+class Client {
+  constructor({ root, initializationOptions, capabilities, configuration } = {}) {
+    this.child = spawn(process.execPath, serverCommand(), { stdio: ["pipe", "pipe", "inherit"] });
+    this.connection = rpc.createMessageConnection(new rpc.StreamMessageReader(this.child.stdout), new rpc.StreamMessageWriter(this.child.stdin));
+    this.diagnostics = new Map();
+    this.inactive = new Map();
+    this.waiters = [];
+    this.configuration = configuration;
+    this.log = [];  // every publication, in order
+    this.connection.onNotification("textDocument/publishDiagnostics", (p) => {
+      this.log.push(p);
+      this.diagnostics.set(p.uri, p);
+      this.wake();
+    });
+    this.connection.onNotification("textDocument/inactiveRegions", (p) => {
+      this.inactive.set(p.textDocument.uri, p);
+      this.wake();
+    });
+    this.connection.onRequest("workspace/configuration", (p) => p.items.map(() => this.configuration || null));
+    this.connection.onRequest("client/registerCapability", () => null);
+    this.connection.listen();
+    this.root = root;
+    this.exited = new Promise((resolve) => this.child.on("exit", (code) => resolve(code)));
+    this.initialized = this.connection.sendRequest("initialize", {
+      processId: process.pid,
+      rootUri: root ? uriOf(root) : null,
+      workspaceFolders: root ? [{ uri: uriOf(root), name: "ws" }] : null,
+      initializationOptions,
+      capabilities: capabilities || { workspace: { configuration: !!configuration } },
+    }).then((r) => {
+      this.connection.sendNotification("initialized", {});
+      return r;
+    });
+    this.versions = new Map();
+  }
+  wake() {
+    const still = [];
+    for (const w of this.waiters) if (!w()) still.push(w);
+    this.waiters = still;
+  }
+  // Resolves with the latest diagnostics of uri once test(diagnostics) holds.
+  until(test) {
+    return new Promise((resolve) => {
+      const check = () => {
+        const value = test(this);
+        if (value) {
+          resolve(value);
+          return true;
+        }
+        return false;
+      };
+      if (!check()) this.waiters.push(check);
+    });
+  }
+  // The diagnostics of a file published for the version last sent.
+  published(file) {
+    const uri = uriOf(file);
+    const version = this.versions.get(uri);
+    return this.until((c) => {
+      const p = c.diagnostics.get(uri);
+      return p && (version === undefined || p.version === version) ? p.diagnostics : null;
+    });
+  }
+  async open(file, text) {
+    await this.initialized;
+    const uri = uriOf(file);
+    this.versions.set(uri, 1);
+    this.diagnostics.delete(uri);
+    this.connection.sendNotification("textDocument/didOpen", { textDocument: { uri, languageId: "kond", version: 1, text } });
+    return uri;
+  }
+  change(file, text) {
+    const uri = uriOf(file);
+    const version = this.versions.get(uri) + 1;
+    this.versions.set(uri, version);
+    this.connection.sendNotification("textDocument/didChange", { textDocument: { uri, version }, contentChanges: [{ text }] });
+  }
+  request(method, params) {
+    return this.connection.sendRequest(method, params);
+  }
+  notify(method, params) {
+    this.connection.sendNotification(method, params);
+  }
+  async close() {
+    await this.connection.sendRequest("shutdown");
+    this.connection.sendNotification("exit");
+    const code = await this.exited;
+    this.connection.dispose();
+    return code;
+  }
+}
+
+module.exports = { Client, uriOf, serverCommand };

@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
+"""Opens a small workspace (the bundled example and main.src, a git repository) in a real editor that
+starts kond-lsp, and runs that editor's checks: editor_test.py nvim|emacs --server kond-lsp.js
+--example examples/report.src."""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("editor", choices=["nvim", "emacs"])
+    parser.add_argument("--server", required=True)
+    parser.add_argument("--example", required=True)
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory() as ws:
+        shutil.copy(args.example, os.path.join(ws, "report.src"))
+        shutil.copy(os.path.join(HERE, "workspace", "main.src"), os.path.join(ws, "main.src"))
+        subprocess.run(["git", "init", "-q", ws], check=True)
+        env = dict(os.environ, KOND_LSP_CMD=f"node {os.path.abspath(args.server)} --stdio", KOND_WS=ws,
+                   HOME=ws, XDG_CONFIG_HOME=ws, XDG_DATA_HOME=ws, XDG_STATE_HOME=ws)
+        if args.editor == "nvim":
+            command = ["nvim", "--headless", "-u", "NONE", "-i", "NONE", "-n",
+                       "-c", f"luafile {os.path.join(HERE, 'nvim_test.lua')}"]
+        else:
+            command = ["emacs", "--batch", "-Q", "-l", os.path.join(HERE, "eglot_test.el")]
+        try:
+            done = subprocess.run(command, cwd=ws, env=env, stdin=subprocess.DEVNULL, timeout=120,
+                                  capture_output=True, text=True)
+        except subprocess.TimeoutExpired as e:
+            sys.stderr.write((e.stderr or b"").decode() if isinstance(e.stderr, bytes) else (e.stderr or ""))
+            print(f"{args.editor}: no end within 120 s")
+            return 1
+        for line in done.stderr.splitlines():
+            if line.startswith(("ok", "FAIL")) or args.editor == "nvim" or done.returncode:
+                print(line)
+        if done.returncode != 0:
+            print(f"{args.editor} ended with {done.returncode}")
+        return done.returncode
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,99 @@
+;;; eglot_test.el --- kond-lsp in Emacs's eglot, in batch mode  -*- lexical-binding: t -*-
+;; SPDX-FileCopyrightText: 2026 The KOND authors
+;; SPDX-License-Identifier: MIT
+;;
+;; KOND_LSP_CMD="node kond-lsp.js --stdio" KOND_WS=FOLDER emacs --batch -Q -l eglot_test.el
+;; FOLDER must be a git repository (eglot finds its project that way). Exits 0 when every check holds.
+
+(require 'package)
+(setq package-directory-list (list "/usr/share/emacs/site-lisp/elpa"))
+(package-initialize)
+(require 'eglot)
+(require 'flymake)
+(require 'cl-lib)
+
+(defvar kond-failures 0)
+(defun kond-check (ok what)
+  (message "%s %s" (if ok "ok  " "FAIL") what)
+  (unless ok (setq kond-failures (1+ kond-failures))))
+
+(define-derived-mode kond-mode prog-mode "KOND")
+(add-to-list 'auto-mode-alist '("\\.src\\'" . kond-mode))
+(add-to-list 'eglot-server-programs
+             `(kond-mode . ,(split-string (getenv "KOND_LSP_CMD"))))
+(setq-default eglot-workspace-configuration '((:kond . (:arguments "report.src main.src"))))
+(setq eglot-sync-connect t eglot-send-changes-idle-time 0.1)
+
+(defun kond-wait (test)
+  "Run the command loop's timers and the process output until TEST holds or 10 s pass."
+  (let ((deadline (+ (float-time) 10)) (value nil))
+    (while (and (not (setq value (funcall test))) (< (float-time) deadline))
+      (accept-process-output nil 0.05))
+    value))
+
+(defun kond-faded ()
+  "The left-out regions flymake shows in the buffer, as \"FIRST-LAST\" line numbers (1-based)."
+  (mapconcat (lambda (d)
+               (format "%d-%d" (line-number-at-pos (flymake-diagnostic-beg d))
+                       (line-number-at-pos (flymake-diagnostic-end d))))
+             (cl-remove-if-not (lambda (d) (eq (flymake-diagnostic-type d) 'eglot-note))
+                               (sort (flymake-diagnostics) (lambda (a b) (< (flymake-diagnostic-beg a) (flymake-diagnostic-beg b)))))
+             ","))
+
+(defun kond-warnings ()
+  (mapcar (lambda (d) (line-number-at-pos (flymake-diagnostic-beg d)))
+          (cl-remove-if-not (lambda (d) (eq (flymake-diagnostic-type d) 'eglot-warning)) (flymake-diagnostics))))
+
+(defun kond-at (line column)
+  (goto-char (point-min)) (forward-line (1- line)) (forward-char column))
+
+(defun kond-hover ()
+  "The hover's text at point, asked from the server as eglot asks it."
+  (let ((answer (jsonrpc-request (eglot--current-server-or-lose) :textDocument/hover
+                                 (eglot--TextDocumentPositionParams))))
+    (if answer (format "%s" (plist-get (plist-get answer :contents) :value)) "")))
+
+(let ((ws (file-name-as-directory (getenv "KOND_WS"))))
+  (find-file (concat ws "report.src"))
+  (apply #'eglot (eglot--guess-contact))
+  (kond-wait (lambda () (not (string= (kond-faded) ""))))
+  (kond-check (string= (kond-faded) "11-14") (format "report.src: the DEBUG region told, got %s" (kond-faded)))
+  (kond-at 12 2)
+  (kond-check (cl-some (lambda (o) (memq 'eglot-diagnostic-tag-unnecessary-face (ensure-list (overlay-get o 'face))))
+                       (overlays-at (point)))
+              "report.src: the DEBUG region is shown in eglot's face for unnecessary code")
+  (kond-at 7 11)
+  (let ((hover (kond-hover)))
+    (kond-check (and (string-match-p "MAXLINES" hover) (string-match-p "60" hover))
+                (format "hover over MAXLINES shows its value: %s" hover)))
+  (kond-at 7 11)
+  (let ((xref (car (xref-backend-definitions 'eglot (xref-backend-identifier-at-point 'eglot)))))
+    (kond-check (and xref (= 3 (xref-location-line (xref-item-location xref))))
+                "definition of MAXLINES is its #define line (line 3)"))
+  (find-file (concat ws "main.src"))
+  (eglot--maybe-activate-editing-mode)
+  ;; flymake starts a buffer's first check from the command loop, which batch mode never runs.
+  (flymake-start)
+  (kond-wait (lambda () (kond-warnings)))
+  (kond-check (equal (kond-warnings) '(3)) (format "main.src: a warning on line 3, got %S" (kond-warnings)))
+  (kond-check (string= (kond-faded) "3-4") (format "main.src: lines 3 and 4 faded, got %s" (kond-faded)))
+  ;; An edit that is not saved: #ifdef becomes #ifndef, and nothing is left out any more.
+  (kond-at 2 0)
+  (delete-region (point) (line-end-position))
+  (insert "#ifndef DEBUG")
+  ;; eglot sends the change and flymake checks again from idle timers, which batch mode never runs.
+  (eglot--signal-textDocument/didChange)
+  (flymake-start)
+  (kond-wait (lambda () (string= (kond-faded) "")))
+  (kond-check (string= (kond-faded) "") (format "after the unsaved edit nothing is faded, got %s" (kond-faded)))
+  (kond-check (buffer-modified-p) "the edit is not saved")
+  ;; With -D DEBUG the other region of the example is faded instead.
+  (setq-default eglot-workspace-configuration '((:kond . (:arguments "-D DEBUG report.src"))))
+  (eglot-signal-didChangeConfiguration (eglot--current-server-or-lose))
+  (switch-to-buffer (get-file-buffer (concat ws "report.src")))
+  (kond-wait (lambda () (string= (kond-faded) "17-17")))
+  (kond-check (string= (kond-faded) "17-17") (format "with -D DEBUG report.src the release region is faded, got %s" (kond-faded)))
+  (set-buffer-modified-p nil)
+  (with-current-buffer (get-file-buffer (concat ws "main.src")) (set-buffer-modified-p nil))
+  (ignore-errors (eglot-shutdown (eglot--current-server-or-lose)))
+  (kill-emacs (if (= kond-failures 0) 0 1)))

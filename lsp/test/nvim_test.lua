@@ -1,0 +1,98 @@
+-- SPDX-FileCopyrightText: 2026 The KOND authors
+-- SPDX-License-Identifier: MIT
+--
+-- kond-lsp in neovim's own client, headless: nvim --headless -u NONE -l? (0.7 has no -l):
+--   KOND_LSP_CMD=... KOND_WS=... nvim --headless -u NONE -c 'luafile nvim_test.lua'
+-- Ends with status 0 when every check holds, 1 with the failed check on standard error.
+local server = vim.split(os.getenv("KOND_LSP_CMD"), " ", { plain = true })
+local ws = os.getenv("KOND_WS")
+local failures = 0
+
+local function say(text) io.stderr:write(text .. "\n") end
+local function check(ok, what)
+  if ok then say("ok   " .. what) else say("FAIL " .. what); failures = failures + 1 end
+end
+
+local client = vim.lsp.start_client({
+  cmd = server,
+  root_dir = ws,
+  init_options = { arguments = "report.src main.src" },
+})
+check(client ~= nil, "the client starts the server")
+
+local function open(name)
+  vim.cmd("edit " .. ws .. "/" .. name)
+  local buf = vim.api.nvim_get_current_buf()
+  vim.lsp.buf_attach_client(buf, client)
+  return buf
+end
+
+-- The diagnostics of a buffer once `test` holds for them (or the last ones after 10 s).
+local function diagnostics(buf, test)
+  local found
+  vim.wait(10000, function()
+    found = vim.diagnostic.get(buf)
+    return test(found)
+  end, 50)
+  return found
+end
+
+local function faded(d)
+  local tags = d.user_data and d.user_data.lsp and d.user_data.lsp.tags or {}
+  return d.severity == vim.diagnostic.severity.HINT and vim.tbl_contains(tags, 1)
+end
+local function fadedLines(list)
+  local lines = {}
+  for _, d in ipairs(list) do if faded(d) then table.insert(lines, d.lnum .. "-" .. d.end_lnum) end end
+  return table.concat(lines, ",")
+end
+
+local function request(buf, method, line, col)
+  local params = { textDocument = { uri = vim.uri_from_bufnr(buf) }, position = { line = line, character = col } }
+  local answers = vim.lsp.buf_request_sync(buf, method, params, 10000) or {}
+  for _, answer in pairs(answers) do if answer.result then return answer.result end end
+  return nil
+end
+local function hoverText(result)
+  if not result then return "" end
+  local c = result.contents
+  return type(c) == "table" and (c.value or "") or tostring(c)
+end
+
+-- The bundled example, run as `report.src main.src`: the DEBUG region is faded.
+local report = open("report.src")
+local list = diagnostics(report, function(l) return fadedLines(l) ~= "" end)
+check(fadedLines(list) == "10-13", "report.src: lines 11 to 14 (the DEBUG region) faded, got " .. fadedLines(list))
+local hover = hoverText(request(report, "textDocument/hover", 6, 11))
+check(hover:find("MAXLINES", 1, true) and hover:find("60", 1, true), "hover over MAXLINES shows its value: " .. hover)
+local def = request(report, "textDocument/definition", 6, 11)
+def = def and (def[1] or def)
+check(def and def.range and def.range.start.line == 2 and def.uri == vim.uri_from_bufnr(report),
+  "definition of MAXLINES is its #define line (line 3)")
+
+-- main.src, the second file of the run: a warning on the #define inside the left-out region.
+local main = open("main.src")
+list = diagnostics(main, function(l) return #l > 0 end)
+local warned = false
+for _, d in ipairs(list) do
+  if d.severity == vim.diagnostic.severity.WARN and d.lnum == 2 then warned = true end
+end
+check(warned, "main.src: a warning on line 3, the #define inside the left-out region")
+check(fadedLines(list) == "2-3", "main.src: lines 3 and 4 faded, got " .. fadedLines(list))
+hover = hoverText(request(main, "textDocument/hover", 5, 8))
+check(hover:find("MAX", 1, true) and hover:find("10", 1, true), "hover over MAX shows its value: " .. hover)
+
+-- An edit that is not saved: #ifdef becomes #ifndef, and the region is no longer left out.
+vim.api.nvim_buf_set_lines(main, 1, 2, false, { "#ifndef DEBUG" })
+list = diagnostics(main, function(l) return fadedLines(l) == "" end)
+check(fadedLines(list) == "", "after the unsaved edit nothing is faded in main.src, got " .. fadedLines(list))
+
+-- With -D DEBUG the other region of the example is faded instead.
+vim.lsp.get_client_by_id(client).notify("workspace/didChangeConfiguration",
+  { settings = { kond = { arguments = "-D DEBUG report.src" } } })
+list = diagnostics(report, function(l) return fadedLines(l) == "16-16" end)
+check(fadedLines(list) == "16-16", "with -D DEBUG report.src: line 17 (the release region) faded, got " .. fadedLines(list))
+
+vim.lsp.stop_client(client)
+vim.wait(2000, function() return vim.lsp.client_is_stopped(client) end, 50)
+if failures == 0 then vim.cmd("qall!") else vim.cmd("cquit 1") end

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
+"""The language server's two release files in the dist folder: package_check.py --dist DIR --version V.
+kond-lsp_V_all.deb: lintian with warnings counted as failures, its files and control fields, listed in
+SHA256SUMS, and the packaged /usr/bin/kond-lsp answering an editor on the bundled example (the DEBUG
+region faded). kond-V.vsix: its files, the manifest's settings, language, grammar and command, and the
+server inside it the same as the packaged one."""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL " + message)
+
+
+def check_deb(path, version, sums, example):
+    lint = subprocess.run(["lintian", "--fail-on", "error,warning", path], capture_output=True, text=True)
+    if lint.returncode != 0:
+        fail(f"lintian: {lint.stdout}{lint.stderr}")
+    listing = subprocess.run(["dpkg-deb", "-c", path], capture_output=True, text=True, check=True).stdout
+    files = {line.split()[-1].lstrip("."): line.split()[0] for line in listing.splitlines() if not line.startswith("d")}
+    expected = {"/usr/bin/kond-lsp": "-rwxr-xr-x", "/usr/share/man/man1/kond-lsp.1.gz": "-rw-r--r--",
+                "/usr/share/doc/kond-lsp/copyright": "-rw-r--r--", "/usr/share/doc/kond-lsp/changelog.gz": "-rw-r--r--"}
+    if files != expected:
+        fail(f"the package holds {sorted(files.items())}, expected {sorted(expected.items())}")
+    fields = {}
+    for name in ("Package", "Version", "Architecture", "Depends"):
+        fields[name] = subprocess.run(["dpkg-deb", "-f", path, name], capture_output=True, text=True).stdout.strip()
+    want = {"Package": "kond-lsp", "Version": version, "Architecture": "all", "Depends": "nodejs"}
+    if fields != want:
+        fail(f"control fields {fields}, expected {want}")
+    if os.path.basename(path) not in sums:
+        fail(f"{os.path.basename(path)} is not in SHA256SUMS")
+    work = tempfile.mkdtemp(prefix="kond-lsp-deb-")
+    subprocess.run(["dpkg-deb", "--extract", path, work], check=True)
+    server = os.path.join(work, "usr", "bin", "kond-lsp")
+    with open(server, "rb") as f:
+        if f.readline() != b"#!/usr/bin/node\n":
+            fail("/usr/bin/kond-lsp does not start with #!/usr/bin/node")
+    said = subprocess.run(["node", server, "--version"], capture_output=True, text=True).stdout.strip()
+    if said != f"kond-lsp {version}":
+        fail(f"kond-lsp --version says {said!r}")
+    # The packaged server, driven by the editor test's neovim on the bundled example.
+    run = subprocess.run([sys.executable, os.path.join(HERE, "editor_test.py"), "nvim", "--server", server,
+                          "--example", example], capture_output=True, text=True)
+    if run.returncode != 0:
+        fail(f"the packaged server in neovim:\n{run.stdout}{run.stderr}")
+    return server
+
+
+def check_vsix(path, version, sums, server):
+    if os.path.basename(path) not in sums:
+        fail(f"{os.path.basename(path)} is not in SHA256SUMS")
+    with zipfile.ZipFile(path) as z:
+        names = sorted(z.namelist())
+        wanted = sorted(["[Content_Types].xml", "extension.vsixmanifest", "extension/LICENSE.txt", "extension/extension.js",
+                         "extension/language-configuration.json", "extension/package.json", "extension/readme.md",
+                         "extension/server/kond-lsp.js", "extension/syntaxes/kond.tmLanguage.json"])
+        if names != wanted:
+            fail(f"the extension holds {names}, expected {wanted}")
+            return
+        manifest = json.loads(z.read("extension/package.json"))
+        inside = z.read("extension/server/kond-lsp.js")
+    if manifest.get("version") != version:
+        fail(f"the extension's version is {manifest.get('version')}")
+    contributes = manifest.get("contributes", {})
+    settings = sorted(contributes.get("configuration", {}).get("properties", {}))
+    if settings != ["kond.arguments", "kond.fadeLeftOut", "kond.rules"]:
+        fail(f"the extension's settings are {settings}")
+    languages = contributes.get("languages", [])
+    if [(lang["id"], lang["extensions"]) for lang in languages] != [("kond", [".src"])]:
+        fail(f"the extension's languages are {languages}")
+    if [g["language"] for g in contributes.get("grammars", [])] != ["kond"]:
+        fail("the extension has no grammar for kond")
+    if [c["command"] for c in contributes.get("commands", [])] != ["kond.showOutput"]:
+        fail(f"the extension's commands are {contributes.get('commands')}")
+    with open(server, "rb") as f:
+        packaged = f.read()
+    if inside.split(b"\n", 1)[1] != packaged.split(b"\n", 1)[1]:
+        fail("the extension's server is not the packaged one")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--dist", required=True)
+    ap.add_argument("--version", required=True)
+    ap.add_argument("--example", required=True)
+    opts = ap.parse_args()
+    sums_path = os.path.join(opts.dist, "SHA256SUMS")
+    sums = open(sums_path).read().split() if os.path.isfile(sums_path) else []
+    deb = os.path.join(opts.dist, f"kond-lsp_{opts.version}_all.deb")
+    vsix = os.path.join(opts.dist, f"kond-{opts.version}.vsix")
+    for path in (deb, vsix):
+        if not os.path.isfile(path):
+            fail(f"{path} is missing (make dist writes it)")
+    if not failures:
+        server = check_deb(deb, opts.version, sums, opts.example)
+        check_vsix(vsix, opts.version, sums, server)
+    print("ok" if not failures else f"{len(failures)} problems")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,33 @@
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
+#
+# The language server (lsp/): built from the playground's modules into KOND_LSP_BUILD (kond-lsp.js, the
+# VS Code extension), tested over the protocol in node, from neovim's and Emacs's own clients, against
+# the native program's files, and as the release files make dist packs.
+set(KOND_LSP ${KOND_LSP_BUILD}/kond-lsp.js)
+add_custom_target(kond_lsp ALL
+  COMMAND ${CMAKE_SOURCE_DIR}/lsp/package-vscode ${KOND_WEB_BUILD} ${KOND_LSP_BUILD} ${PROJECT_VERSION}
+  DEPENDS kond_build_web
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+  COMMENT "Bundling the language server and its VS Code extension"
+  VERBATIM)
+# make dist packs what this built (packaging/dist takes the folder beside the web build).
+add_dependencies(kond_dist kond_lsp)
+
+add_test(NAME lsp_protocol
+  COMMAND ${CMAKE_COMMAND} -E env KOND_LSP=${KOND_LSP} KOND_WEB_BUILD=${KOND_WEB_BUILD}
+          ${KOND_NODE} --test --test-concurrency=4 ${CMAKE_SOURCE_DIR}/lsp/test/protocol_test.js
+          ${CMAKE_SOURCE_DIR}/lsp/test/cancel_test.js)
+add_test(NAME lsp_outputs
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/outputs_test.py --native $<TARGET_FILE:kond>
+          --server ${KOND_LSP} ${KOND_CASES})
+foreach(editor IN ITEMS nvim emacs)
+  add_test(NAME lsp_${editor}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/editor_test.py ${editor} --server ${KOND_LSP}
+            --example ${CMAKE_SOURCE_DIR}/examples/report.src)
+endforeach()
+set_tests_properties(lsp_protocol lsp_outputs lsp_nvim lsp_emacs PROPERTIES LABELS lsp TIMEOUT 300)
+add_test(NAME dist_lsp
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/package_check.py --dist ${KOND_DIST_DIR}
+          --version ${PROJECT_VERSION} --example ${CMAKE_SOURCE_DIR}/examples/report.src)
+set_tests_properties(dist_lsp PROPERTIES LABELS "dist;lsp")
