@@ -51,7 +51,7 @@ foreach(arch IN LISTS KOND_CROSS_ARCHES)
             --wrapper "${wrapper}" --program ${bin}/kond ${CMAKE_SOURCE_DIR}/tests/conformance/cases.txt)
   # Its package in KOND_DIST_DIR, checked as this machine's is, its program run through the emulator.
   add_test(NAME dist_deb_${arch}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dist_check.py deb --arch ${arch}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dist/dist_deb.py --arch ${arch}
             --emulator "${wrapper}" --dist ${KOND_DIST_DIR} --native $<TARGET_FILE:kond>
             --version ${PROJECT_VERSION} --work ${CMAKE_BINARY_DIR}/dist-check/deb-${arch})
   set_tests_properties(dist_deb_${arch} PROPERTIES LABELS dist)

@@ -3,7 +3,7 @@
 # umasks, time zones and folders and compares, and installs and uninstalls the program alone.
 set(KOND_RELEASE_CHECK ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/release_check.py)
 add_test(NAME dist_sums
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dist_check.py sums --dist ${KOND_DIST_DIR}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dist/dist_sums.py --dist ${KOND_DIST_DIR}
           --native $<TARGET_FILE:kond> --version ${PROJECT_VERSION} --work ${CMAKE_BINARY_DIR}/dist-check/sums)
 add_test(NAME dist_source
   COMMAND ${KOND_RELEASE_CHECK} source --dist ${KOND_DIST_DIR} --version ${PROJECT_VERSION}

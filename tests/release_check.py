@@ -38,10 +38,10 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
-sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "dist"))
 
-import dist_check  # noqa: E402
-from dist_check import fail, text_of  # noqa: E402
+import dist_common  # noqa: E402
+from dist_common import fail, text_of  # noqa: E402
 
 JOBS = os.environ.get("JOBS", "4")
 
@@ -161,7 +161,7 @@ def check_source(opts) -> None:
         shutil.copyfile(example, os.path.join(folder, "report.src"))
         run([program, "-D", "DEBUG", "report.src"], f"{program} on the example", cwd=folder,
             stdin=subprocess.DEVNULL)
-        outcome[label] = dist_check.folder_files(folder)
+        outcome[label] = dist_common.folder_files(folder)
     got, want = outcome["from-release"], outcome["under-test"]
     if got != want or "report.PAS" not in got:
         fail(f"kond built from the source release gives {sorted(got)}, the tested program {sorted(want)}")
@@ -177,7 +177,7 @@ def dist_run(tree: str, out: str, scratch: str, umask: int, tz: str, windows_bui
     if not run(["sh", "-c", f"umask {umask:03o} && exec packaging/dist"], f"packaging/dist in {tree}",
                cwd=tree, env=env):
         return None
-    return dist_check.folder_files(out)
+    return dist_common.folder_files(out)
 
 
 def check_reproducible(opts) -> None:
@@ -283,7 +283,7 @@ def check_export(opts) -> None:
         ran = run(["packaging/dist"], f"packaging/dist in {tree}", cwd=tree, env=env)
     if not ran:
         return
-    got = dist_check.folder_files(os.path.join(tree, "build", "dist"))
+    got = dist_common.folder_files(os.path.join(tree, "build", "dist"))
     if got.get("SHA256SUMS") != text_of(want):
         fail(f"SHA256SUMS of the export differ from {want}:\n{got.get('SHA256SUMS', b'').decode()}\n"
              f"{text_of(want).decode()}")
@@ -338,12 +338,12 @@ def install_and_uninstall(opts, destdir: str, build: str) -> None:
         if ".symtab" in sections or ".debug" in sections:
             fail("make install installed kond unstripped")
         page = here + "/share/man/man1/kond.1.gz"
-        text = dist_check.render_manual(page).decode("ascii", "replace")
+        text = dist_common.render_manual(page).decode("ascii", "replace")
         files = text[text.index("\nFILES\n"):text.index("\nBUGS\n")]
         paths = [w for w in files.split() if w.startswith("/")]
         if not paths or any(not p.startswith(prefix + "/") for p in paths):
             fail(f"the manual's FILES do not follow the prefix {prefix}: {paths}")
-        dist_check.run_posix_examples("the installed manual page", page, destdir, prefix, opts.native)
+        dist_common.run_posix_examples("the installed manual page", page, destdir, prefix, opts.native)
     if run(make + ["uninstall"], "make uninstall", env=clean_environment()):
         after = snapshot(destdir)
         if after != before:
@@ -369,7 +369,7 @@ def main() -> int:
         opts.native = os.path.abspath(opts.native)
     {"source": check_source, "reproducible": check_reproducible, "export": check_export,
      "install": check_install}[opts.part](opts)
-    return dist_check.verdict(opts.part)
+    return dist_common.verdict(opts.part)
 
 
 if __name__ == "__main__":

@@ -122,11 +122,14 @@ include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
 # The release files (KOND_DIST_DIR): the .deb, the Windows zip under Wine and the DOS package under
 # DOSBox, each compared with this native program.
 foreach(part IN ITEMS deb win32 dos)
+  set(extra)
+  if(part STREQUAL "win32")
+    set(extra --windows-build ${KOND_WINDOWS_BUILD})
+  endif()
   add_test(NAME dist_${part}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dist_check.py ${part}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dist/dist_${part}.py
             --dist ${KOND_DIST_DIR} --native $<TARGET_FILE:kond>
-            --version ${PROJECT_VERSION} --work ${CMAKE_BINARY_DIR}/dist-check/${part}
-            --windows-build ${KOND_WINDOWS_BUILD})
+            --version ${PROJECT_VERSION} --work ${CMAKE_BINARY_DIR}/dist-check/${part} ${extra})
   set_tests_properties(dist_${part} PROPERTIES LABELS dist)
 endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)

@@ -19,58 +19,11 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kondcase import BackendUnavailable, Job, Result, arg_bytes  # noqa: E402
+import emulators  # noqa: E402
+from kondcase import Job, Result, arg_bytes  # noqa: E402
 
-DOSBOX = os.environ.get("KOND_DOSBOX", "dosbox")
 # Seconds for DOSBox to start, on top of the first job's own allowance.
 TIMEOUT_BASE = 30
-
-CONFIG = """\
-[sdl]
-fullscreen=false
-output=surface
-[dosbox]
-machine=svga_s3
-memsize=16
-[render]
-frameskip=0
-[cpu]
-core=auto
-cputype=auto
-cycles=max
-[mixer]
-nosound=true
-[midi]
-mpu401=none
-mididevice=none
-[sblaster]
-sbtype=none
-[gus]
-gus=false
-[speaker]
-pcspeaker=false
-tandy=off
-disney=false
-[joystick]
-joysticktype=none
-[serial]
-serial1=disabled
-serial2=disabled
-serial3=disabled
-serial4=disabled
-[dos]
-xms=true
-ems=false
-umb=true
-keyboardlayout=none
-[ipx]
-ipx=false
-[autoexec]
-mount c "{root}"
-mount d "{io}"
-d:
-RUN.BAT
-"""
 
 
 def command_tail(job: Job) -> bytes:
@@ -120,9 +73,7 @@ def _read_status(path: str) -> int | None:
 def run_all(program: str, jobs: list[Job]) -> list[Result]:
     if not jobs:
         return []
-    dosbox = shutil.which(DOSBOX)
-    if dosbox is None:
-        raise BackendUnavailable(f"{DOSBOX} is not installed")
+    dosbox = emulators.dosbox_program()
     roots = {os.path.dirname(os.path.normpath(j.folder)) for j in jobs}
     roots |= {os.path.dirname(os.path.normpath(j.scratch)) for j in jobs}
     if len(roots) != 1:
@@ -141,9 +92,8 @@ def run_all(program: str, jobs: list[Job]) -> list[Result]:
                 f.write(_case_batch(_dos_name(job.folder), _dos_name(job.scratch), command_tail(job)))
         config = os.path.join(work, "kond.conf")
         with open(config, "w") as f:
-            f.write(CONFIG.format(root=root, io=work))
-        env = dict(os.environ)
-        env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=home)
+            f.write(emulators.dosbox_config(root, work))
+        env = emulators.dosbox_environment(home)
 
         errors: dict[int, str] = {}
         first = 0

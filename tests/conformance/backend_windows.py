@@ -18,12 +18,12 @@ import shutil
 import subprocess
 import tempfile
 
+import emulators
 from kondcase import BackendUnavailable, Job, Result, arg_bytes
 
 LAUNCHER = "kond_launcher.exe"
 ECHO = "kond_echo_command_line.exe"
 PROGRAM_NAME = b"KOND"
-READY_MARK = ".kond-ready"
 MAX_LAUNCHERS = 8
 CHECK_TIMEOUT = 60.0
 
@@ -65,32 +65,6 @@ def command_line(job: Job) -> bytes:
     else:
         tail = b" ".join(quote_argument(arg_bytes(a)) for a in job.args or [])
     return PROGRAM_NAME + b" " + tail
-
-
-def _environment(prefix: str) -> dict:
-    env = dict(os.environ)
-    for name in ("DISPLAY", "WAYLAND_DISPLAY"):
-        env.pop(name, None)
-    env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEARCH="win32",
-               WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
-    env.setdefault("HOME", os.path.dirname(prefix))
-    return env
-
-
-def _prepare_prefix(prefix: str, env: dict) -> None:
-    if os.path.exists(os.path.join(prefix, READY_MARK)):
-        return
-    shutil.rmtree(prefix, ignore_errors=True)
-    try:
-        subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=300, check=True)
-        subprocess.run(["wineserver", "-w"], env=env, timeout=120, check=False)
-    except (OSError, subprocess.SubprocessError) as e:
-        raise BackendUnavailable(f"cannot set up the Wine prefix {prefix}: {e}") from None
-    if not os.path.isdir(os.path.join(prefix, "dosdevices")):
-        raise BackendUnavailable(f"wineboot did not create {prefix}")
-    with open(os.path.join(prefix, READY_MARK), "w"):
-        pass
 
 
 def _field(data: bytes) -> bytes:
@@ -190,15 +164,13 @@ def run_all(program: str, jobs: list[Job]) -> list[Result]:
     for needed in (program, os.path.join(helpers, LAUNCHER), os.path.join(helpers, ECHO)):
         if not os.path.exists(needed):
             raise BackendUnavailable(f"{needed} is missing (the Windows build makes it beside KOND.EXE)")
-    if shutil.which("wine") is None or shutil.which("wineserver") is None:
+    if not emulators.wine_available():
         raise BackendUnavailable("wine is not installed (scripts/install-deps all)")
 
     prefix = os.path.join(helpers, "wine-prefix")
-    env = _environment(prefix)
-    _prepare_prefix(prefix, env)
-    # Fails harmlessly when a server for this prefix is running already.
-    subprocess.run(["wineserver", "-p"], env=env, check=False, timeout=60,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    env = emulators.wine_environment(prefix)
+    emulators.prepare_wine_prefix(prefix, env)
+    emulators.start_wineserver(env)
     try:
         _check_verbatim(helpers, env)
         count = max(1, min(MAX_LAUNCHERS, os.cpu_count() or 1, (len(jobs) + 7) // 8))
@@ -212,4 +184,4 @@ def run_all(program: str, jobs: list[Job]) -> list[Result]:
             outcomes = dict(zip(runs, pool.map(_Run.run, runs)))
         return [outcomes[run][n] for run, n in where]
     finally:
-        subprocess.run(["wineserver", "-k"], env=env, check=False, timeout=60)
+        emulators.stop_wineserver(env)
