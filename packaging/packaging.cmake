@@ -1,9 +1,9 @@
-# Install rules and the release metadata of the native build. The version comes from project() alone;
-# the manual page (with the installed paths), the Debian changelog and the DOS package's LSM are
-# configured from it here.
+# Install rules and the release metadata of the native build. The version comes from project() alone,
+# the releases' notes from NEWS (packaging/news checks that the two agree); the manual page (with the
+# installed paths), the Debian changelog and the DOS package's LSM are made from them here.
 include(GNUInstallDirs)
 
-# The release date: SOURCE_DATE_EPOCH when it is set, otherwise the date of the changelog's latest
+# The release date: SOURCE_DATE_EPOCH when it is set, otherwise noon UTC of the date of NEWS's newest
 # entry (packaging/release-epoch), so that a build from a source export gives the same files as one
 # from a clone, and never the clock's.
 execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/release-epoch OUTPUT_VARIABLE KOND_RELEASE_EPOCH
@@ -17,8 +17,13 @@ set(KOND_DOCDIR ${CMAKE_INSTALL_FULL_DOCDIR})
 
 set(KOND_PACKAGING_OUT ${CMAKE_BINARY_DIR}/packaging)
 configure_file(${CMAKE_SOURCE_DIR}/doc/kond.1 ${KOND_PACKAGING_OUT}/kond.1 @ONLY)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${KOND_PACKAGING_OUT}/debian/changelog @ONLY)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/control ${KOND_PACKAGING_OUT}/debian/control COPYONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/NEWS)
+file(MAKE_DIRECTORY ${KOND_PACKAGING_OUT}/debian)
+execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/news debian
+  OUTPUT_FILE ${KOND_PACKAGING_OUT}/debian/changelog.new COMMAND_ERROR_IS_FATAL ANY)
+file(COPY_FILE ${KOND_PACKAGING_OUT}/debian/changelog.new ${KOND_PACKAGING_OUT}/debian/changelog ONLY_IF_DIFFERENT)
+file(REMOVE ${KOND_PACKAGING_OUT}/debian/changelog.new)
+configure_file(${CMAKE_SOURCE_DIR}/debian/control ${KOND_PACKAGING_OUT}/debian/control COPYONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/KOND.LSM.in ${KOND_PACKAGING_OUT}/KOND.LSM @ONLY)
 
 add_custom_command(OUTPUT ${KOND_PACKAGING_OUT}/kond.1.gz
@@ -26,10 +31,16 @@ add_custom_command(OUTPUT ${KOND_PACKAGING_OUT}/kond.1.gz
   DEPENDS ${KOND_PACKAGING_OUT}/kond.1
   COMMENT "Compressing the manual page"
   VERBATIM)
-add_custom_target(kond_manual ALL DEPENDS ${KOND_PACKAGING_OUT}/kond.1.gz)
+add_custom_command(OUTPUT ${KOND_PACKAGING_OUT}/debian/changelog.gz
+  COMMAND gzip -9nkf ${KOND_PACKAGING_OUT}/debian/changelog
+  DEPENDS ${KOND_PACKAGING_OUT}/debian/changelog
+  COMMENT "Compressing the changelog"
+  VERBATIM)
+add_custom_target(kond_manual ALL DEPENDS ${KOND_PACKAGING_OUT}/kond.1.gz ${KOND_PACKAGING_OUT}/debian/changelog.gz)
 
 install(TARGETS kond RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${KOND_PACKAGING_OUT}/kond.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/debian/copyright ${KOND_PACKAGING_OUT}/debian/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/examples/report.src DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
