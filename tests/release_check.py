@@ -4,13 +4,14 @@
     release_check.py source --dist DIR --version X.Y.Z --native PROGRAM --work DIR
     release_check.py export --dist DIR (--windows-build DIR --dos-build DIR --web-build DIR | --make) --work DIR
     release_check.py reproducible --windows-build DIR --dos-build DIR --web-build DIR --lsp-build DIR --work DIR
-    release_check.py install --native PROGRAM --work DIR
+    release_check.py install --dist DIR --native PROGRAM --work DIR
 
-source        kond-X.Y.Z.tar.gz unpacked into an empty folder holds the tracked files (and MANIFEST,
-              which lists them), owned by root with fixed modes and one time; from it alone, a plain
-              cmake configure, build and ctest with nothing but the compiler, CMake, make and the
-              basic tools on the PATH builds the native program and its unit tests, nothing else,
-              and passes, and the program gives the same output as PROGRAM on the bundled example.
+source        kond-X.Y.Z.tar.gz unpacked into an empty folder holds the tracked files, the Debian
+              changelog and the RPM spec (and MANIFEST, which lists them), owned by root with fixed
+              modes and one time; from it alone, a plain cmake configure, build and ctest with nothing
+              but the compiler, CMake, make and the basic tools on the PATH builds the native program
+              and its unit tests, nothing else, and passes, and the program gives the same output as
+              PROGRAM on the bundled example.
 reproducible  packaging/dist run twice, from this tree and from its source release unpacked elsewhere,
               under other umasks, time zones and folders (the programs packed are the same builds):
               both SHA256SUMS and every release file must be the same bytes.
@@ -19,7 +20,8 @@ export        an export of the tree as it stands (git archive in a clone, the fi
               programs into the same release files as the ones in DIST (the same SHA256SUMS); with
               --make, the export lies in a folder named with blanks and shell-special characters, and
               make dist there builds the programs itself and packs them, again into the same files.
-install       make install into a DESTDIR that already holds a few files and folders: a stripped
+install       make install into a DESTDIR that already holds a few files and folders: the files of
+              this machine's package in DIR with their modes (changelog included), a stripped
               program, a manual page whose paths follow the prefix and whose examples work from the
               installed files; make uninstall then leaves the DESTDIR as it was.
 Prints what is wrong; exit status 1 when anything is.
@@ -44,6 +46,9 @@ import dist_common  # noqa: E402
 from dist_common import fail, text_of  # noqa: E402
 
 JOBS = os.environ.get("JOBS", "4")
+# The files of the source release that packaging/dist makes from NEWS and the version, beside the
+# tracked ones: what dpkg-buildpackage and rpmbuild -ta read.
+MADE_BY_DIST = ("debian/changelog", "packaging/rpm/kond.spec")
 
 
 def clean_environment(**extra: str) -> dict:
@@ -133,7 +138,7 @@ def check_source(opts) -> None:
     if sorted(manifest + ["MANIFEST"]) != files:
         fail(f"MANIFEST does not list the release's files: {sorted(set(manifest) ^ set(files) - {'MANIFEST'})}")
     tracked = tracked_files()
-    if tracked is not None and tracked != sorted(manifest):
+    if tracked is not None and sorted(tracked + list(MADE_BY_DIST)) != sorted(manifest):
         fail(f"the source release is not the tracked tree: {sorted(set(tracked) ^ set(manifest))[:20]}")
 
     # Unpacked on its own into an empty folder, with no git above it.
@@ -301,6 +306,25 @@ def snapshot(root: str) -> dict[str, object]:
     return found
 
 
+def package_files(dist: str) -> list[tuple[str, int]]:
+    """The files of this machine's package in the dist folder, under /usr, with their modes."""
+    arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
+                          check=True).stdout.strip()
+    debs = [n for n in os.listdir(dist) if n.startswith("kond_") and n.endswith(f"_{arch}.deb")]
+    if len(debs) != 1:
+        fail(f"the dist folder {dist} holds {debs}: expected one package for {arch}")
+        return []
+    listing = subprocess.run(["dpkg-deb", "--contents", os.path.join(dist, debs[0])], capture_output=True,
+                             text=True, check=True).stdout
+    files = []
+    for line in listing.splitlines():
+        mode, _owner, _size, _date, _time, name = line.split(None, 5)
+        if not mode.startswith("d"):
+            bits = sum(1 << (8 - i) for i, c in enumerate(mode[1:10]) if c != "-")
+            files.append((name.removeprefix("./").removeprefix("usr/"), bits))
+    return files
+
+
 def check_install(opts) -> None:
     work = fresh(opts.work)
     # The DESTDIR lies where an ordinary user can read it (the manual's examples run as one), whatever
@@ -325,13 +349,13 @@ def install_and_uninstall(opts, destdir: str, build: str) -> None:
     if not run(make + ["install", f"PREFIX={prefix}", f"DESTDIR={destdir}"], "make install",
                env=clean_environment()):
         return
-    installed = sorted(p for p, v in snapshot(destdir).items() if v != "dir" and p not in before)
+    installed = sorted((p, stat.S_IMODE(os.stat(os.path.join(destdir, p)).st_mode))
+                       for p, v in snapshot(destdir).items() if v != "dir" and p not in before)
     here = destdir + prefix
-    want = sorted(os.path.relpath(here + "/" + p, destdir) for p in (
-        "bin/kond", "share/man/man1/kond.1.gz", "share/doc/kond/README.md", "share/doc/kond/copyright",
-        "share/doc/kond/examples/report.src"))
+    # What the package of this machine installs under /usr, here under the prefix, with its modes.
+    want = sorted((prefix.lstrip("/") + "/" + name, mode) for name, mode in package_files(opts.dist))
     if installed != want:
-        fail(f"make install installed {installed}, expected {want}")
+        fail(f"make install installed {installed}, the package {want}")
     else:
         sections = subprocess.run(["readelf", "--section-headers", "--wide", here + "/bin/kond"],
                                   capture_output=True, text=True).stdout

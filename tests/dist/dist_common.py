@@ -250,7 +250,17 @@ def check_readme(archive: zipfile.ZipFile, readme: str, platform: str) -> list[s
 NAME_8_3 = re.compile(r"[A-Z0-9_-]{1,8}(\.[A-Z0-9_-]{1,3})?")
 
 
-def check_zip(path: str, expected: set[str], texts: set[str]) -> zipfile.ZipFile | None:
+# How DOS and Windows make a zip: each entry "made by MS-DOS" (0) with the DOS attribute of a folder
+# or of a file to be archived, and no extra fields.
+MADE_BY_DOS = 0
+FOLDER_ATTRIBUTE = 0x10
+ARCHIVE_ATTRIBUTE = 0x20
+
+
+def check_zip(path: str, expected: set[str], texts: set[str], top: str = "") -> zipfile.ZipFile | None:
+    """The zip holds the files `expected` (full names) with a folder entry for each folder, all of
+    them DOS entries, below the folder `top` when one is given, named 8.3 in capitals below it; the
+    `texts` are ASCII with CR LF."""
     if not os.path.isfile(path):
         fail(f"{path} is missing (make dist writes it)")
         return None
@@ -259,8 +269,23 @@ def check_zip(path: str, expected: set[str], texts: set[str]) -> zipfile.ZipFile
     names = {n for n in entries if not n.endswith("/")}
     if names != expected:
         fail(f"{os.path.basename(path)} holds {sorted(names)}, expected {sorted(expected)}")
+    folders = {n[:n.rindex("/") + 1] for n in entries if "/" in n.rstrip("/")}
+    folders |= {top + "/"} if top else set()
+    missing = folders - entries
+    if missing:
+        fail(f"{os.path.basename(path)} has no folder entry for {sorted(missing)}")
+    for info in archive.infolist():
+        attribute = FOLDER_ATTRIBUTE if info.is_dir() else ARCHIVE_ATTRIBUTE
+        if (info.create_system, info.external_attr, info.extra) != (MADE_BY_DOS, attribute, b""):
+            fail(f"{info.filename}: made by system {info.create_system} with attributes "
+                 f"{info.external_attr:#x} and extra fields {info.extra!r}, not a DOS entry with {attribute:#x}")
     for name in sorted(entries):
-        for part in name.rstrip("/").split("/"):
+        parts = name.rstrip("/").split("/")
+        if top:
+            if parts[0] != top:
+                fail(f"{name} is not inside the folder {top}")
+            parts = parts[1:]
+        for part in parts:
             if not NAME_8_3.fullmatch(part):
                 fail(f"{name}: {part!r} is no 8.3 name in capitals")
     for name in sorted(texts & names):

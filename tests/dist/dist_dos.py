@@ -60,8 +60,8 @@ def run_dos_examples(archive: zipfile.ZipFile, commands: list[str], work: str) -
 
 
 # Every field of the LSM template, in its order; the sites may say "none" (the project has none).
-LSM_KEYS = ("Title", "Version", "Entered-date", "Description", "Keywords", "Author", "Maintained-by",
-            "Primary-site", "Alternate-site", "Original-site", "Platforms", "Copying-policy")
+LSM_KEYS = ("Title", "Version", "Entered-date", "Description", "Summary", "Keywords", "Author",
+            "Maintained-by", "Primary-site", "Alternate-site", "Original-site", "Platforms", "Copying-policy")
 LSM_SITES = ("Primary-site", "Alternate-site", "Original-site")
 
 

@@ -26,23 +26,28 @@ from dist_common import fail, member  # noqa: E402
 import backend_windows  # noqa: E402
 import emulators  # noqa: E402
 
-def run_windows_examples(archive: zipfile.ZipFile, commands: list[str], opts) -> dict:
-    """Runs the commands in Wine's command prompt, as a batch file, in a folder holding the unpacked
-    zip; returns the files they added there."""
+def run_windows_examples(archive: zipfile.ZipFile, top: str, commands: list[str], opts) -> dict:
+    """Runs the commands in Wine's command prompt, as a batch file, in the folder `top` that the zip
+    unpacks into; returns the files they added there."""
     prefix = os.path.join(opts.work, "program", "wine-prefix")
     env = emulators.wine_environment(prefix)
     emulators.prepare_wine_prefix(prefix, env)
-    folder = os.path.join(opts.work, "examples")
-    shutil.rmtree(folder, ignore_errors=True)
-    archive.extractall(folder)
-    packed = {os.path.basename(n).upper() for n in archive.namelist() if "/" not in n}
+    unpacked = os.path.join(opts.work, "examples")
+    shutil.rmtree(unpacked, ignore_errors=True)
+    archive.extractall(unpacked)
+    if os.listdir(unpacked) != [top]:
+        fail(f"the zip unpacks into {sorted(os.listdir(unpacked))}, not the one folder {top}")
+        return {}
+    folder = os.path.join(unpacked, top)
+    packed = {n.upper() for n in os.listdir(folder)}
     with open(os.path.join(folder, "EXAMPLES.BAT"), "wb") as f:
         f.write(b"@echo off\r\n" + "".join(c + "\r\n" for c in commands).encode())
     done = subprocess.run(["wine", "cmd", "/c", "EXAMPLES.BAT"], cwd=folder, env=env, capture_output=True,
                           stdin=subprocess.DEVNULL, timeout=300)
     emulators.stop_wineserver(env)
     if done.returncode != 0:
-        fail(f"the README's examples under Wine ended with {done.returncode}: {done.stdout!r} {done.stderr[-300:]!r}")
+        fail(f"the README's examples under Wine ended with {done.returncode}: {done.stdout!r} "
+             f"{done.stderr[-300:]!r}")
     return common.folder_files(folder, packed | {"EXAMPLES.BAT"})
 
 
@@ -141,24 +146,27 @@ def check_version_resource(program: bytes, version: str) -> None:
 
 def check(opts) -> None:
     path = os.path.join(opts.dist, f"kond-{opts.version}-win32.zip")
-    texts = {"README.TXT", "LICENSE.TXT", "EXAMPLES/REPORT.SRC"}
-    archive = common.check_zip(path, texts | {"KOND.EXE"}, texts)
+    # Everything lies in one folder, so that unpacking the zip puts nothing loose beside it.
+    top = f"kond-{opts.version}-win32"
+    readme, licence, example, exe = (f"{top}/{n}" for n in ("README.TXT", "LICENSE.TXT", "EXAMPLES/REPORT.SRC",
+                                                             "KOND.EXE"))
+    texts = {readme, licence, example}
+    archive = common.check_zip(path, texts | {exe}, texts, top)
     if archive is None:
         return
-    common.check_texts(archive, "README.TXT", "LICENSE.TXT", "EXAMPLES/REPORT.SRC", opts.version)
-    commands = common.check_readme(archive, "README.TXT", "win32")
-    check_version_resource(member(archive, "KOND.EXE"), opts.version)
+    common.check_texts(archive, readme, licence, example, opts.version)
+    commands = common.check_readme(archive, readme, "win32")
+    check_version_resource(member(archive, exe), opts.version)
     # The Wine backend wants its launcher beside the program; its Wine prefix stays in --work.
     program_dir = os.path.join(opts.work, "program")
-    program = common.unpack(archive, "KOND.EXE", program_dir)
+    program = common.unpack(archive, exe, program_dir)
     for helper in (backend_windows.LAUNCHER, backend_windows.ECHO):
         shutil.copyfile(os.path.join(opts.windows_build, helper), os.path.join(program_dir, helper))
     with tempfile.TemporaryDirectory(prefix="kond-dist-") as work:
-        common.compare_with_native("KOND.EXE", backend_windows.run_all, program,
-                                   member(archive, "EXAMPLES/REPORT.SRC"), "REPORT.SRC", opts.native, work)
-    files = run_windows_examples(archive, commands, opts)
-    common.check_examples("README.TXT", commands, "KOND.EXE", member(archive, "EXAMPLES/REPORT.SRC"),
-                          files, opts.native)
+        common.compare_with_native("KOND.EXE", backend_windows.run_all, program, member(archive, example),
+                                   "REPORT.SRC", opts.native, work)
+    files = run_windows_examples(archive, top, commands, opts)
+    common.check_examples("README.TXT", commands, "KOND.EXE", member(archive, example), files, opts.native)
 
 
 def main() -> int:

@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
+"""Builds the Debian source package from the source release alone, as a maintainer does.
+
+    dist_debsrc.py --dist DIR --native PROGRAM --version X.Y.Z --work DIR
+
+kond-X.Y.Z.tar.gz unpacked into an empty folder, then `dpkg-buildpackage -us -uc` in it, without a
+network (in a network namespace of its own when this runs as root): the build runs the unit tests and
+the conformance table; the package it gives holds the same files with the same modes and owners and
+the same control fields (but the installed size) as the package of this machine that make dist
+writes, and its program does on the example what the native program does; lintian finds no error
+and no warning in the .dsc, the .changes and the .deb. Prints what is wrong; exit status 1 when
+anything is.
+"""
+
+from __future__ import annotations
+
+import os
+import shutil
+import subprocess
+import sys
+import tarfile
+
+import dist_common as common  # noqa: E402
+from dist_common import fail, text_of, tool  # noqa: E402
+
+# The control fields compared with make dist's package (the installed size follows the bytes).
+FIELDS = ("Package", "Version", "Architecture", "Maintainer", "Depends", "Section", "Priority",
+          "Description")
+# What the build's log shows when the unit tests and the conformance table passed.
+UNIT_TESTS_PASSED = "100% tests passed"
+CONFORMANCE_PASSED = " passed, 0 failed"
+
+
+def contents(deb: str) -> list[tuple[str, str, str]]:
+    """The package's entries: name, mode and owner."""
+    found = []
+    for line in tool("dpkg-deb", "--contents", deb).splitlines():
+        mode, owner, _size, _date, _time, name = line.split(None, 5)
+        found.append((name, mode, owner))
+    return sorted(found)
+
+
+def isolated() -> list[str]:
+    """The command prefix that takes the network away: a network namespace, when this may make one."""
+    if os.geteuid() == 0 and shutil.which("unshare"):
+        return ["unshare", "--net"]
+    return []
+
+
+def build(opts, tree: str) -> bool:
+    jobs = os.environ.get("JOBS", "4")
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "SOURCE_DATE_EPOCH", "DESTDIR")
+           and not k.startswith("CTEST_") and not k.startswith("DEB_")}
+    env["DEB_BUILD_OPTIONS"] = f"parallel={jobs}"
+    log = os.path.join(opts.work, "build.log")
+    with open(log, "wb") as out:
+        done = subprocess.run(isolated() + ["dpkg-buildpackage", "-us", "-uc"], cwd=tree, env=env,
+                              stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+    text = text_of(log).decode("utf-8", "replace")
+    if done.returncode != 0:
+        fail(f"dpkg-buildpackage -us -uc ended with {done.returncode}:\n{text[-3000:]}")
+        return False
+    if UNIT_TESTS_PASSED not in text:
+        fail("the package's build ran no unit tests (no ctest summary in its log)")
+    if CONFORMANCE_PASSED not in text:
+        fail("the package's build did not pass the conformance table")
+    return True
+
+
+def check(opts) -> None:
+    name = f"kond-{opts.version}"
+    tarball = os.path.join(opts.dist, f"{name}.tar.gz")
+    arch = tool("dpkg", "--print-architecture").strip()
+    theirs = os.path.join(opts.dist, f"kond_{opts.version}_{arch}.deb")
+    for needed in (tarball, theirs):
+        if not os.path.isfile(needed):
+            fail(f"{needed} is missing (make dist writes it)")
+            return
+    shutil.rmtree(opts.work)
+    os.makedirs(opts.work)
+    with tarfile.open(tarball) as tar:
+        tar.extractall(opts.work, filter="tar")
+    tree = os.path.join(opts.work, name)
+    if not build(opts, tree):
+        return
+
+    base = os.path.join(opts.work, f"kond_{opts.version}")
+    ours = f"{base}_{arch}.deb"
+    if not os.path.isfile(ours):
+        fail(f"dpkg-buildpackage made no {os.path.basename(ours)}: {sorted(os.listdir(opts.work))}")
+        return
+    if contents(ours) != contents(theirs):
+        fail(f"the package built from the source package holds {contents(ours)}, make dist's "
+             f"{contents(theirs)}")
+    for field in FIELDS:
+        mine, other = (tool("dpkg-deb", "--field", deb, field).strip() for deb in (ours, theirs))
+        if mine != other:
+            fail(f"control field {field} is {mine!r}, make dist's package says {other!r}")
+
+    lint = subprocess.run(["lintian", "--fail-on", "error,warning", f"{base}.dsc", f"{base}_{arch}.changes",
+                           ours], capture_output=True, text=True)
+    if lint.returncode != 0:
+        fail(f"lintian: {lint.stdout}{lint.stderr}")
+
+    unpacked = os.path.join(opts.work, "unpacked")
+    subprocess.run(["dpkg-deb", "--extract", ours, unpacked], check=True)
+    doc = os.path.join(unpacked, "usr", "share", "doc", "kond")
+    common.compare_with_native("the source package's kond", common.backend_native.run_all,
+                               os.path.join(unpacked, "usr", "bin", "kond"),
+                               text_of(os.path.join(doc, "examples", "report.src")), "report.src",
+                               opts.native, os.path.join(opts.work, "runs"))
+
+
+def main() -> int:
+    opts = common.options(__doc__.split("\n")[0])
+    check(opts)
+    return common.verdict("debsrc")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
