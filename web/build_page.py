@@ -1,16 +1,23 @@
 #!/usr/bin/env python3
 """Writes the playground as one self-contained page: the template web/index.html with the style sheet,
 the scripts, both WebAssembly modules (base64) and the bundled example put in, so that it works opened
-from a file and from any static server, with no network access.
+from a file and from any static server, with no network access. The page carries its notice where it
+travels as one file: the version, the copyright and the licence (LICENSE) in a comment at its top,
+and in its footer.
 
-usage: build_page.py --native kond.wasm --dos kond-dos.wasm --example report.src --out index.html
+usage: build_page.py --native kond.wasm --dos kond-dos.wasm --example report.src [--version X.Y.Z]
+                     --out index.html
+The version defaults to that of NEWS's newest entry (packaging/news version, which checks it against
+the project's).
 """
 
 import argparse
 import base64
+import html
 import json
 import os
 import re
+import subprocess
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The page's script, one file per section, joined in this order inside one function: the shared
@@ -46,13 +53,30 @@ def page_script() -> str:
     return '(function () {\n"use strict";\n\n' + "\n".join(parts) + "})();\n"
 
 
+def notices(version: str) -> dict[str, str]:
+    """The comment at the top of the page and the footer's notice, from LICENSE."""
+    with open(os.path.join(HERE, "..", "LICENSE"), encoding="utf-8") as f:
+        licence = f.read().strip("\n")
+    holder = re.search(r"^Copyright \(c\) (.*)$", licence, re.M).group(1)
+    if "--" in licence:
+        raise SystemExit("LICENSE holds '--', which would end the page's comment")
+    comment = f"<!--\nKOND playground {version}\n\n{licence}\n-->"
+    footer = (f"KOND {html.escape(version)} · Copyright © {html.escape(holder)} · "
+              f"<details><summary>MIT License</summary><pre>{html.escape(licence)}</pre></details>")
+    return {"<!--NOTICE-->": comment, "<!--FOOTER-->": footer}
+
+
 def main() -> int:
     ap = argparse.ArgumentParser()
     ap.add_argument("--native", required=True)
     ap.add_argument("--dos", required=True)
     ap.add_argument("--example", required=True)
+    ap.add_argument("--version")
     ap.add_argument("--out", required=True)
     opts = ap.parse_args()
+    if opts.version is None:
+        opts.version = subprocess.run([os.path.join(HERE, "..", "packaging", "news"), "version"],
+                                      capture_output=True, text=True, check=True).stdout.strip()
 
     modules = {}
     for rules, path in (("native", opts.native), ("dos", opts.dos)):
@@ -69,6 +93,7 @@ def main() -> int:
         "/*DATA*/": data(payload),
         "/*HOST*/": own("kond.js"),
         "/*PAGE*/": page_script(),
+        **notices(opts.version),
     }
     for mark, text in pieces.items():
         if page.count(mark) != 1:

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """The playground as a release file: build/dist/kond-<version>-playground.html is the page of make web,
 byte for byte, and building the page again from the same modules gives the same bytes (nothing of the
-build's time or place is inside), so every rebuild of a release is identical.
+build's time or place is inside), so every rebuild of a release is identical. The page carries its
+notice: a comment at its top with the version and LICENSE as it stands, and a footer with the version,
+the copyright and the licence.
 
 usage: page_release_check.py --dist DIR --web DIR --version V --example FILE
 """
 import argparse
+import html
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -20,14 +24,26 @@ def read(path):
         return f.read()
 
 
+def notice_problems(page, version):
+    licence = read(os.path.join(HERE, "..", "..", "LICENSE")).decode("utf-8").strip("\n")
+    holder = re.search(r"^Copyright \(c\) (.*)$", licence, re.M).group(1)
+    top = re.match(r"<!DOCTYPE html>\n<!--\n(.*?)\n-->\n", page, re.S)
+    footer = re.search(r'<footer class="notice">(.*?)</footer>', page, re.S)
+    if not top or f"KOND playground {version}" not in top.group(1) or licence not in top.group(1):
+        return ["the page does not open with a comment holding its version and LICENSE"]
+    if not footer or not all(html.escape(t) in footer.group(1) for t in (version, holder, licence)):
+        return ["the page's footer does not show the version, the copyright and the licence"]
+    return []
+
+
 def main():
     ap = argparse.ArgumentParser()
     for name in ("--dist", "--web", "--version", "--example"):
         ap.add_argument(name, required=True)
     opts = ap.parse_args()
     page = read(os.path.join(opts.web, "index.html"))
+    failures = notice_problems(page.decode("utf-8"), opts.version)
     released = os.path.join(opts.dist, f"kond-{opts.version}-playground.html")
-    failures = []
     if not os.path.exists(released):
         failures.append(f"{released} is missing (make dist writes it)")
     elif read(released) != page:
@@ -41,7 +57,7 @@ def main():
             failures.append("building the page again gives other bytes")
     for f in failures:
         print(f"FAIL {f}")
-    print(f"{2 - len(failures)} passed, {len(failures)} failed")
+    print(f"{3 - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
 
