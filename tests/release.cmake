@@ -22,3 +22,8 @@ add_test(NAME install_uninstall
 set_tests_properties(dist_sums dist_debsrc dist_rpm dist_news dist_source dist_reproducible install_uninstall
                      PROPERTIES LABELS dist)
 set_tests_properties(dist_debsrc dist_rpm dist_source dist_reproducible install_uninstall PROPERTIES TIMEOUT 1200)
+
+# Every file of the tree says under which licence it stands (reuse lint, on the tree as released).
+add_test(NAME notices_reuse
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/reuse_check.py --work ${CMAKE_BINARY_DIR}/reuse-check)
+set_tests_properties(notices_reuse PROPERTIES LABELS build)
