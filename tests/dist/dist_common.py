@@ -278,7 +278,8 @@ def check_zip(path: str, expected: set[str], texts: set[str], top: str = "") -> 
         attribute = FOLDER_ATTRIBUTE if info.is_dir() else ARCHIVE_ATTRIBUTE
         if (info.create_system, info.external_attr, info.extra) != (MADE_BY_DOS, attribute, b""):
             fail(f"{info.filename}: made by system {info.create_system} with attributes "
-                 f"{info.external_attr:#x} and extra fields {info.extra!r}, not a DOS entry with {attribute:#x}")
+                 f"{info.external_attr:#x} and extra fields {info.extra!r}, not a DOS entry with "
+                 f"{attribute:#x}")
     for name in sorted(entries):
         parts = name.rstrip("/").split("/")
         if top:

@@ -118,7 +118,8 @@ def check(opts) -> None:
         lsm = plain(archive.read("APPINFO/KOND.LSM")).decode("ascii", "replace")
     fields = dict(re.findall(r"^([A-Za-z-]+):\s*(.*)$", lsm, re.M))
     if (fields.get("Version"), fields.get("Entered-date")) != (version, day):
-        fail(f"KOND.LSM tells {fields.get('Version')} of {fields.get('Entered-date')}, NEWS {version} of {day}")
+        fail(f"KOND.LSM tells {fields.get('Version')} of {fields.get('Entered-date')}, "
+             f"NEWS {version} of {day}")
 
 
 def main() -> int:

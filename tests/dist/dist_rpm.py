@@ -96,8 +96,8 @@ def check(opts) -> None:
         rpmlintrc = tar.extractfile(f"{name}/packaging/rpm/kond.rpmlintrc").read()
     with open(os.path.join(opts.work, "kond.rpmlintrc"), "wb") as f:
         f.write(rpmlintrc)
-    lint = subprocess.run(["rpmlint", "-r", os.path.join(opts.work, "kond.rpmlintrc"), binaries[0], sources[0]],
-                          capture_output=True, text=True)
+    lint = subprocess.run(["rpmlint", "-r", os.path.join(opts.work, "kond.rpmlintrc"), binaries[0],
+                           sources[0]], capture_output=True, text=True)
     if lint.returncode != 0 or " 0 errors" not in lint.stdout:
         fail(f"rpmlint: {lint.stdout}{lint.stderr}")
 

@@ -148,8 +148,8 @@ def check(opts) -> None:
     path = os.path.join(opts.dist, f"kond-{opts.version}-win32.zip")
     # Everything lies in one folder, so that unpacking the zip puts nothing loose beside it.
     top = f"kond-{opts.version}-win32"
-    readme, licence, example, exe = (f"{top}/{n}" for n in ("README.TXT", "LICENSE.TXT", "EXAMPLES/REPORT.SRC",
-                                                             "KOND.EXE"))
+    readme, licence, example, exe = (f"{top}/{n}" for n in
+                                     ("README.TXT", "LICENSE.TXT", "EXAMPLES/REPORT.SRC", "KOND.EXE"))
     texts = {readme, licence, example}
     archive = common.check_zip(path, texts | {exe}, texts, top)
     if archive is None:
