@@ -152,8 +152,8 @@ def check(opts) -> None:
                                      ("README.TXT", "LICENSE.TXT", "EXAMPLES/REPORT.SRC", "KOND.EXE"))
     texts = {readme, licence, example}
     archive = common.check_zip(path, texts | {exe}, texts, top)
-    if archive is None:
-        return
+    if archive is None or not texts | {exe} <= set(archive.namelist()):
+        return  # what is missing has been told
     common.check_texts(archive, readme, licence, example, opts.version)
     commands = common.check_readme(archive, readme, "win32")
     check_version_resource(member(archive, exe), opts.version)
