@@ -7,7 +7,9 @@
 
 NEWS's newest entry names the project's version; the source release's debian/changelog and RPM spec,
 the changelog in this machine's Debian package and the FreeDOS package's LSM give the same version
-and day, and both changelogs the same items. Prints what is wrong; exit status 1 when anything is.
+and day, and both changelogs the same items. packaging/news, which makes them, refuses a NEWS whose
+newest entry is another version than the project's, and a line that is neither heading nor item.
+Prints what is wrong; exit status 1 when anything is.
 """
 
 from __future__ import annotations
@@ -16,6 +18,8 @@ import datetime
 import gzip
 import os
 import re
+import shutil
+import subprocess
 import sys
 import tarfile
 import zipfile
@@ -78,7 +82,33 @@ def rpm_entry(spec: str) -> tuple[str, str, str, list[str]]:
     return version.group(1), head.group(2), day, items(entry, "-")
 
 
+# NEWS texts that packaging/news must refuse, with what its message says.
+REFUSED = (
+    ("kond 9.9.9 (2026-12-23)\n\n  * Another version.\n", "NEWS's newest entry is 9.9.9"),
+    ("kond {version} (2026-12-23)\n\n  * An item.\nnot an item\n", "neither a heading nor an item"),
+)
+
+
+def check_refusals(opts) -> None:
+    """packaging/news in a copy of the files it reads, with each NEWS it must refuse."""
+    tree = os.path.join(opts.work, "refusals")
+    shutil.rmtree(tree, ignore_errors=True)
+    for name in ("CMakeLists.txt", "debian/control", "packaging/news"):
+        os.makedirs(os.path.dirname(os.path.join(tree, name)), exist_ok=True)
+        shutil.copy2(os.path.join(common.SOURCE, name), os.path.join(tree, name))
+    for template, message in REFUSED:
+        news = template.format(version=opts.version)
+        with open(os.path.join(tree, "NEWS"), "w") as f:
+            f.write(news)
+        for form in ("debian", "rpm"):
+            done = subprocess.run([os.path.join(tree, "packaging", "news"), form], capture_output=True,
+                                  text=True)
+            if done.returncode == 0 or message not in done.stderr:
+                fail(f"packaging/news {form} took {news!r}: status {done.returncode}, {done.stderr!r}")
+
+
 def check(opts) -> None:
+    check_refusals(opts)
     version, day, news = newest_news()
     if version != opts.version:
         fail(f"NEWS's newest entry is {version}, the project's version {opts.version}")
