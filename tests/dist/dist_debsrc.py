@@ -6,7 +6,8 @@
     dist_debsrc.py --dist DIR --native PROGRAM --version X.Y.Z --work DIR
 
 kond-X.Y.Z.tar.gz unpacked into an empty folder, then `dpkg-buildpackage -us -uc` in it, without a
-network (in a network namespace of its own when this runs as root): the build runs the unit tests and
+network (in a network namespace of its own when this runs as root) and with no emulator or browser on
+the PATH (Wine, DOSBox, qemu, chromium, node): the build runs the unit tests and
 the conformance table; the package it gives holds the same files with the same modes and owners and
 the same control fields (but the installed size) as the package of this machine that make dist
 writes, and its program does on the example what the native program does; lintian finds no error
@@ -17,6 +18,7 @@ anything is.
 from __future__ import annotations
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -49,11 +51,29 @@ def isolated() -> list[str]:
     return []
 
 
+# The programs the other builds and their tests run, which the package's build must not need.
+NOT_NEEDED = re.compile(r"wine.*|dosbox|qemu-.*|chromium.*|node(js)?|npm|emcc")
+
+
+def path_without_emulators(folder: str) -> str:
+    """A folder of links to every program on the PATH but those NOT_NEEDED: the PATH of the build."""
+    os.makedirs(folder, exist_ok=True)
+    for directory in os.environ["PATH"].split(os.pathsep):
+        if not os.path.isdir(directory):
+            continue
+        for name in sorted(os.listdir(directory)):
+            link, program = os.path.join(folder, name), os.path.join(directory, name)
+            if not NOT_NEEDED.fullmatch(name) and not os.path.lexists(link) and os.access(program, os.X_OK):
+                os.symlink(program, link)
+    return folder
+
+
 def build(opts, tree: str) -> bool:
     jobs = os.environ.get("JOBS", "4")
     env = {k: v for k, v in os.environ.items()
            if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "SOURCE_DATE_EPOCH", "DESTDIR")
            and not k.startswith("CTEST_") and not k.startswith("DEB_")}
+    env["PATH"] = path_without_emulators(os.path.join(opts.work, "path"))
     env["DEB_BUILD_OPTIONS"] = f"parallel={jobs}"
     log = os.path.join(opts.work, "build.log")
     with open(log, "wb") as out:
