@@ -43,22 +43,11 @@ SOURCE = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(HERE, "dist"))
 
 import dist_common  # noqa: E402
-from dist_common import fail, text_of  # noqa: E402
+from dist_common import JOBS, clean_environment, fail, text_of  # noqa: E402
 
-JOBS = os.environ.get("JOBS", "4")
 # The files of the source release that packaging/dist makes from NEWS and the version, beside the
 # tracked ones: what dpkg-buildpackage and rpmbuild -ta read.
 MADE_BY_DIST = ("debian/changelog", "packaging/rpm/kond.spec")
-
-
-def clean_environment(**extra: str) -> dict:
-    """The environment without the make or ctest run this test was started from."""
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "SOURCE_DATE_EPOCH", "DESTDIR")
-           and not k.startswith("CTEST_")}
-    env["JOBS"] = JOBS
-    env.update(extra)
-    return env
 
 
 def run(argv: list[str], what: str, **kwargs) -> bool:

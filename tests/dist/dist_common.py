@@ -37,6 +37,8 @@ USAGE = b"usage: KOND [-E ext] [-D defname] flnm [flnm2] [flnm3] ...\r\n"
 EXAMPLE_RUNS = (["-D", "DEBUG", "{name}"], ["-E", "OUT", "{name}"])
 
 problems: list[str] = []
+# The jobs a build that a check starts may run at once.
+JOBS = os.environ.get("JOBS", "4")
 
 
 def fail(text: str) -> None:
@@ -330,6 +332,16 @@ def unpack(archive: zipfile.ZipFile, name: str, folder: str) -> str:
     with open(target, "wb") as f:
         f.write(member(archive, name))
     return target
+
+
+def clean_environment(**extra: str) -> dict:
+    """The environment without the make or ctest run this check was started from, and with `extra`."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "SOURCE_DATE_EPOCH", "DESTDIR")
+           and not k.startswith("CTEST_") and not k.startswith("DEB_")}
+    env["JOBS"] = JOBS
+    env.update(extra)
+    return env
 
 
 def tool(*argv: str) -> str:

@@ -69,12 +69,8 @@ def path_without_emulators(folder: str) -> str:
 
 
 def build(opts, tree: str) -> bool:
-    jobs = os.environ.get("JOBS", "4")
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "SOURCE_DATE_EPOCH", "DESTDIR")
-           and not k.startswith("CTEST_") and not k.startswith("DEB_")}
-    env["PATH"] = path_without_emulators(os.path.join(opts.work, "path"))
-    env["DEB_BUILD_OPTIONS"] = f"parallel={jobs}"
+    env = common.clean_environment(PATH=path_without_emulators(os.path.join(opts.work, "path")),
+                                   DEB_BUILD_OPTIONS=f"parallel={common.JOBS}")
     log = os.path.join(opts.work, "build.log")
     with open(log, "wb") as out:
         done = subprocess.run(isolated() + ["dpkg-buildpackage", "-us", "-uc"], cwd=tree, env=env,

@@ -62,13 +62,11 @@ def check(opts) -> None:
     shutil.rmtree(opts.work)
     top = os.path.join(opts.work, "top")
     os.makedirs(top)
-    jobs = os.environ.get("JOBS", "4")
     log = os.path.join(opts.work, "build.log")
-    env = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "DESTDIR")
-           and not k.startswith("CTEST_")}
+    env = common.clean_environment()
     with open(log, "wb") as out:
         done = subprocess.run(["rpmbuild", "-ta", "--nodeps", "--define", f"_topdir {top}",
-                               "--define", f"_smp_mflags -j{jobs}", tarball], env=env, stdout=out,
+                               "--define", f"_smp_mflags -j{common.JOBS}", tarball], env=env, stdout=out,
                               stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
     text = text_of(log).decode("utf-8", "replace")
     if done.returncode != 0:
