@@ -295,7 +295,7 @@ def snapshot(root: str) -> dict[str, object]:
     return found
 
 
-def package_files(dist: str) -> list[tuple[str, int]]:
+def package_files(dist: str) -> list[tuple[str, str]]:
     """The files of this machine's package in the dist folder, under /usr, with their modes."""
     arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
                           check=True).stdout.strip()
@@ -303,15 +303,8 @@ def package_files(dist: str) -> list[tuple[str, int]]:
     if len(debs) != 1:
         fail(f"the dist folder {dist} holds {debs}: expected one package for {arch}")
         return []
-    listing = subprocess.run(["dpkg-deb", "--contents", os.path.join(dist, debs[0])], capture_output=True,
-                             text=True, check=True).stdout
-    files = []
-    for line in listing.splitlines():
-        mode, _owner, _size, _date, _time, name = line.split(None, 5)
-        if not mode.startswith("d"):
-            bits = sum(1 << (8 - i) for i, c in enumerate(mode[1:10]) if c != "-")
-            files.append((name.removeprefix("./").removeprefix("usr/"), bits))
-    return files
+    return [(name.removeprefix("./usr/"), mode) for name, mode, _owner in dist_common.deb_entries(
+        os.path.join(dist, debs[0])) if not mode.startswith("d")]
 
 
 def check_install(opts) -> None:
@@ -338,7 +331,7 @@ def install_and_uninstall(opts, destdir: str, build: str) -> None:
     if not run(make + ["install", f"PREFIX={prefix}", f"DESTDIR={destdir}"], "make install",
                env=clean_environment()):
         return
-    installed = sorted((p, stat.S_IMODE(os.stat(os.path.join(destdir, p)).st_mode))
+    installed = sorted((p, stat.filemode(os.stat(os.path.join(destdir, p)).st_mode))
                        for p, v in snapshot(destdir).items() if v != "dir" and p not in before)
     here = destdir + prefix
     # What the package of this machine installs under /usr, here under the prefix, with its modes.

@@ -348,6 +348,16 @@ def tool(*argv: str) -> str:
     return subprocess.run(argv, check=True, capture_output=True, text=True).stdout
 
 
+def deb_entries(deb: str) -> list[tuple[str, str, str]]:
+    """A Debian package's entries as dpkg-deb lists them, in name order: the name ("./usr/..."),
+    the mode as ls shows it ("-rwxr-xr-x") and the owner ("root/root")."""
+    found = []
+    for line in tool("dpkg-deb", "--contents", deb).splitlines():
+        mode, owner, _size, _date, _time, name = line.split(None, 5)
+        found.append((name, mode, owner))
+    return sorted(found)
+
+
 def options(description: str, *extra: tuple[str, str]) -> argparse.Namespace:
     """The options every check takes, and `extra` (name, help) of its own; the work folder made."""
     ap = argparse.ArgumentParser(description=description)

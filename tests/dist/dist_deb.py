@@ -100,8 +100,7 @@ def check(opts) -> None:
                 doc + "README.md": "-rw-r--r--", doc + "copyright": "-rw-r--r--",
                 doc + "changelog.gz": "-rw-r--r--", doc + "examples/report.src": "-rw-r--r--"}
     files = {}
-    for line in tool("dpkg-deb", "--contents", path).splitlines():
-        mode, owner, _size, _date, _time, name = line.split(None, 5)
+    for name, mode, owner in common.deb_entries(path):
         if owner != "root/root":
             fail(f"{name} belongs to {owner}")
         if not mode.startswith("d"):

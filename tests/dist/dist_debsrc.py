@@ -35,15 +35,6 @@ UNIT_TESTS_PASSED = "100% tests passed"
 CONFORMANCE_PASSED = " passed, 0 failed"
 
 
-def contents(deb: str) -> list[tuple[str, str, str]]:
-    """The package's entries: name, mode and owner."""
-    found = []
-    for line in tool("dpkg-deb", "--contents", deb).splitlines():
-        mode, owner, _size, _date, _time, name = line.split(None, 5)
-        found.append((name, mode, owner))
-    return sorted(found)
-
-
 def isolated() -> list[str]:
     """The command prefix that takes the network away: a network namespace, when this may make one."""
     if os.geteuid() == 0 and shutil.which("unshare"):
@@ -108,9 +99,9 @@ def check(opts) -> None:
     if not os.path.isfile(ours):
         fail(f"dpkg-buildpackage made no {os.path.basename(ours)}: {sorted(os.listdir(opts.work))}")
         return
-    if contents(ours) != contents(theirs):
-        fail(f"the package built from the source package holds {contents(ours)}, make dist's "
-             f"{contents(theirs)}")
+    if common.deb_entries(ours) != common.deb_entries(theirs):
+        fail(f"the package built from the source package holds {common.deb_entries(ours)}, make dist's "
+             f"{common.deb_entries(theirs)}")
     for field in FIELDS:
         mine, other = (tool("dpkg-deb", "--field", deb, field).strip() for deb in (ours, theirs))
         if mine != other:

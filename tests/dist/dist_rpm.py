@@ -42,12 +42,9 @@ def rpm_files(rpm: str) -> list[tuple[str, str]]:
 
 
 def deb_files(deb: str) -> list[tuple[str, str]]:
-    found = []
-    for line in tool("dpkg-deb", "--contents", deb).splitlines():
-        mode, _owner, _size, _date, _time, name = line.split(None, 5)
-        if mode.startswith("-"):
-            found.append((name.removeprefix("."), mode))
-    return sorted(found)
+    """The Debian package's files (not folders) with their modes, named as rpm names them."""
+    return [(name.removeprefix("."), mode) for name, mode, _owner in common.deb_entries(deb)
+            if mode.startswith("-")]
 
 
 def check(opts) -> None:
