@@ -88,7 +88,7 @@ def tracked_files() -> list[str] | None:
 # What a plain build may run: the compiler and its binary tools, CMake, make, a shell and the basic
 # tools of every system (the unit tests use a few).
 PLAIN_TOOLS = ("cmake ctest make gmake sh c++ g++ gcc cc cpp as ld ar ranlib nm strip objcopy objdump readelf "
-               "sed gzip basename cat chmod cp date dirname echo env head ln ls mkdir mktemp mv rm rmdir sort "
+               "sed awk gzip basename cat chmod cp date dirname echo env head ln ls mkdir mktemp mv rm rmdir sort "
                "tail touch tr true false uname wc").split()
 
 
