@@ -26,8 +26,11 @@ const embedded = {
   native: fs.readFileSync(path.join(web, "kond.wasm")).toString("base64"),
   dos: fs.readFileSync(path.join(web, "kond-dos.wasm")).toString("base64"),
 };
+// The bundle's own notice (REUSE reads no licence from the string).
+// REUSE-IgnoreStart
 const banner = "#!/usr/bin/env node\n// SPDX-FileCopyrightText: 2026 The KOND authors\n// SPDX-License-Identifier: MIT\n"
   + `// kond-lsp ${version}: the KOND language server, one file (node kond-lsp.js --stdio).`;
+// REUSE-IgnoreEnd
 
 const common = { bundle: true, platform: "node", target: "node18", format: "cjs", legalComments: "inline",
   absWorkingDir: path.join(__dirname, ".."), logLevel: "warning", charset: "utf8" };
