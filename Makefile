@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 # What users type. Each build lives in its own folder under build/.
 .PHONY: native asan windows dos cross web lsp fuzz-build fuzz demo test clean deps install uninstall dist bench bench-web bench-lsp
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // The floor a filter of this kind cannot beat: it reads its input in 256-byte blocks to the end and
 // writes a given number of bytes in 256-byte blocks, spread over the reads as a filter's output would
 // be, and does nothing else.

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 """Benchmark of the native program: generates its inputs (the same bytes on every machine), builds the
 floor program, runs every command several times in turn and prints the medians and the ratios that
 matter.

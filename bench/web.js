@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // The playground's budget, measured in one run of the installed chromium (headless), each figure
 // printed beside its target. Measured, not asserted: this is not a test.
 //

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 # Install rules and the release metadata of the native build. The version comes from project() alone,
 # the releases' notes from NEWS (packaging/news checks that the two agree); the manual page (with the
 # installed paths), the Debian changelog and the DOS package's LSM are made from them here.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 # The other builds, made by this configure so that every test names a program this tree built: the
 # Windows and DOS programs, the playground and the fuzz targets, each a CMake build of its own in a
 # folder of this tree (rebuilt whenever this tree is built), and the release files packed from them.

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 """Checks that the portable core reaches nothing outside itself but the memory helpers a compiler may
 call and, floor by floor, the platform functions that floor is for: no heap, no exceptions, no hosted
 library, no I/O in the engine. Each object file of the library belongs to the floor whose folder holds

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 # The native program and its unit tests for Debian's other architectures (packaging/architectures;
 # make cross, the target kond_cross; part of this tree's build like the other builds): each built by
 # this configure as an external project with Debian's cross compiler in KOND_CROSS_BUILD/<arch>, and

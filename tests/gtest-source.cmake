@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 # For a cross build: GoogleTest compiled for the target from Debian's sources of it (package googletest,
 # /usr/src/googletest), so that find_package(GTest) in tests.cmake finds these targets instead of a
 # host library. Read at the end of project() (CMAKE_PROJECT_kond_INCLUDE), before the project's own

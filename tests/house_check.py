@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 """Checks the shape of src/ against the map in ARCHITECTURE.md:
 
 - every include points down the floors or stays on its own floor (programs, driver, engine, textio,

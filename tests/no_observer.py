@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 """Checks that a console program holds no trace of the playground's line view: no symbol of the
 observation seam, whatever the build's optimisation. The names looked for are read from what the
 sources say, so that a renamed observer is still looked for:

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 # The playground page as a release file (make dist): kond-<version>-playground.html is the page of
 # make web, and a rebuild of the page gives the same bytes.
 add_test(NAME dist_playground

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 # What a distributor does with the release files of make dist (KOND_DIST_DIR): checks the checksums,
 # builds and runs the unit tests from the source release alone, makes the release twice under other
 # umasks, time zones and folders and compares, installs and uninstalls the program alone, builds the

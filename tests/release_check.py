@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 """Checks what a distributor does with a release.
 
     release_check.py source --dist DIR --version X.Y.Z --native PROGRAM --work DIR

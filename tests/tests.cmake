@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 # Unit tests (GoogleTest) of the core in both profiles over the fake platform, the POSIX layer's own
 # tests and the pure mappings of the other layers; with KOND_SUB_BUILDS also the other builds and
 # everything that tests them: the conformance cases run against every program, a short run of each

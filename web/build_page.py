@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 """Writes the playground as one self-contained page: the template web/index.html with the style sheet,
 the scripts, both WebAssembly modules (base64) and the bundled example put in, so that it works opened
 from a file and from any static server, with no network access. The page carries its notice where it

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // The playground's host for the core's WebAssembly modules: an in-memory folder of files, standard
 // input and output, the command line, and the line view built from what the core reports while it
 // runs. A classic script, so that the page works opened from a file: in a page it defines

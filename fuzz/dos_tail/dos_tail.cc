@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // The DOS command-tail split: the first byte is the count byte, the rest the tail field (127 bytes at
 // most, as in the program segment prefix). The arguments must be exactly the runs of bytes above 0x20
 // among the first count bytes (127 at most), in order, and asking beyond the last gives an empty one.

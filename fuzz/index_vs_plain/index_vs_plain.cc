@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // The substitution index against the plain pass over the table: for any table and any line, both
 // choose the same entry and leave the same line, and both know the same names. The input's first byte
 // gives how many of the following lines (split at LF) are entries, each "NAME=VALUE" (a line without

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // The whole run over the scripted platform: random input files, command line, standard input, read
 // block size and one injected fault. Checks: the run ends through the platform's exit; every file
 // that was only read keeps its bytes; every written file consists of lines of at most 255 bytes, each

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // The Windows command-line split. Any text is split within the room given, however small; and
 // arguments quoted by the splitter's own rules come back unchanged: the input, cut at NUL bytes, is
 // the list of arguments.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // The program's arguments, whichever way the platform hands over its command line.
 #pragma once
 

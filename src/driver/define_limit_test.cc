@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // The end of the run when the table is full, seen through the fake platform.
 #include <gtest/gtest.h>
 

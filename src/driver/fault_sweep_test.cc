@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // Every platform call of a few whole runs failed in turn. Each scenario runs once to record its calls
 // and results; then each call is made to fail (and each write to take fewer bytes), and the run must
 // end with that failure's number and report, or take the prompt path when an opening failed. Nothing

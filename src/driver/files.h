@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // Opening each file argument's input and creating its output, asking at the console for another name
 // when one cannot be opened.
 #pragma once

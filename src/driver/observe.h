@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // The run as the playground sees it: what became of every line, each definition as it is recorded, the
 // bounds of each file and how the run ended (textio's ObserveEnd). Only the build that observes runs
 // (ObserveLines) refers to these, and its program defines them; in the console programs nothing calls

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // The places of the driver's checking steps, as the failure report shows them: a fixed number per call
 // site, the same in every run, none shared by two sites.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // The run: its state, the argument walk and the per-file line loop.
 #pragma once
 

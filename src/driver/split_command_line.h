@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // Splitting of the Windows command line: one text, as the system hands it over, into arguments.
 #pragma once
 

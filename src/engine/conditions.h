@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // Conditional inclusion: "#ifdef ", "#ifndef " and "#endif". The state lasts for the whole run and is
 // carried from one input file to the next.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // The table of definitions of one run: -D arguments and "#define " lines, append-only, in the order
 // of definition. The order decides every result: lookups, value expansion and substitution all go
 // through the entries from 1 upward.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // Helpers shared by the engine's unit tests (hosted code, tests only).
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // What became of a line: the handlers of the engine and the line loop say it, and the playground's
 // line view shows it. The observing build hands the host these numbers together with their names
 // (EventNames), so the host never spells a number of its own.

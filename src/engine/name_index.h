@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // An index of the definition table's names, kept up to date as entries are added. It answers, in one
 // scan of a text, which entry trying the entries 1, 2, ... in order would replace, and whether a name
 // is defined. Names never change once added, only entries with a value can replace, and of several

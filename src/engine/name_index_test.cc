@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 #include "engine/name_index.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // Substitution in ordinary lines: at most one defined name per line, where it stands as a whole word.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // What the compiler may call on its own for copying and clearing memory, for the programs that link no
 // C run-time (KOND.EXE and KOND-DOS.COM). Built without loop-pattern recognition so the loops do not
 // turn into calls of themselves.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // The narrow interface to the operating system. Exactly one implementation is linked into each program
 // (posix/, win32/, dos/, and wasm/ for the playground's modules), and a scripted fake into the unit tests. Every operation that can fail returns
 // a failure number in the program's own numbering (0 = success); each implementation maps its system's

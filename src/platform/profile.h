@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // The build profile: the one place where the portable code learns how wide its counters are, how large
 // a text buffer is, which text rules apply and how lines are scanned. Everything else in engine/,
 // textio/ and driver/ is the same for every build.

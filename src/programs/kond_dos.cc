@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // KOND-DOS.COM: the entries that the start-up calls.
 #include "driver/run.h"
 #include "platform/dos/entry.h"

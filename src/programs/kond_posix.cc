@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // kond: the native program's entry.
 #include "driver/run.h"
 #include "platform/posix/posix_platform.h"

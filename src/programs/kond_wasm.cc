@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // The playground's modules (kond.wasm, kond-dos.wasm): the entry the page calls on a fresh instance for
 // every run, the observer that tells the host what the run did, and the module's own answers to the
 // host: the names of the numbers it reports and the limits (kond_vocabulary), and the arguments a

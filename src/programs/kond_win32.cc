@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // KOND.EXE: the entry point. No C run-time is linked: the system calls KondStart directly.
 #include "driver/run.h"
 #include "platform/win32/startup.h"

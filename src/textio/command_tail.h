@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // Splitting of the DOS command tail: the count byte and the characters that follow it in the program
 // segment prefix. The tail is only read, never copied or changed, and every request scans it afresh.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // Length-prefixed strings of fixed capacity. Assigning or appending past the capacity keeps the leading
 // characters and is never an error. Positions handed to At() count from 1.
 #pragma once

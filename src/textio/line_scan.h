@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // Finding where a line's text ends in a buffer: the first byte that is CR or the build's other end
 // byte. Three ways, one result: sixteen bytes at a time with vector compares (SSE2, WebAssembly's
 // simd128), a machine word at a time, or a byte at a time. The build profile says which one a build uses (LineScanWay); each can be chosen

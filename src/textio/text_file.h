@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // Buffered text streams over files and the two standard streams, the run's pending failure number, the
 // failure report and the end of the run.
 #pragma once

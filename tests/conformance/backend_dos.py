@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 """Runs conformance jobs against KOND-DOS.COM inside one headless DOSBox session.
 
 The runner's root (case folders C0001..., scratch folders S0001...) is mounted as drive C:, and a

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 """Runs the native program directly: one process per job, in the job's folder, without a shell.
 
 run_all(program, jobs, wrapper) starts each run through the wrapper command instead (its words come

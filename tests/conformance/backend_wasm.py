@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 """Runs conformance jobs through the playground's WebAssembly module in node (wasm_runner.js beside this
 file, which drives the module through web/kond.js as the page does).
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 """Runs conformance jobs through the playground's DOS-profile module (kond-dos.wasm) in node, with the
 DOS rules: the command line goes in as the DOS tail. See backend_wasm.py."""
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 """Runs KOND.EXE under Wine.
 
 The Wine prefix lives next to the program (wine-prefix in its build folder) and is created on first use,

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 """The conformance case table: its parser, and the interface between run.py and the backends.
 
 Backend interface (stable; backend_native.py, backend_windows.py and backend_dos.py follow it)

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 """Runs the conformance case table against one build of the program.
 
     run.py --build {native,windows,dos,wasm,wasm-dos} --program PATH [--wrapper COMMAND] [--list] [--keep]

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // Runs conformance jobs through a playground module in node, the same way the page does (web/kond.js).
 //
 // usage: node wasm_runner.js MODULE.wasm RULES JOBS.json

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // The playground in a real browser: the installed chromium, headless, driven by puppeteer-core (which
 // never downloads a browser of its own). Opens build/web/index.html from a file, uses it as a person
 // would (mouse and keyboard), checks what the page shows against the native program's own output, and

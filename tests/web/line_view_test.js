@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // What the playground's host makes of a run: the line view built from the core's reports, the
 // in-memory folder and the request's checks. Runs both modules in node.
 //

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 """The playground as a release file: build/dist/kond-<version>-playground.html is the page of make web,
 byte for byte, and building the page again from the same modules gives the same bytes (nothing of the
 build's time or place is inside), so every rebuild of a release is identical. The page carries its

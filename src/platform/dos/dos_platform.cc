@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // The platform interface over the DOS services of int 0x21, for KOND-DOS.COM.
 #include <stddef.h>
 #include <stdint.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // The two places the start-up (start.S) enters the program; the program supplies both.
 #pragma once
 

@@ -1,3 +1,5 @@
+/* SPDX-FileCopyrightText: 2026 The KOND authors
+   SPDX-License-Identifier: MIT */
 /* KOND-DOS.COM: one 64 KB segment with CS = DS = ES = SS. DOS loads the image at offset 0x100, behind
    the program segment prefix; the stack grows down from the top of the segment. */
 OUTPUT_FORMAT("elf32-i386")

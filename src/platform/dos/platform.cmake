@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 # KOND-DOS.COM: the core and the int 0x21 platform layer, linked by our own start-up and linker script
 # into a flat tiny-model image (see toolchain.cmake for the code generation).
 enable_language(ASM)

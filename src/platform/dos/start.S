@@ -1,3 +1,5 @@
+/* SPDX-FileCopyrightText: 2026 The KOND authors
+   SPDX-License-Identifier: MIT */
 /* Start-up of KOND-DOS.COM. DOS enters at offset 0x100 with CS = DS = ES = SS = the program segment
    prefix. The compiled code uses 32-bit registers and addresses, so the upper halves of ESP and EBP
    are cleared here; every address stays below 0x10000. */

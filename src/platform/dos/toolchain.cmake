@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 # KOND-DOS: the host g++ generating 16-bit real-mode code (gcc -m16 keeps 32-bit int and pointers through
 # operand- and address-size prefixes, so the program needs a 386 or later). Linked with our own start-up
 # and linker script into a flat tiny-model .COM image; no C run-time at all.

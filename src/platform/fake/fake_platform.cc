@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 #include "platform/fake/fake_platform.h"
 
 #include <setjmp.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // A scripted platform for unit tests: in-memory files delivered in chosen block sizes, injected faults
 // (fail the Nth call of a kind with a chosen number), and a record of every transfer, so tests can see
 // block sizes and when data reached the system.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 # The other architectures of Debian that the native program is built for (make cross), as
 # packaging/architectures lists them: KOND_CROSS_ARCHES, and for each the GNU triplet of its cross
 # compiler (whose libraries are under /usr/<triplet>) and qemu's name of its processor

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 # The native program for another of Debian's architectures, built with Debian's cross compiler:
 #   cmake -DCMAKE_TOOLCHAIN_FILE=.../cross-toolchain.cmake -DKOND_CROSS_ARCH=arm64 ...
 # KOND_CROSS_ARCH is a Debian architecture name (packaging/architectures lists them). The target's libraries

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 # The native program: the core over the POSIX platform layer.
 kond_core_library(p32)
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // The POSIX platform layer's own entry: hands it the process's arguments and makes its standard
 // streams safe to use.
 #pragma once

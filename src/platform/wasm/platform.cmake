@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 # The playground: the core over the in-memory folder of the page, as two WebAssembly modules, one per
 # build profile, both reporting every line to the line view (KOND_OBSERVE). Then the page itself:
 # build/web/index.html with both modules and its scripts inlined.

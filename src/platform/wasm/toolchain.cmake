@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 # The playground's modules: Debian's clang generating WebAssembly (wasm32), linked by lld's wasm-ld.
 # Freestanding: no C library, no start files; the module imports everything it needs from the page.
 set(CMAKE_SYSTEM_NAME Generic)

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // The platform interface for the playground: the core compiled to WebAssembly, over an in-memory folder
 // that the page's JavaScript owns (web/kond.js). Every call goes out through an import of the module
 // "kond"; data crosses only as (pointer, length) pairs handed to those imports, never by reading the

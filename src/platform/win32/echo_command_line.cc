@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // A test helper (not part of KOND.EXE): writes the command-line text exactly as the system hands it
 // over to standard output, so a test can see that it arrives unchanged.
 #include "platform/win32/kernel32.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // The Windows build's mapping of system error codes to the program's failure numbers. Pure, so that
 // the host's unit tests can check it.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 #include "platform/win32/error_map.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // The few kernel32 functions, types and constants the Windows programs use, declared here so that no
 // system header is needed (the programs link against nothing but kernel32).
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // A test helper (not part of KOND.EXE): runs a list of programs one after another, each with a
 // command-line text handed to the system exactly as given, in a given folder, with standard input
 // read from one file and standard output written to another, and reports each exit status.

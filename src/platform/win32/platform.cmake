@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The KOND authors
+# SPDX-License-Identifier: MIT
 # KOND.EXE: the core over kernel32, a 32-bit console program with no C run-time. The system enters at
 # KondStart; the only DLL it imports is kernel32. Hardened as current Windows programs are: the system
 # may load it at any address (DYNAMIC_BASE, with the base relocation table that ld leaves out of an

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 #include "platform/win32/startup.h"
 
 // Placed by the linker around the .ctors section: a -1 marker, the constructors, then a 0.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // What the C run-time would do before the program's code, for a program linked without it.
 #pragma once
 

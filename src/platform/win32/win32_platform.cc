@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
 // The platform interface over kernel32.
 #include "platform/limits.h"
 #include "platform/platform.h"
