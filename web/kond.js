@@ -191,6 +191,11 @@
     });
   }
 
+  // The fields of a line record in the module's batch, in their order (LineField in kond_wasm.cc).
+  const LineField = { outcome: 0, entry: 1, textAt: 2, beforeLength: 3, textEnd: 4, afterLength: 5, lengthAsRead: 6,
+    replacedAt: 7, replacedLength: 8, unreplacedEntry: 9, unreplacedAt: 10, note: 11 };
+  const LineFieldCount = 12;
+
   // Grows by doubling: one typed array for each field of the line records.
   function grown(array, size) {
     const larger = new array.constructor(size);
@@ -280,64 +285,74 @@
         this.end.place = place >>> 0;
       }
     }
-    line(kind, entry, before, after, lengthAsRead, replacedAt, unreplacedEntry, unreplacedAt, note) {
-      const i = this.count;
-      if (i === this.capacity) {
-        const size = this.capacity * 2;
+    // count line records taken from the module's batch (LineBatch in kond_wasm.cc): records, their
+    // LineField fields; text, the texts they point into.
+    lines(records, count, text) {
+      const first = this.count;
+      if (first + count > this.capacity) {
+        let size = this.capacity;
+        while (size < first + count) size *= 2;
         for (const field of ["outcome", "entry", "ref", "textEnd", "afterAt", "outLine", "replacedAt", "note"]) {
           this[field] = grown(this[field], size);
         }
         this.capacity = size;
       }
-      this.count = i + 1;
-      this.current.lines += 1;
-      this.bytes.append(before);
-      this.afterAt[i] = this.bytes.length;
-      if (before.length > this.widest) this.widest = before.length;
-      if (after.length > this.widest) this.widest = after.length;
-      let ref = -1;
-      let out = 0;
-      const outcome = this.names.events[kind];
-      switch (outcome) {
-        case "kept":
-          out = ++this.current.written;
-          break;
-        case "substituted":
-          this.bytes.append(after);
-          out = ++this.current.written;
-          if (this.definedAt.has(entry)) ref = this.definedAt.get(entry);
-          break;
-        case "define":
-          // The value the entry recorded, earlier entries brought in, follows the line as read.
-          if (entry > 0) {
-            this.definedAt.set(entry, i);
-            this.bytes.append(after);
-          }
-          ref = this.leftOutBy;
-          break;
-        case "conditional-leaves-out":
-          this.leftOutBy = i;
-          break;
-        case "endif-ends-region":
-          ref = this.leftOutBy;
-          this.leftOutBy = -1;
-          break;
-        case "conditional-counted":
-        case "endif-inside-region":
-        case "left-out":
-          ref = this.leftOutBy;
-          break;
+      const base = this.bytes.length;
+      this.bytes.append(text);
+      this.count = first + count;
+      this.current.lines += count;
+      const events = this.names.events;
+      for (let r = 0, f = 0; r < count; r++, f += LineFieldCount) {
+        const i = first + r;
+        const kind = records[f + LineField.outcome];
+        const entry = records[f + LineField.entry];
+        const beforeLength = records[f + LineField.beforeLength];
+        const afterLength = records[f + LineField.afterLength];
+        this.afterAt[i] = base + records[f + LineField.textAt] + beforeLength;
+        this.textEnd[i] = base + records[f + LineField.textEnd];
+        if (beforeLength > this.widest) this.widest = beforeLength;
+        if (afterLength > this.widest) this.widest = afterLength;
+        let ref = -1;
+        let out = 0;
+        const outcome = events[kind];
+        switch (outcome) {
+          case "kept":
+            out = ++this.current.written;
+            break;
+          case "substituted":
+            out = ++this.current.written;
+            if (this.definedAt.has(entry)) ref = this.definedAt.get(entry);
+            break;
+          case "define":
+            // The value the entry recorded, earlier entries brought in, follows the line as read.
+            if (entry > 0) this.definedAt.set(entry, i);
+            ref = this.leftOutBy;
+            break;
+          case "conditional-leaves-out":
+            this.leftOutBy = i;
+            break;
+          case "endif-ends-region":
+            ref = this.leftOutBy;
+            this.leftOutBy = -1;
+            break;
+          case "conditional-counted":
+          case "endif-inside-region":
+          case "left-out":
+            ref = this.leftOutBy;
+            break;
+        }
+        this.outcome[i] = kind;
+        this.entry[i] = outcome === "substituted" || outcome === "define" ? entry : 0;
+        this.ref[i] = ref;
+        this.outLine[i] = out;
+        this.replacedAt[i] = records[f + LineField.replacedAt];
+        this.note[i] = records[f + LineField.note];
+        const lengthAsRead = records[f + LineField.lengthAsRead];
+        if (lengthAsRead > beforeLength) this.cut.set(i, lengthAsRead);
+        const unreplacedEntry = records[f + LineField.unreplacedEntry];
+        if (unreplacedEntry > 0) this.unreplaced.set(i, { entry: unreplacedEntry, at: records[f + LineField.unreplacedAt] });
+        if (this.progress && (i & 8191) === 8191) this.progress(i + 1);
       }
-      this.outcome[i] = kind;
-      this.entry[i] = outcome === "substituted" || outcome === "define" ? entry : 0;
-      this.ref[i] = ref;
-      this.textEnd[i] = this.bytes.length;
-      this.outLine[i] = out;
-      this.replacedAt[i] = replacedAt;
-      this.note[i] = note;
-      if (lengthAsRead > before.length) this.cut.set(i, lengthAsRead);
-      if (unreplacedEntry > 0) this.unreplaced.set(i, { entry: unreplacedEntry, at: unreplacedAt });
-      if (this.progress && (i & 8191) === 8191) this.progress(i + 1);
     }
     // The records alone, cut to their count (views, not copies): what a result carries.
     finish() {
@@ -488,7 +503,26 @@
 
     const bytesAt = (pointer, length) => new Uint8Array(memory.buffer, pointer, length);
     const textAt = (pointer, length) => binaryOf(bytesAt(pointer, length));
-    const none = new Uint8Array(0);
+
+    // The line records the module has written into its batch and not yet handed over (LineBatch in
+    // kond_wasm.cc: count, textLength, fields, records, text), taken into the view, the batch emptied.
+    // Taken when the module says the batch is full, before the events that must follow every line so
+    // far (a file's bounds, a definition: its record number), and once the run is over, however it
+    // ended.
+    let batchAt = 0;
+    let batch = null;
+    const takeLines = () => {
+      if (batch === null || batch.header.buffer !== memory.buffer) {
+        const header = new Int32Array(memory.buffer, batchAt, 5);
+        if (header[2] !== LineFieldCount) throw new Error(`the module's line records have ${header[2]} fields, not ${LineFieldCount}`);
+        batch = { header, records: new Int32Array(memory.buffer, header[3] >>> 0), text: new Uint8Array(memory.buffer, header[4] >>> 0) };
+      }
+      const count = batch.header[0];
+      if (count === 0) return;
+      view.lines(batch.records, count, batch.text.subarray(0, batch.header[1]));
+      batch.header[0] = 0;
+      batch.header[1] = 0;
+    };
 
     const imports = {
       kond: {
@@ -561,16 +595,16 @@
           bytesAt(pointer, command.bytes.length).set(command.bytes);
           return command.bytes.length;
         },
-        observe_line(event, entry, before, beforeLength, after, afterLength, lengthAsRead, replacedAt, replacedLength,
-          unreplacedEntry, unreplacedAt, note) {
-          view.line(event, entry, bytesAt(before, beforeLength), afterLength > 0 ? bytesAt(after, afterLength) : none,
-            lengthAsRead, replacedAt, unreplacedEntry, unreplacedAt, note);
+        observe_lines() {
+          takeLines();
         },
         observe_file(event, depth, active) {
+          takeLines();
           view.file(event, depth, active);
         },
         observe_define(entry, name, nameLength, nameWritten, value, valueLength, valueWritten, expanded, expandedLength,
           sameNameAs, argument, line) {
+          takeLines();
           view.define(entry, bytesAt(name, nameLength), nameWritten, bytesAt(value, valueLength), valueWritten,
             bytesAt(expanded, expandedLength), sameNameAs, argument, line);
         },
@@ -584,6 +618,7 @@
 
     return WebAssembly.instantiate(module, imports).then((instance) => {
       memory = instance.exports.memory;
+      batchAt = instance.exports.kond_line_batch();
       let status = -1;
       let error;
       const started = now();
@@ -599,6 +634,7 @@
           throw e;
         }
       }
+      takeLines();
       const coreMs = now() - started;
       // created: the names of the files the run created (or emptied), in the order it first did.
       const result = { status, stdout: stdout.bytes(), files: {}, created: [...created], records: view.finish(), inputs: view.inputs,
