@@ -196,6 +196,12 @@
     replacedAt: 7, replacedLength: 8, unreplacedEntry: 9, unreplacedAt: 10, note: 11 };
   const LineFieldCount = 12;
 
+  // What the line records' decoding does with each outcome (named by the module's vocabulary).
+  const Kind = { other: 0, kept: 1, substituted: 2, define: 3, leavesOut: 4, endsRegion: 5, inRegion: 6 };
+  const KindOf = { "kept": Kind.kept, "substituted": Kind.substituted, "define": Kind.define,
+    "conditional-leaves-out": Kind.leavesOut, "endif-ends-region": Kind.endsRegion, "conditional-counted": Kind.inRegion,
+    "endif-inside-region": Kind.inRegion, "left-out": Kind.inRegion };
+
   // Grows by doubling: one typed array for each field of the line records.
   function grown(array, size) {
     const larger = new array.constructor(size);
@@ -244,7 +250,8 @@
       this.current = null;
       this.leftOutBy = -1;
       this.widest = 0;
-      this.definedAt = new Map();  // entry number -> the record of its "#define " line
+      this.definedAt = [];  // entry number -> the record of its "#define " line
+      this.kinds = Uint8Array.from(names.events, (name) => KindOf[name] || Kind.other);
       this.progress = progress;
     }
     file(kind, depth, active) {
@@ -286,7 +293,7 @@
       }
     }
     // count line records taken from the module's batch (LineBatch in kond_wasm.cc): records, their
-    // LineField fields; text, the texts they point into.
+    // LineField fields; text, the texts they point into, in the order the records' bytes keep them.
     lines(records, count, text) {
       const first = this.count;
       if (first + count > this.capacity) {
@@ -300,59 +307,68 @@
       const base = this.bytes.length;
       this.bytes.append(text);
       this.count = first + count;
-      this.current.lines += count;
-      const events = this.names.events;
+      const current = this.current;
+      current.lines += count;
+      const { outcome, entry: entries, ref: refs, textEnd, afterAt, outLine, replacedAt, note, kinds, definedAt } = this;
+      let { leftOutBy, widest } = this;
+      let written = current.written;
       for (let r = 0, f = 0; r < count; r++, f += LineFieldCount) {
         const i = first + r;
         const kind = records[f + LineField.outcome];
         const entry = records[f + LineField.entry];
         const beforeLength = records[f + LineField.beforeLength];
         const afterLength = records[f + LineField.afterLength];
-        this.afterAt[i] = base + records[f + LineField.textAt] + beforeLength;
-        this.textEnd[i] = base + records[f + LineField.textEnd];
-        if (beforeLength > this.widest) this.widest = beforeLength;
-        if (afterLength > this.widest) this.widest = afterLength;
+        afterAt[i] = base + records[f + LineField.textAt] + beforeLength;
+        textEnd[i] = base + records[f + LineField.textEnd];
+        if (beforeLength > widest) widest = beforeLength;
+        if (afterLength > widest) widest = afterLength;
         let ref = -1;
         let out = 0;
-        const outcome = events[kind];
-        switch (outcome) {
-          case "kept":
-            out = ++this.current.written;
+        let used = 0;
+        switch (kinds[kind]) {
+          case Kind.kept:
+            out = ++written;
             break;
-          case "substituted":
-            out = ++this.current.written;
-            if (this.definedAt.has(entry)) ref = this.definedAt.get(entry);
+          case Kind.substituted:
+            out = ++written;
+            used = entry;
+            if (definedAt[entry] !== undefined) ref = definedAt[entry];
             break;
-          case "define":
+          case Kind.define:
             // The value the entry recorded, earlier entries brought in, follows the line as read.
-            if (entry > 0) this.definedAt.set(entry, i);
-            ref = this.leftOutBy;
+            if (entry > 0) definedAt[entry] = i;
+            used = entry;
+            ref = leftOutBy;
             break;
-          case "conditional-leaves-out":
-            this.leftOutBy = i;
+          case Kind.leavesOut:
+            leftOutBy = i;
             break;
-          case "endif-ends-region":
-            ref = this.leftOutBy;
-            this.leftOutBy = -1;
+          case Kind.endsRegion:
+            ref = leftOutBy;
+            leftOutBy = -1;
             break;
-          case "conditional-counted":
-          case "endif-inside-region":
-          case "left-out":
-            ref = this.leftOutBy;
+          case Kind.inRegion:
+            ref = leftOutBy;
             break;
         }
-        this.outcome[i] = kind;
-        this.entry[i] = outcome === "substituted" || outcome === "define" ? entry : 0;
-        this.ref[i] = ref;
-        this.outLine[i] = out;
-        this.replacedAt[i] = records[f + LineField.replacedAt];
-        this.note[i] = records[f + LineField.note];
+        outcome[i] = kind;
+        entries[i] = used;
+        refs[i] = ref;
+        outLine[i] = out;
+        replacedAt[i] = records[f + LineField.replacedAt];
+        note[i] = records[f + LineField.note];
         const lengthAsRead = records[f + LineField.lengthAsRead];
         if (lengthAsRead > beforeLength) this.cut.set(i, lengthAsRead);
         const unreplacedEntry = records[f + LineField.unreplacedEntry];
         if (unreplacedEntry > 0) this.unreplaced.set(i, { entry: unreplacedEntry, at: records[f + LineField.unreplacedAt] });
-        if (this.progress && (i & 8191) === 8191) this.progress(i + 1);
+        if (this.progress && (i & 8191) === 8191) {
+          current.written = written;
+          this.progress(i + 1);
+        }
       }
+      current.written = written;
+      this.leftOutBy = leftOutBy;
+      this.widest = widest;
     }
     // The records alone, cut to their count (views, not copies): what a result carries.
     finish() {
