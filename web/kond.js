@@ -57,10 +57,10 @@
     throw new TypeError(`${what} must be a Uint8Array or a string of bytes`);
   }
 
-  // Bytes that grow as they are written.
+  // Bytes that grow as they are written, from room for capacity bytes.
   class Growing {
-    constructor() {
-      this.data = new Uint8Array(256);
+    constructor(capacity = 256) {
+      this.data = new Uint8Array(Math.max(256, capacity));
       this.length = 0;
     }
     append(bytes) {
@@ -226,7 +226,8 @@
   //   unreplaced  record -> {entry, at}: for a substitution, the entry that would have replaced had the
   //               replaced name not stood there (a name left unreplaced), and where it stands
   class LineRecords {
-    constructor(names, progress) {
+    // textBytes: about how many bytes the lines' texts will take, to make room for them at once.
+    constructor(names, progress, textBytes) {
       this.names = names;
       this.replacedAt = new Int16Array(1024);
       this.note = new Uint8Array(1024);
@@ -243,7 +244,7 @@
       this.textEnd = new Uint32Array(this.capacity);
       this.afterAt = new Uint32Array(this.capacity);
       this.outLine = new Int32Array(this.capacity);
-      this.bytes = new Growing();
+      this.bytes = new Growing(textBytes);
       this.inputs = [];
       this.lastOpened = null;
       this.lastCreated = null;
@@ -512,7 +513,11 @@
     const stdout = new Growing();
     const handles = new Map();
     let nextHandle = FirstFileHandle;
-    const view = new LineRecords(vocabulary.names, options && options.progress);
+    // The lines' texts take about the bytes of the inputs (their line ends left out, the texts after
+    // substitution added): room for a quarter more than the folder and standard input hold.
+    let inputBytes = stdin.length;
+    for (const file of folder.values()) inputBytes += file.length;
+    const view = new LineRecords(vocabulary.names, options && options.progress, Math.ceil(inputBytes * 1.25));
     const failures = vocabulary.failures;
     const created = new Set();
     let memory = null;
