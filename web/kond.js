@@ -78,6 +78,11 @@
     bytes() {
       return this.data.subarray(0, this.length);
     }
+    // The same, with a buffer at most twice as large as they are (a copy when the room made was much
+    // more than they took).
+    snug() {
+      return this.data.length > 2 * Math.max(256, this.length) ? this.data.slice(0, this.length) : this.bytes();
+    }
   }
 
   class Exited extends Error {
@@ -387,7 +392,7 @@
         note: this.note.subarray(0, n),
         cut: this.cut,
         unreplaced: this.unreplaced,
-        bytes: this.bytes.bytes(),
+        bytes: this.bytes.snug(),
       };
     }
   }

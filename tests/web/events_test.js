@@ -175,3 +175,11 @@ test("lines over many batches keep their order, texts, facts and places", async 
     assert.deepEqual(records.inputs.map((i) => [i.first, i.written]), [[0, 6297], [6300, 3000], [9300, 2]], rules);
   }
 });
+
+// Room for the lines' texts is made from what the folder holds; a run that reads little of it keeps
+// no more than twice its texts' bytes.
+test("the records' bytes keep a buffer near their size when the run reads little of the folder", async () => {
+  const r = await host.runRecords({ args: ["a.c"], files: { "a.c": "one\r\n", "big.c": new Uint8Array(1 << 20) } });
+  assert.equal(KondHost.binaryOf(r.records.bytes), "one");
+  assert.ok(r.records.bytes.buffer.byteLength <= 512, `${r.records.bytes.buffer.byteLength} bytes held`);
+});
