@@ -61,10 +61,10 @@
     throw new TypeError(`${what} must be a Uint8Array or a string of bytes`);
   }
 
-  // Bytes that grow as they are written.
+  // Bytes that grow as they are written, from room for capacity bytes.
   class Growing {
-    constructor() {
-      this.data = new Uint8Array(256);
+    constructor(capacity = 256) {
+      this.data = new Uint8Array(Math.max(256, capacity));
       this.length = 0;
     }
     append(bytes) {
@@ -81,6 +81,11 @@
     // The bytes written, without a copy (a view of the buffer, which may be larger).
     bytes() {
       return this.data.subarray(0, this.length);
+    }
+    // The same, with a buffer at most twice as large as they are (a copy when the room made was much
+    // more than they took).
+    snug() {
+      return this.data.length > 2 * Math.max(256, this.length) ? this.data.slice(0, this.length) : this.bytes();
     }
   }
 
@@ -195,6 +200,17 @@
     });
   }
 
+  // The fields of a line record in the module's batch, in their order (LineField in kond_wasm.cc).
+  const LineField = { outcome: 0, entry: 1, textAt: 2, beforeLength: 3, textEnd: 4, afterLength: 5, lengthAsRead: 6,
+    replacedAt: 7, replacedLength: 8, unreplacedEntry: 9, unreplacedAt: 10, note: 11 };
+  const LineFieldCount = 12;
+
+  // What the line records' decoding does with each outcome (named by the module's vocabulary).
+  const Kind = { other: 0, kept: 1, substituted: 2, define: 3, leavesOut: 4, endsRegion: 5, inRegion: 6 };
+  const KindOf = { "kept": Kind.kept, "substituted": Kind.substituted, "define": Kind.define,
+    "conditional-leaves-out": Kind.leavesOut, "endif-ends-region": Kind.endsRegion, "conditional-counted": Kind.inRegion,
+    "endif-inside-region": Kind.inRegion, "left-out": Kind.inRegion };
+
   // Grows by doubling: one typed array for each field of the line records.
   function grown(array, size) {
     const larger = new array.constructor(size);
@@ -219,7 +235,8 @@
   //   unreplaced  record -> {entry, at}: for a substitution, the entry that would have replaced had the
   //               replaced name not stood there (a name left unreplaced), and where it stands
   class LineRecords {
-    constructor(names, progress) {
+    // textBytes: about how many bytes the lines' texts will take, to make room for them at once.
+    constructor(names, progress, textBytes) {
       this.names = names;
       this.replacedAt = new Int16Array(1024);
       this.note = new Uint8Array(1024);
@@ -236,14 +253,15 @@
       this.textEnd = new Uint32Array(this.capacity);
       this.afterAt = new Uint32Array(this.capacity);
       this.outLine = new Int32Array(this.capacity);
-      this.bytes = new Growing();
+      this.bytes = new Growing(textBytes);
       this.inputs = [];
       this.lastOpened = null;
       this.lastCreated = null;
       this.current = null;
       this.leftOutBy = -1;
       this.widest = 0;
-      this.definedAt = new Map();  // entry number -> the record of its "#define " line
+      this.definedAt = [];  // entry number -> the record of its "#define " line
+      this.kinds = Uint8Array.from(names.events, (name) => KindOf[name] || Kind.other);
       this.progress = progress;
     }
     file(kind, depth, active) {
@@ -284,64 +302,83 @@
         this.end.place = place >>> 0;
       }
     }
-    line(kind, entry, before, after, lengthAsRead, replacedAt, unreplacedEntry, unreplacedAt, note) {
-      const i = this.count;
-      if (i === this.capacity) {
-        const size = this.capacity * 2;
+    // count line records taken from the module's batch (LineBatch in kond_wasm.cc): records, their
+    // LineField fields; text, the texts they point into, in the order the records' bytes keep them.
+    lines(records, count, text) {
+      const first = this.count;
+      if (first + count > this.capacity) {
+        let size = this.capacity;
+        while (size < first + count) size *= 2;
         for (const field of ["outcome", "entry", "ref", "textEnd", "afterAt", "outLine", "replacedAt", "note"]) {
           this[field] = grown(this[field], size);
         }
         this.capacity = size;
       }
-      this.count = i + 1;
-      this.current.lines += 1;
-      this.bytes.append(before);
-      this.afterAt[i] = this.bytes.length;
-      if (before.length > this.widest) this.widest = before.length;
-      if (after.length > this.widest) this.widest = after.length;
-      let ref = -1;
-      let out = 0;
-      const outcome = this.names.events[kind];
-      switch (outcome) {
-        case "kept":
-          out = ++this.current.written;
-          break;
-        case "substituted":
-          this.bytes.append(after);
-          out = ++this.current.written;
-          if (this.definedAt.has(entry)) ref = this.definedAt.get(entry);
-          break;
-        case "define":
-          // The value the entry recorded, earlier entries brought in, follows the line as read.
-          if (entry > 0) {
-            this.definedAt.set(entry, i);
-            this.bytes.append(after);
-          }
-          ref = this.leftOutBy;
-          break;
-        case "conditional-leaves-out":
-          this.leftOutBy = i;
-          break;
-        case "endif-ends-region":
-          ref = this.leftOutBy;
-          this.leftOutBy = -1;
-          break;
-        case "conditional-counted":
-        case "endif-inside-region":
-        case "left-out":
-          ref = this.leftOutBy;
-          break;
+      const base = this.bytes.length;
+      this.bytes.append(text);
+      this.count = first + count;
+      const current = this.current;
+      current.lines += count;
+      const { outcome, entry: entries, ref: refs, textEnd, afterAt, outLine, replacedAt, note, kinds, definedAt } = this;
+      let { leftOutBy, widest } = this;
+      let written = current.written;
+      for (let r = 0, f = 0; r < count; r++, f += LineFieldCount) {
+        const i = first + r;
+        const kind = records[f + LineField.outcome];
+        const entry = records[f + LineField.entry];
+        const beforeLength = records[f + LineField.beforeLength];
+        const afterLength = records[f + LineField.afterLength];
+        afterAt[i] = base + records[f + LineField.textAt] + beforeLength;
+        textEnd[i] = base + records[f + LineField.textEnd];
+        if (beforeLength > widest) widest = beforeLength;
+        if (afterLength > widest) widest = afterLength;
+        let ref = -1;
+        let out = 0;
+        let used = 0;
+        switch (kinds[kind]) {
+          case Kind.kept:
+            out = ++written;
+            break;
+          case Kind.substituted:
+            out = ++written;
+            used = entry;
+            if (definedAt[entry] !== undefined) ref = definedAt[entry];
+            break;
+          case Kind.define:
+            // The value the entry recorded, earlier entries brought in, follows the line as read.
+            if (entry > 0) definedAt[entry] = i;
+            used = entry;
+            ref = leftOutBy;
+            break;
+          case Kind.leavesOut:
+            leftOutBy = i;
+            break;
+          case Kind.endsRegion:
+            ref = leftOutBy;
+            leftOutBy = -1;
+            break;
+          case Kind.inRegion:
+            ref = leftOutBy;
+            break;
+        }
+        outcome[i] = kind;
+        entries[i] = used;
+        refs[i] = ref;
+        outLine[i] = out;
+        replacedAt[i] = records[f + LineField.replacedAt];
+        note[i] = records[f + LineField.note];
+        const lengthAsRead = records[f + LineField.lengthAsRead];
+        if (lengthAsRead > beforeLength) this.cut.set(i, lengthAsRead);
+        const unreplacedEntry = records[f + LineField.unreplacedEntry];
+        if (unreplacedEntry > 0) this.unreplaced.set(i, { entry: unreplacedEntry, at: records[f + LineField.unreplacedAt] });
+        if (this.progress && (i & 8191) === 8191) {
+          current.written = written;
+          this.progress(i + 1);
+        }
       }
-      this.outcome[i] = kind;
-      this.entry[i] = outcome === "substituted" || outcome === "define" ? entry : 0;
-      this.ref[i] = ref;
-      this.textEnd[i] = this.bytes.length;
-      this.outLine[i] = out;
-      this.replacedAt[i] = replacedAt;
-      this.note[i] = note;
-      if (lengthAsRead > before.length) this.cut.set(i, lengthAsRead);
-      if (unreplacedEntry > 0) this.unreplaced.set(i, { entry: unreplacedEntry, at: unreplacedAt });
-      if (this.progress && (i & 8191) === 8191) this.progress(i + 1);
+      current.written = written;
+      this.leftOutBy = leftOutBy;
+      this.widest = widest;
     }
     // The records alone, cut to their count (views, not copies): what a result carries.
     finish() {
@@ -359,7 +396,7 @@
         note: this.note.subarray(0, n),
         cut: this.cut,
         unreplaced: this.unreplaced,
-        bytes: this.bytes.bytes(),
+        bytes: this.bytes.snug(),
       };
     }
   }
@@ -485,14 +522,37 @@
     const stdout = new Growing();
     const handles = new Map();
     let nextHandle = FirstFileHandle;
-    const view = new LineRecords(vocabulary.names, options && options.progress);
+    // The lines' texts take about the bytes of the inputs (their line ends left out, the texts after
+    // substitution added): room for a quarter more than the folder and standard input hold.
+    let inputBytes = stdin.length;
+    for (const file of folder.values()) inputBytes += file.length;
+    const view = new LineRecords(vocabulary.names, options && options.progress, Math.ceil(inputBytes * 1.25));
     const failures = vocabulary.failures;
     const created = new Set();
     let memory = null;
 
     const bytesAt = (pointer, length) => new Uint8Array(memory.buffer, pointer, length);
     const textAt = (pointer, length) => binaryOf(bytesAt(pointer, length));
-    const none = new Uint8Array(0);
+
+    // The line records the module has written into its batch and not yet handed over (LineBatch in
+    // kond_wasm.cc: count, textLength, fields, records, text), taken into the view, the batch emptied.
+    // Taken when the module says the batch is full, before the events that must follow every line so
+    // far (a file's bounds, a definition: its record number), and once the run is over, however it
+    // ended.
+    let batchAt = 0;
+    let batch = null;
+    const takeLines = () => {
+      if (batch === null || batch.header.buffer !== memory.buffer) {
+        const header = new Int32Array(memory.buffer, batchAt, 5);
+        if (header[2] !== LineFieldCount) throw new Error(`the module's line records have ${header[2]} fields, not ${LineFieldCount}`);
+        batch = { header, records: new Int32Array(memory.buffer, header[3] >>> 0), text: new Uint8Array(memory.buffer, header[4] >>> 0) };
+      }
+      const count = batch.header[0];
+      if (count === 0) return;
+      view.lines(batch.records, count, batch.text.subarray(0, batch.header[1]));
+      batch.header[0] = 0;
+      batch.header[1] = 0;
+    };
 
     const imports = {
       kond: {
@@ -573,16 +633,16 @@
           bytesAt(pointer, command.bytes.length).set(command.bytes);
           return command.bytes.length;
         },
-        observe_line(event, entry, before, beforeLength, after, afterLength, lengthAsRead, replacedAt, replacedLength,
-          unreplacedEntry, unreplacedAt, note) {
-          view.line(event, entry, bytesAt(before, beforeLength), afterLength > 0 ? bytesAt(after, afterLength) : none,
-            lengthAsRead, replacedAt, unreplacedEntry, unreplacedAt, note);
+        observe_lines() {
+          takeLines();
         },
         observe_file(event, depth, active) {
+          takeLines();
           view.file(event, depth, active);
         },
         observe_define(entry, name, nameLength, nameWritten, value, valueLength, valueWritten, expanded, expandedLength,
           sameNameAs, argument, line) {
+          takeLines();
           view.define(entry, bytesAt(name, nameLength), nameWritten, bytesAt(value, valueLength), valueWritten,
             bytesAt(expanded, expandedLength), sameNameAs, argument, line);
         },
@@ -596,6 +656,7 @@
 
     return WebAssembly.instantiate(module, imports).then((instance) => {
       memory = instance.exports.memory;
+      batchAt = instance.exports.kond_line_batch();
       let status = -1;
       let error;
       const started = now();
@@ -611,6 +672,7 @@
           throw e;
         }
       }
+      takeLines();
       const coreMs = now() - started;
       // created: the names of the files the run created (or emptied), in the order it first did.
       const result = { status, stdout: stdout.bytes(), files: {}, created: [...created], records: view.finish(), inputs: view.inputs,

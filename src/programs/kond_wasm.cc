@@ -14,14 +14,54 @@
 
 #define KOND_IMPORT(name) __attribute__((import_module("kond"), import_name(#name)))
 
+// The line records (LineBatch) are written into the module's own memory and handed over a batch at a
+// time: observe_lines tells the host that the batch is full. The host takes the records pending (and
+// empties the batch) there and whenever else it must have every line so far: before it handles a file's
+// bounds or a definition, and once the run is over, however it ended; kond_line_batch tells it where
+// the batch is.
+namespace kond {
+
+// One line record, in int32 fields: a LineOutcome, the entry, where its texts stand in the batch's
+// text (the line as read from textAt for beforeLength bytes; after it, up to textEnd, the line as
+// written when that is another text: a substitution, or the value a "#define " line recorded), the
+// written text's length, and the LineFacts in their order.
+enum LineField : int32_t {
+  FieldOutcome,
+  FieldEntry,
+  FieldTextAt,
+  FieldBeforeLength,
+  FieldTextEnd,
+  FieldAfterLength,
+  FieldLengthAsRead,
+  FieldReplacedAt,
+  FieldReplacedLength,
+  FieldUnreplacedEntry,
+  FieldUnreplacedAt,
+  FieldNote,
+  LineFieldCount
+};
+
+inline constexpr int32_t BatchLines = 2048;
+// Room for the texts of BatchLines lines of average length, and at least for one line's two texts.
+inline constexpr int32_t BatchText = 128 * 1024;
+static_assert(BatchText >= 2 * LineLength, "a line's texts fit an empty batch");
+
+// Where the records pending are: count of them in records (fields int32 fields each), textLength bytes
+// of their texts in text. Whoever takes the records sets count and textLength to 0: the host, and the
+// module after observe_lines.
+struct LineBatch {
+  int32_t count;
+  int32_t textLength;
+  int32_t fields;
+  int32_t* records;
+  char* text;
+};
+
+}  // namespace kond
+
 extern "C" {
-// What became of a line (a LineOutcome) with its text as read and as written and its facts
-// (LineFacts, in their order).
-KOND_IMPORT(observe_line) void kond_host_observe_line(int32_t event, int32_t entry, const char* before,
-                                                      int32_t beforeLength, const char* after, int32_t afterLength,
-                                                      int32_t lengthAsRead, int32_t replacedAt,
-                                                      int32_t replacedLength, int32_t unreplacedEntry,
-                                                      int32_t unreplacedAt, int32_t note);
+// The line batch is full: the host takes its records.
+KOND_IMPORT(observe_lines) void kond_host_observe_lines();
 // A file's bounds (a FileEvent), with the nesting count and whether lines are active.
 KOND_IMPORT(observe_file) void kond_host_observe_file(int32_t event, int32_t depth, int32_t active);
 // A definition as it is recorded (DefineFacts, in their order).
@@ -40,6 +80,7 @@ KOND_IMPORT(vocabulary_word) void kond_host_vocabulary_word(const char* group, i
 KOND_IMPORT(argument) void kond_host_argument(const char* text, int32_t length);
 
 __attribute__((export_name("kond_run"))) void kond_run();
+__attribute__((export_name("kond_line_batch"))) kond::LineBatch* kond_line_batch();
 __attribute__((export_name("kond_vocabulary"))) void kond_vocabulary();
 __attribute__((export_name("kond_split"))) void kond_split();
 }
@@ -50,6 +91,17 @@ namespace kond {
 namespace {
 
 using Observer = LineObserver<true>;
+
+int32_t batchRecords[BatchLines][LineFieldCount];
+char batchText[BatchText];
+LineBatch batch{0, 0, LineFieldCount, batchRecords[0], batchText};
+
+// Appends text to the batch's text, which has room for it.
+void Keep(TextView text) {
+  char* to = batchText + batch.textLength;
+  for (Counter i = 0; i < text.length; ++i) to[i] = text.data[i];
+  batch.textLength += text.length;
+}
 
 void Word(const char* group, const char* name, int32_t value) {
   const TextView g = Literal(group);
@@ -69,9 +121,28 @@ void ObserveFile(FileEvent event, Counter depth, bool active) {
 }
 
 void ObserveLine(LineOutcome outcome, Counter entry, TextView before, TextView after, const LineFacts& facts) {
-  kond_host_observe_line(static_cast<int32_t>(outcome), entry, before.data, before.length, after.data,
-                         after.length, facts.lengthAsRead, facts.replacedAt, facts.replacedLength,
-                         facts.unreplacedEntry, facts.unreplacedAt, static_cast<int32_t>(facts.note));
+  if (batch.count == BatchLines || batch.textLength > BatchText - 2 * LineLength) {
+    kond_host_observe_lines();
+    batch.count = 0;
+    batch.textLength = 0;
+  }
+  int32_t* record = batchRecords[batch.count];
+  record[FieldOutcome] = static_cast<int32_t>(outcome);
+  record[FieldEntry] = entry;
+  record[FieldTextAt] = batch.textLength;
+  record[FieldBeforeLength] = before.length;
+  Keep(before);
+  const bool written = outcome == LineOutcome::Substituted || (outcome == LineOutcome::Define && entry > 0);
+  if (written) Keep(after);
+  record[FieldTextEnd] = batch.textLength;
+  record[FieldAfterLength] = after.length;
+  record[FieldLengthAsRead] = facts.lengthAsRead;
+  record[FieldReplacedAt] = facts.replacedAt;
+  record[FieldReplacedLength] = facts.replacedLength;
+  record[FieldUnreplacedEntry] = facts.unreplacedEntry;
+  record[FieldUnreplacedAt] = facts.unreplacedAt;
+  record[FieldNote] = static_cast<int32_t>(facts.note);
+  batch.count += 1;
 }
 
 void ObserveDefine(const DefineFacts& facts) {
@@ -86,6 +157,8 @@ void ObserveEnd(RunEnd end, int status, uint16_t failure, Place place) {
 }
 
 }  // namespace kond
+
+kond::LineBatch* kond_line_batch() { return &kond::batch; }
 
 void kond_vocabulary() {
   using namespace kond;

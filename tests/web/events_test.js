@@ -104,3 +104,82 @@ test("the records carry the facts for the page, named by the module", async () =
   assert.deepEqual([...r.records.outcome].map((n) => r.names.events[n]), ["define", "substituted", "kept"]);
   assert.equal(r.limits.line, 255);
 });
+
+// The module hands its line records over in batches: this run's lines fill several of them (by their
+// count, and by their texts' bytes in the long lines), a definition comes on the first line of a batch
+// and another with records pending, a file named at the prompt begins, the next one with records
+// pending, and that one ends the run at its 201st definition with records pending. Every line must
+// come out where it stood, with its texts and facts.
+test("lines over many batches keep their order, texts, facts and places", async () => {
+  const a = [];
+  const expected = [];
+  const defineAt = new Map([[1, ["K", "kay"]], [2049, ["L", "el"]], [4100, ["Q", "cue"]]]);
+  const defined = new Map();
+  const substituted = (file, input, number, text, name, at) => {
+    const d = defined.get(name);
+    return { file, input, number, outcome: "substituted", text, entry: d.entry, after: text.slice(0, at) + d.value,
+      definedAt: { file: d.file, number: d.number, input: d.input }, replaced: { at, length: 1 } };
+  };
+  const define = (file, input, number, name, value) => {
+    defined.set(name, { entry: defined.size + 1, value, file, number, input });
+    return { file, input, number, outcome: "define", text: `#define ${name} ${value}`, entry: defined.size, value };
+  };
+  for (let n = 1; n <= 6300; n++) {
+    let line;
+    if (defineAt.has(n)) {
+      line = define("a.c", 0, n, ...defineAt.get(n));
+    } else if (n >= 4200 && n < 4800) {
+      // Long lines; every tenth is cut at the line limit.
+      const text = (n % 10 === 0 ? "y".repeat(300) : "z".repeat(250)) + n;
+      a.push(text);
+      line = { file: "a.c", input: 0, number: n, outcome: "kept", text: text.slice(0, 255) };
+      if (text.length > 255) line.cut = { lengthAsRead: text.length };
+      expected.push(line);
+      continue;
+    } else {
+      line = substituted("a.c", 0, n, `w${n} ${n < 2049 ? "K" : "L"}`, n < 2049 ? "K" : "L", `w${n} `.length);
+    }
+    a.push(line.text);
+    expected.push(line);
+  }
+  const b = [];
+  for (let n = 1; n <= 3000; n++) {
+    const line = substituted("b.c", 1, n, `u${n} Q`, "Q", `u${n} `.length);
+    b.push(line.text);
+    expected.push(line);
+  }
+  const c = [];
+  const inC = (line) => {
+    c.push(line.text);
+    expected.push(line);
+  };
+  inC(define("c.c", 2, 1, "C", "see"));
+  inC(substituted("c.c", 2, 2, "C", "C", 0));
+  for (let k = 5; k <= 200; k++) inC(define("c.c", 2, k - 2, `E${k}`, "e"));
+  inC(substituted("c.c", 2, 199, "tail C", "C", 5));
+  c.push("#define F f");
+  const lines = (list) => list.join("\r\n") + "\r\n";
+  const files = { "a.c": lines(a), "b.c": lines(b), "c.c": lines(c) };
+  const request = { args: ["a.c", "gone.c", "c.c"], stdin: "b.c\r\n", files };
+  for (const rules of ["native", "dos"]) {
+    const r = await host.run({ rules, ...request }, { lineFacts: true });
+    assert.equal(r.lines.length, expected.length, rules);
+    for (let i = 0; i < expected.length; i++) assert.deepEqual(r.lines[i], expected[i], `${rules}: record ${i}`);
+    assert.deepEqual(r.defines.slice(0, 4).map((d) => [d.entry, d.name, d.from.number, d.from.record]),
+      [[1, "K", 1, 0], [2, "L", 2049, 2048], [3, "Q", 4100, 4099], [4, "C", 1, 9300]], rules);
+    assert.deepEqual(r.inputs.map((i) => [i.file, i.lines, i.complete]), [["a.c", 6300, true], ["b.c", 3000, true],
+      ["c.c", 199, false]], rules);
+    assert.deepEqual(r.end, { kind: "too-many-defines", status: 0, argument: 3, file: "c.c", number: 200, input: 2 }, rules);
+    const records = await host.runRecords({ rules, ...request });
+    assert.equal(records.records.widest, 255, rules);
+    assert.deepEqual(records.inputs.map((i) => [i.first, i.written]), [[0, 6297], [6300, 3000], [9300, 2]], rules);
+  }
+});
+
+// Room for the lines' texts is made from what the folder holds; a run that reads little of it keeps
+// no more than twice its texts' bytes.
+test("the records' bytes keep a buffer near their size when the run reads little of the folder", async () => {
+  const r = await host.runRecords({ args: ["a.c"], files: { "a.c": "one\r\n", "big.c": new Uint8Array(1 << 20) } });
+  assert.equal(KondHost.binaryOf(r.records.bytes), "one");
+  assert.ok(r.records.bytes.buffer.byteLength <= 512, `${r.records.bytes.buffer.byteLength} bytes held`);
+});
