@@ -27,8 +27,6 @@
 (function (global) {
   "use strict";
 
-  // platform::CommandLine kinds.
-  const CommandKind = { Split: 0, WindowsText: 1, DosTail: 2 };
   const StandardInput = 0;
   const StandardOutput = 1;
   const FirstFileHandle = 5;
@@ -97,7 +95,7 @@
   }
 
   // The command line as the module takes it: its kind and its bytes. limits: the module's.
-  function commandLineOf(request, rules, limits) {
+  function commandLineOf(request, rules, vocabulary) {
     if (request.args !== undefined && request.commandLine !== undefined) {
       throw new TypeError("give either args or commandLine, not both");
     }
@@ -109,23 +107,24 @@
         if (arg.includes("\0")) throw new RangeError(`args[${n}]: no argument can hold a NUL byte`);
         text += arg + "\0";
       });
-      return { kind: CommandKind.Split, bytes: bytesOf(text, "args") };
+      return { kind: vocabulary.commands.split, bytes: bytesOf(text, "args") };
     }
     const line = request.commandLine === undefined ? "" : request.commandLine;
-    return commandTextOf(line, rules, limits);
+    return commandTextOf(line, rules, vocabulary);
   }
 
   // A command line's text (after the program's name) as the module takes it: a DOS tail by the DOS
   // rules, otherwise a Windows command line.
-  function commandTextOf(line, rules, limits) {
+  function commandTextOf(line, rules, vocabulary) {
+    const limits = vocabulary.limits;
     if (rules === "dos") {
       const tail = bytesOf(line, "commandLine");
       if (tail.length > limits.dosTail) {
         throw new RangeError(`a DOS command line holds at most ${limits.dosTail} characters (this one has ${tail.length})`);
       }
-      return { kind: CommandKind.DosTail, bytes: tail };
+      return { kind: vocabulary.commands.dosTail, bytes: tail };
     }
-    return { kind: CommandKind.WindowsText, bytes: bytesOf(`${ProgramName} ${line}\0`, "commandLine") };
+    return { kind: vocabulary.commands.windowsText, bytes: bytesOf(`${ProgramName} ${line}\0`, "commandLine") };
   }
 
   // The imports of a module that is not running a program (vocabulary, split): the calls given, every
@@ -142,7 +141,8 @@
 
   // The module's vocabulary: the names of the numbers it reports, in their order, and its limits.
   //   names: {events, ends, notes} (arrays of names by number); limits: {defines, name, value, line,
-  //   fileName, extension, dosTail, commandRoom, ...}; failures: {name: number}.
+  //   fileName, extension, dosTail, commandRoom, ...}; failures: {name: number}; commands: the kinds of
+  //   command line the module takes ({split, windowsText, dosTail}: number).
   function vocabularyOf(module) {
     const groups = {};
     const word = (group, name, value) => {
@@ -164,13 +164,14 @@
       };
       const table = (group) => Object.fromEntries(groups[group] || []);
       return { names: { events: list("event"), ends: list("end"), notes: list("note") }, limits: table("limit"),
-        failures: table("failure") };
+        failures: table("failure"), commands: table("command") };
     });
   }
 
   // The arguments that the module's own split makes of a command line's text (after the program's
   // name): a Windows command line, or by the DOS rules a DOS tail. instance: made by splitterOf.
-  function splitterOf(module, limits) {
+  function splitterOf(module, vocabulary) {
+    const limits = vocabulary.limits;
     let command = null;
     let args = null;
     let memory = null;
@@ -191,7 +192,7 @@
     return WebAssembly.instantiate(module, imports).then((instance) => {
       memory = instance.exports.memory;
       return (line, rules) => {
-        command = commandTextOf(line, rules, limits);
+        command = commandTextOf(line, rules, vocabulary);
         if (command.bytes.length >= limits.commandRoom) throw new RangeError("the command line is too long");
         args = [];
         instance.exports.kond_split();
@@ -462,7 +463,7 @@
           break;
       }
       if (facts && records.cut.has(i)) line.cut = { lengthAsRead: records.cut.get(i) };
-      if (facts && records.note[i] !== 0) line.note = names.notes[records.note[i]];
+      if (facts && names.notes[records.note[i]] !== "none") line.note = names.notes[records.note[i]];
       lines[i] = line;
     }
     return lines;
@@ -507,7 +508,7 @@
   // options: {progress(linesDone)} called now and then while the core runs.
   function instantiateRun(module, vocabulary, request, options) {
     const rules = request.rules === undefined ? "native" : request.rules;
-    const command = commandLineOf(request, rules, vocabulary.limits);
+    const command = commandLineOf(request, rules, vocabulary);
     if (command.bytes.length >= vocabulary.limits.commandRoom) throw new RangeError("the command line is too long");
     const folder = new Map();
     const files = request.files || {};
@@ -702,7 +703,7 @@
     const splitters = {};
     const splitterFor = (rules) => {
       if (!splitters[rules]) {
-        splitters[rules] = Promise.all([moduleFor(rules), vocabularyFor(rules)]).then(([m, v]) => splitterOf(m, v.limits));
+        splitters[rules] = Promise.all([moduleFor(rules), vocabularyFor(rules)]).then(([m, v]) => splitterOf(m, v));
       }
       return splitters[rules];
     };

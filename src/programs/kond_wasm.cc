@@ -10,6 +10,7 @@
 #include "driver/observe.h"
 #include "driver/run.h"
 #include "platform/limits.h"
+#include "platform/platform.h"
 #include "textio/fixed_string.h"
 
 #define KOND_IMPORT(name) __attribute__((import_module("kond"), import_name(#name)))
@@ -165,6 +166,9 @@ void kond_vocabulary() {
   Words("event", EventNames);
   Words("end", RunEndNames);
   Words("note", LineNoteNames);
+  Word("command", "split", platform::CommandLine::Split);
+  Word("command", "windowsText", platform::CommandLine::WindowsText);
+  Word("command", "dosTail", platform::CommandLine::DosTail);
   Word("limit", "defines", MaxDefines);
   Word("limit", "name", NameLength);
   Word("limit", "value", ValueLength);

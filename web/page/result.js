@@ -164,7 +164,7 @@ function makeResult(page) {
       const d = shown.defines[other.entry - 1];
       note(`left unreplaced: entry ${other.entry} (`, showText(d ? d.name : ""), "), one substitution a line");
     }
-    if (records.note[i] !== 0) note(Notes[shown.result.names.notes[records.note[i]]] || shown.result.names.notes[records.note[i]]);
+    if (shown.result.names.notes[records.note[i]] !== "none") note(Notes[shown.result.names.notes[records.note[i]]] || shown.result.names.notes[records.note[i]]);
     if (records.outLine[i] > 0) note(`written as line ${records.outLine[i]} of ${textOf(input.output || "")}`);
     else note("not written to the output");
   }
