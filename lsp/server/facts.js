@@ -6,7 +6,7 @@
 "use strict";
 
 const path = require("path");
-const { textOfRecord, afterOfRecord } = require("../../web/kond.js");
+const { textOfRecord, afterOfRecord, inputOf } = require("../../web/kond.js");
 const { columnOf, shown, binaryOfBytes } = require("./text");
 
 const OpenNames = new Set(["conditional-leaves-out", "conditional-keeps", "conditional-counted"]);
@@ -195,14 +195,8 @@ class RunFacts {
   // Where record i stands: its input and its line (0-based).
   place(i) {
     const inputs = this.result.inputs;
-    let low = 0;
-    let high = inputs.length - 1;
-    while (low < high) {
-      const mid = (low + high + 1) >> 1;
-      if (inputs[mid].first <= i) low = mid;
-      else high = mid - 1;
-    }
-    return { input: low, path: inputs[low].path, line: i - inputs[low].first };
+    const input = inputOf(inputs, i);
+    return { input, path: inputs[input].path, line: i - inputs[input].first };
   }
 }
 
