@@ -45,6 +45,13 @@ function findChromium() {
 
 const temp = (what) => fs.mkdtempSync(path.join(os.tmpdir(), `kond-${what}-`));
 
+// Ends the downloads into dir and removes it: the browser may still be writing a file there (a second
+// copy of a name), so it is told to download no more and the removal is tried again while it finishes.
+async function endDownloads(cdp, dir) {
+  if (cdp) await cdp.send("Browser.setDownloadBehavior", { behavior: "deny" });
+  fs.rmSync(dir, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
+}
+
 // What the native program writes for the example with these arguments.
 function nativeOutput(program, example, args, output) {
   const dir = temp("browser");
@@ -481,8 +488,9 @@ async function main() {
       await page.evaluate(() => window.kond.load({ commandLine: "-E OUT a.src \xc3\xa9.src", files: { "a.src": "a\n", "\xc3\xa9.src": "#define X y\nX\n" } }));
       await clickRun(page);
       const dir = temp("download");
+      let cdp = null;
       try {
-        const cdp = await page.createCDPSession();
+        cdp = await page.createCDPSession();
         await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir });
         await page.click("#download-all");
         const zip = path.join(dir, "kond-outputs.zip");
@@ -499,7 +507,7 @@ async function main() {
           assert.equal(fs.readFileSync(path.join(to, "é.OUT"), "latin1"), "y\r\n", tool);
         }
       } finally {
-        fs.rmSync(dir, { recursive: true, force: true });
+        await endDownloads(cdp, dir);
       }
     });
 
@@ -521,8 +529,9 @@ async function main() {
       });
       await page.evaluate(() => window.kond.load({ commandLine: "-E OUT a.src b.src", files: { "a.src": "a\n", "b.src": "#define X y\nX\n" } }));
       const dir = temp("download");
+      let cdp = null;
       try {
-        const cdp = await page.createCDPSession();
+        cdp = await page.createCDPSession();
         await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir });
         for (let n = 0; n < 3; n++) {
           await clickRun(page);
@@ -534,7 +543,7 @@ async function main() {
         for (let n = 0; n < 100 && !fs.existsSync(file); n++) await sleep(100);
         assert.equal(fs.readFileSync(file, "latin1"), "y\r\n");
       } finally {
-        fs.rmSync(dir, { recursive: true, force: true });
+        await endDownloads(cdp, dir);
       }
       // The last result's two files and its last zip.
       assert.equal(await page.evaluate(() => window.liveUrls.size), 3);
