@@ -348,6 +348,21 @@ def tool(*argv: str) -> str:
     return subprocess.run(argv, check=True, capture_output=True, text=True).stdout
 
 
+def source_and_package(opts) -> tuple[str, str] | None:
+    """The source release and this machine's Debian package in opts.dist, with opts.work emptied for
+    a build from them; None (and a failure told) when make dist has not written both."""
+    tarball = os.path.join(opts.dist, f"kond-{opts.version}.tar.gz")
+    arch = tool("dpkg", "--print-architecture").strip()
+    deb = os.path.join(opts.dist, f"kond_{opts.version}_{arch}.deb")
+    for needed in (tarball, deb):
+        if not os.path.isfile(needed):
+            fail(f"{needed} is missing (make dist writes it)")
+            return None
+    shutil.rmtree(opts.work, ignore_errors=True)
+    os.makedirs(opts.work)
+    return tarball, deb
+
+
 def deb_entries(deb: str) -> list[tuple[str, str, str]]:
     """A Debian package's entries as dpkg-deb lists them, in name order: the name ("./usr/..."),
     the mode as ls shows it ("-rwxr-xr-x") and the owner ("root/root")."""

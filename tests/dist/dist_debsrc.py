@@ -79,15 +79,11 @@ def build(opts, tree: str) -> bool:
 
 def check(opts) -> None:
     name = f"kond-{opts.version}"
-    tarball = os.path.join(opts.dist, f"{name}.tar.gz")
+    found = common.source_and_package(opts)
+    if found is None:
+        return
+    tarball, theirs = found
     arch = tool("dpkg", "--print-architecture").strip()
-    theirs = os.path.join(opts.dist, f"kond_{opts.version}_{arch}.deb")
-    for needed in (tarball, theirs):
-        if not os.path.isfile(needed):
-            fail(f"{needed} is missing (make dist writes it)")
-            return
-    shutil.rmtree(opts.work)
-    os.makedirs(opts.work)
     with tarfile.open(tarball) as tar:
         tar.extractall(opts.work, filter="tar")
     tree = os.path.join(opts.work, name)

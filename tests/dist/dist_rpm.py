@@ -16,7 +16,6 @@ from __future__ import annotations
 
 import glob
 import os
-import shutil
 import subprocess
 import sys
 import tarfile
@@ -49,14 +48,10 @@ def deb_files(deb: str) -> list[tuple[str, str]]:
 
 def check(opts) -> None:
     name = f"kond-{opts.version}"
-    tarball = os.path.join(opts.dist, f"{name}.tar.gz")
-    arch = tool("dpkg", "--print-architecture").strip()
-    deb = os.path.join(opts.dist, f"kond_{opts.version}_{arch}.deb")
-    for needed in (tarball, deb):
-        if not os.path.isfile(needed):
-            fail(f"{needed} is missing (make dist writes it)")
-            return
-    shutil.rmtree(opts.work)
+    found = common.source_and_package(opts)
+    if found is None:
+        return
+    tarball, deb = found
     top = os.path.join(opts.work, "top")
     os.makedirs(top)
     log = os.path.join(opts.work, "build.log")
