@@ -3,6 +3,7 @@
 #include "driver/arguments.h"
 
 #include "driver/split_command_line.h"
+#include "platform/limits.h"
 #include "platform/platform.h"
 #include "textio/command_tail.h"
 
@@ -11,10 +12,12 @@ namespace {
 
 platform::CommandLine commandLine;
 
-// Room for the longest Windows command line (32767 characters): every argument fits in the arena, and
-// there can be at most one argument per two characters. The DOS build never splits such a text.
-constexpr int32_t ArenaSize = DosTextRules ? 1 : 32768;
-constexpr Counter MaxViews = DosTextRules ? 1 : 16384;
+// Room for the longest command line a build is handed as one text: the playground's (CommandLineRoom
+// bytes, more than the 32767 characters of a Windows command line). Every argument fits in the arena,
+// and there can be at most one argument per two characters. The DOS build never splits such a text.
+static_assert(CommandLineRoom >= 32768, "the split keeps the room of a Windows command line");
+constexpr int32_t ArenaSize = DosTextRules ? 1 : CommandLineRoom;
+constexpr int32_t MaxViews = DosTextRules ? 1 : CommandLineRoom / 2;
 char arena[ArenaSize];
 TextView views[MaxViews];
 Counter splitCount;
@@ -27,7 +30,7 @@ void StartArguments() {
   commandLine = platform::GetCommandLine();
   splitCount = 0;
   if (commandLine.kind == platform::CommandLine::WindowsText) {
-    splitCount = SplitCommandLine(commandLine.text, arena, ArenaSize, views, MaxViews);
+    splitCount = SplitCommandLine(commandLine.text, arena, ArenaSize, views, static_cast<Counter>(MaxViews));
   }
 }
 

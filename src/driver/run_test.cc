@@ -12,6 +12,7 @@
 #include "driver/arguments.h"
 #include "driver/files.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/limits.h"
 
 namespace kond {
 namespace {
@@ -117,6 +118,31 @@ TEST_F(RunTest, ALoneMinusOnAWindowsCommandLineIsAFileName) {
     EXPECT_EQ(Out(), "");
     EXPECT_EQ(fake::FileContent("-.PAS"), "minus\r\n");
     EXPECT_EQ(fake::FileContent(next + ".PAS"), "next\r\n");
+  }
+}
+
+// The playground hands its module command lines of up to CommandLineRoom bytes as one text, more than
+// a Windows command line holds: every argument of the longest is kept, whole.
+TEST_F(RunTest, TheLongestCommandLineTextKeepsEveryArgument) {
+  if (DosTextRules) GTEST_SKIP() << "the DOS build is never handed a Windows command line";
+  struct Row {
+    const char* what;
+    std::string argument;  // repeated, each followed by a blank, to the room's end
+  };
+  for (const Row& row : {Row{"one-letter arguments", "a"}, Row{"file names", "f00001.src"}}) {
+    SCOPED_TRACE(row.what);
+    fake::Reset();
+    std::string text = "KOND.EXE ";
+    Counter count = 0;
+    while (text.size() + row.argument.size() + 1 < static_cast<size_t>(CommandLineRoom)) {
+      text += row.argument + " ";
+      ++count;
+    }
+    ASSERT_GT(text.size(), 32768u);
+    fake::SetWindowsCommandLine(text);
+    StartArguments();
+    ASSERT_EQ(ArgumentCount(), count);
+    for (Counter n : {Counter{1}, count}) EXPECT_EQ(std::string(Argument(n).data, Argument(n).length), row.argument);
   }
 }
 

@@ -183,3 +183,22 @@ test("the records' bytes keep a buffer near their size when the run reads little
   assert.equal(KondHost.binaryOf(r.records.bytes), "one");
   assert.ok(r.records.bytes.buffer.byteLength <= 512, `${r.records.bytes.buffer.byteLength} bytes held`);
 });
+
+// The module takes command lines longer than a Windows one (the module's commandRoom): a run named by
+// the longest it takes reaches every file on it.
+test("a command line near the module's room names every file on it", async () => {
+  const { limits } = await host.vocabulary();
+  const files = {};
+  const names = [];
+  for (let k = 1; names.join(" ").length + 12 < limits.commandRoom; k++) {
+    const name = `f${String(k).padStart(5, "0")}.src`;
+    names.push(name);
+    files[name] = `line ${k}\r\n`;
+  }
+  const commandLine = names.join(" ");
+  assert.ok(commandLine.length > 32767, "longer than a Windows command line");
+  const r = await host.runRecords({ commandLine, files });
+  assert.deepEqual(r.end, { kind: "normal", status: 0 });
+  assert.equal(r.inputs.length, names.length);
+  assert.equal(KondHost.binaryOf(r.files[`f${String(names.length).padStart(5, "0")}.PAS`]), `line ${names.length}\r\n`);
+});
