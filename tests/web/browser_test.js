@@ -850,6 +850,21 @@ async function main() {
       assert.deepEqual(await page.$eval("#input-pane .row.selected", (r) => r.getAttribute("aria-posinset")), "5001");
     });
 
+    await check("several inputs: each heading stands before its lines, with all kinds shown and with a filter", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "a.c e.c b.c",
+        files: { "a.c": "x1\r\n#define Q 1\r\n", "e.c": "", "b.c": "#ifdef Q\r\ny1\r\n#endif\r\nQ\r\n" } }));
+      await clickRun(page);
+      const rows = () => page.$$eval("#input-pane .row", (list) => list.sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))
+        .map((r) => (r.classList.contains("heading") ? r.textContent : r.querySelector(".text").textContent)));
+      assert.deepEqual(await rows(), ["a.c: 2 lines", "x1", "#define Q 1", "e.c: 1 line", "", "b.c: 4 lines", "#ifdef Q", "y1", "#endif", "Q"]);
+      await page.click("#filter input[value=directive]");
+      assert.deepEqual(await rows(), ["a.c: 2 lines", "x1", "e.c: 1 line", "", "b.c: 4 lines", "y1", "Q"]);
+      await page.click("#filter input[value=directive]");
+      await page.focus("#input-pane");
+      await page.keyboard.press("End");
+      assert.equal(await page.$eval("#input-pane .row.selected .text", (r) => r.textContent), "Q");
+    });
+
     await check("above 50 MB of input the page says what a run will take before it runs", async () => {
       await page.evaluate(() => window.kond.load({ commandLine: "z", files: { z: new Uint8Array(60 * 1024 * 1024) } }));
       assert.match(await page.$eval("#size-note", (e) => (e.hidden ? "" : e.textContent)), /^These inputs hold 60 MB\. A run of them takes about 480 MB/);

@@ -25,7 +25,9 @@ const bytesOf = (text) => KondHost.bytesOf(text, "text");
 // Text typed in the page is stored as UTF-8.
 const utf8 = (text) => binaryOf(encoder.encode(text));
 const textOf = (bytes) => decoder.decode(typeof bytes === "string" ? bytesOf(bytes) : bytes);
-const plural = (n, one) => `${n.toLocaleString("en")} ${one}${n === 1 ? "" : "s"}`;
+// One number format for every count (a format made for each number costs milliseconds).
+const counts = new Intl.NumberFormat("en");
+const plural = (n, one) => `${counts.format(n)} ${one}${n === 1 ? "" : "s"}`;
 
 // A Blob of the bytes, made once for them: the kept state and the worker take a large file so.
 const blobs = new WeakMap();

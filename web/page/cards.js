@@ -347,7 +347,7 @@ function makeCards(page) {
     const note = $("size-note");
     note.hidden = total <= SizeNoteFrom;
     if (note.hidden) return;
-    const mb = (n) => `${Math.round(n / (1024 * 1024)).toLocaleString("en")} MB`;
+    const mb = (n) => `${counts.format(Math.round(n / (1024 * 1024)))} MB`;
     note.textContent = `These inputs hold ${mb(total)}. A run of them takes about ${mb(total * RunMemoryPerByte)} ` +
       "of this page's memory (the inputs, the outputs and the line view) and some seconds; close other tabs first if memory is short.";
   }
@@ -385,11 +385,17 @@ function makeCards(page) {
 
   const isBlank = (file) => !file.name && file.kind === "text" && !file.text;
 
+  const ReadsAtOnce = 64;
   // Files picked or dropped: read, then put in the list in one pass.
   async function addFiles(picked) {
     const files = [...picked];
     if (files.length === 0) return;
-    const cards = await Promise.all(files.map(async (f) => cardOf(f.name, new Uint8Array(await f.arrayBuffer()))));
+    // Read some at a time: starting thousands of reads at once is one long task of the page.
+    const cards = [];
+    for (let from = 0; from < files.length; from += ReadsAtOnce) {
+      cards.push(...await Promise.all(files.slice(from, from + ReadsAtOnce).map(async (f) =>
+        cardOf(f.name, new Uint8Array(await f.arrayBuffer())))));
+    }
     let first;
     if (inputs.length === 1 && isBlank(inputs[0])) {
       setCards(cards);

@@ -2,6 +2,36 @@
 // SPDX-License-Identifier: MIT
 // The line view: two panes over the run's records, of which only the rows in sight are in the page.
 
+// The inputs hold their records one after another, from the first record on.
+function contiguous(inputs, count) {
+  let next = 0;
+  for (const input of inputs) {
+    if (input.first !== next) return false;
+    next += input.lines;
+  }
+  return next === count;
+}
+
+// The rows when every record is shown, with no array built for them (at 200 MB one would hold millions
+// of rows, and take as long to fill as the rest of the result to show): input k's heading stands in
+// row first + k, its records in the rows after it.
+function everyRow(inputs, count) {
+  return {
+    length: count + inputs.length,
+    at(r) {
+      if (!(r >= 0 && r < this.length)) return undefined;
+      let low = 0;
+      let high = inputs.length - 1;
+      while (low < high) {
+        const mid = (low + high + 1) >> 1;
+        if (inputs[mid].first + mid <= r) low = mid;
+        else high = mid - 1;
+      }
+      return r === inputs[low].first + low ? -(low + 1) : r - low - 1;
+    },
+  };
+}
+
 function makeView(page) {
   const recordText = (i) => page.result.recordText(i);
   const outcomeOf = (i) => page.result.outcomeOf(i);
@@ -11,7 +41,7 @@ function makeView(page) {
   // of margin, are in the page), the input lines on the left, what each became on the right, in the
   // same rows; both scroll together, and the selected line is marked in both.
   const view = {
-    rows: new Int32Array(0),  // a record's index, or -(k + 1) for the heading of input k
+    rows: new Int32Array(0),  // by row (at): a record's index, or -(k + 1) for the heading of input k
     selected: -1,
     range: [0, 0],
     panes: null,
@@ -66,16 +96,20 @@ function makeView(page) {
       const wanted = Uint8Array.from(page.result.kindOfEvent, (k) => (kinds.has(k) ? 1 : 0));
       const { records, inputs } = page.result.shown.result;
       const outcome = records.outcome;
-      const rows = new Int32Array(records.count + inputs.length);
-      let n = 0;
-      inputs.forEach((input, k) => {
-        rows[n++] = -(k + 1);
-        for (let i = input.first; i < input.first + input.lines; i++) {
-          if (wanted[outcome[i]]) rows[n++] = i;
+      if (wanted.every((w, e) => w || page.result.kindOfEvent[e] < 0) && contiguous(inputs, records.count)) {
+        this.rows = everyRow(inputs, records.count);
+      } else {
+        const rows = new Int32Array(records.count + inputs.length);
+        let n = 0;
+        for (let k = 0; k < inputs.length; k++) {
+          const first = inputs[k].first;
+          const end = first + inputs[k].lines;
+          rows[n++] = -(k + 1);
+          for (let i = first; i < end; i++) if (wanted[outcome[i]]) rows[n++] = i;
         }
-      });
-      this.rows = rows.subarray(0, n);
-      this.total = n * RowHeight;
+        this.rows = rows.subarray(0, n);
+      }
+      this.total = this.rows.length * RowHeight;
       this.height = Math.min(this.total, TallestRows);
       for (const p of this.panes) p.inner.style.height = `${this.height}px`;
       this.range = [0, 0];
@@ -134,7 +168,10 @@ function makeView(page) {
     // Where a record stands in rows (or where it would), by bisection.
     rowOf(line) {
       const inputs = page.result.shown.result.inputs;
-      const key = (r) => (this.rows[r] >= 0 ? this.rows[r] * 2 + 1 : inputs[-this.rows[r] - 1].first * 2);
+      const key = (r) => {
+        const value = this.rows.at(r);
+        return value >= 0 ? value * 2 + 1 : inputs[-value - 1].first * 2;
+      };
       let low = 0;
       let high = this.rows.length;
       while (low < high) {
@@ -215,7 +252,7 @@ function makeView(page) {
       return rows > 0 ? (Math.max(0, Math.min(r, rows)) / rows) * (this.height - height) : 0;
     },
     row(side, r) {
-      const value = this.rows[r];
+      const value = this.rows.at(r);
       const div = element("div", "row");
       div.setAttribute("role", "option");
       // Only the rows in sight are in the page: each says where it stands in the whole list.
@@ -269,7 +306,7 @@ function makeView(page) {
       this.selected = line;
       if (reveal) {
         let r = this.rowOf(line);
-        if (this.rows[r] !== line) {
+        if (this.rows.at(r) !== line) {
           for (const c of document.querySelectorAll("#filter input")) c.checked = true;
           this.filter();
           r = this.rowOf(line);
@@ -298,7 +335,7 @@ function makeView(page) {
       const records = page.result.shown.result.records;
       let r = this.selected >= 0 ? this.rowOf(this.selected) : (step > 0 ? -1 : this.rows.length);
       for (r += step; r >= 0 && r < this.rows.length; r += step) {
-        const line = this.rows[r];
+        const line = this.rows.at(r);
         if (line >= 0 && (want < 0 || page.result.kindOfEvent[records.outcome[line]] === want)) {
           this.select(line, true);
           return true;
@@ -317,9 +354,9 @@ function makeView(page) {
         r = e.key === "Home" ? 0 : e.key === "End" ? this.rows.length - 1 : r + moves[e.key];
         r = Math.max(0, Math.min(this.rows.length - 1, r));
         const step = e.key === "ArrowUp" || e.key === "PageUp" || e.key === "End" ? -1 : 1;
-        while (r >= 0 && r < this.rows.length && this.rows[r] < 0) r += step;
+        while (r >= 0 && r < this.rows.length && this.rows.at(r) < 0) r += step;
         if (r < 0 || r >= this.rows.length) r = this.rowOf(this.selected);
-        if (this.rows[r] >= 0) this.select(this.rows[r], true);
+        if (this.rows.at(r) >= 0) this.select(this.rows.at(r), true);
       } else {
         return;
       }

@@ -40,7 +40,11 @@ function setRunning(on) {
   }
 }
 
-const afterPaint = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+// After the next frame is painted; before, when given, runs in that frame before its layout.
+const afterPaint = (before) => new Promise((resolve) => requestAnimationFrame(() => {
+  if (before) before();
+  setTimeout(resolve, 0);
+}));
 
 // One run at a time: a second click or key press during a run starts nothing.
 function run() {
@@ -69,10 +73,11 @@ function run() {
     const rendered = performance.now() - clicked;
     const lines = result.records.count;
     $("progress").textContent = `Done: ${plural(lines, "line")} in ${Math.round(result.coreMs)} ms.`;
-    $("results").scrollIntoView({ block: "start" });
+    // Scrolled to in the browser's next frame, where the page is laid out with the result anyway:
+    // scrolling now would lay it out in this task, after all the rest (at 200 MB, a task of 200 ms).
+    await afterPaint(() => $("results").scrollIntoView({ block: "start" }));
     $("announce").textContent = `${result.error ? "The run did not finish" : `Exit status ${result.status}`}: ` +
       `${plural(outputs, "output file")}, ${plural(lines, "line")} in the line view.`;
-    await afterPaint();
     // For the benchmark: the core's own time, the worker's, and from the click to the answer's
     // arrival, to the result built, to its paint.
     window.kond.timing = { coreMs: result.coreMs, workerMs: result.workerMs, receivedMs: received,
