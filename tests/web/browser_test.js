@@ -850,6 +850,19 @@ async function main() {
       assert.deepEqual(await page.$eval("#input-pane .row.selected", (r) => r.getAttribute("aria-posinset")), "5001");
     });
 
+    await check("past a hundred output files one card shows at a time, chosen by name, each file reachable", async () => {
+      const files = Object.fromEntries(Array.from({ length: 150 }, (_, k) => [`f${k + 1}.src`, `line ${k + 1}\n`]));
+      await page.evaluate((f) => window.kond.load({ commandLine: Object.keys(f).join(" "), files: f }), files);
+      await clickRun(page);
+      const cards = () => page.$$eval(".output-file", (c) => c.map((e) => [e.dataset.name, e.querySelector("pre").textContent]));
+      assert.deepEqual(await cards(), [["f1.PAS", "line 1CRLF\n"]]);
+      const choices = await page.$$eval("#output-choice option", (o) => o.map((e) => e.textContent));
+      assert.deepEqual(choices, Object.keys(files).map((n) => n.replace(".src", ".PAS")));
+      await page.select("#output-choice", "149");
+      assert.deepEqual(await cards(), [["f150.PAS", "line 150CRLF\n"]]);
+      await axe(page, "with the output chooser");
+    });
+
     await check("several inputs: each heading stands before its lines, with all kinds shown and with a filter", async () => {
       await page.evaluate(() => window.kond.load({ commandLine: "a.c e.c b.c",
         files: { "a.c": "x1\r\n#define Q 1\r\n", "e.c": "", "b.c": "#ifdef Q\r\ny1\r\n#endif\r\nQ\r\n" } }));

@@ -169,6 +169,29 @@ function makeResult(page) {
     else note("not written to the output");
   }
 
+  // Past this many output files the result shows one file's card at a time, chosen from a list.
+  const OutputCardsUpTo = 100;
+
+  // An output file's card: its name, size and Download, and its first ShownBytes bytes.
+  function outputCard(name, bytes, wasInput) {
+    const card = element("div", "output-file");
+    card.dataset.name = name;
+    const head = element("div", "file-head");
+    head.append(element("span", "output-name", textOf(name)),
+      element("span", "hint", `${plural(bytes.length, "byte")}${wasInput ? ", was an input" : ""}`),
+      downloadLink(name, bytes));
+    const pre = element("pre", "bytes");
+    pre.tabIndex = 0;
+    pre.setAttribute("aria-label", `contents of ${textOf(name)}`);
+    if (bytes.length === 0) pre.append(element("span", "empty", "(empty)"));
+    else showBytes(pre, bytes.subarray(0, ShownBytes));
+    if (bytes.length > ShownBytes) {
+      pre.append(element("span", "empty", `\n… the first ${plural(ShownBytes, "byte")} of ${plural(bytes.length, "byte")}: the output pane shows every line, Download gives the file`));
+    }
+    card.append(head, pre);
+    return card;
+  }
+
   function showResult(result, sent) {
     page.downloads.forget();
     shown = { result, sent, defines: definitionsOf(result), kindOfEvent: kindsOfEvents(result.names) };
@@ -187,27 +210,26 @@ function makeResult(page) {
 
     const outputs = $("outputs");
     outputs.textContent = "";
-    const written = [];
-    for (const name of result.created) {
-      const bytes = result.files[name];
-      const before = sent.files[name];
-      written.push([name, bytes]);
-      const card = element("div", "output-file");
-      card.dataset.name = name;
-      const head = element("div", "file-head");
-      head.append(element("span", "output-name", textOf(name)),
-        element("span", "hint", `${plural(bytes.length, "byte")}${before !== undefined ? ", was an input" : ""}`),
-        downloadLink(name, bytes));
-      const pre = element("pre", "bytes");
-      pre.tabIndex = 0;
-      pre.setAttribute("aria-label", `contents of ${textOf(name)}`);
-      if (bytes.length === 0) pre.append(element("span", "empty", "(empty)"));
-      else showBytes(pre, bytes.subarray(0, ShownBytes));
-      if (bytes.length > ShownBytes) {
-        pre.append(element("span", "empty", `\n… the first ${plural(ShownBytes, "byte")} of ${plural(bytes.length, "byte")}: the output pane shows every line, Download gives the file`));
-      }
-      card.append(head, pre);
-      outputs.append(card);
+    const written = result.created.map((name) => [name, result.files[name]]);
+    const card = ([name, bytes]) => outputCard(name, bytes, sent.files[name] !== undefined);
+    if (written.length <= OutputCardsUpTo) {
+      for (const file of written) outputs.append(card(file));
+    } else {
+      // Thousands of cards would take the page seconds to lay out: one card at a time, chosen by name.
+      const chooser = element("div", "output-chooser");
+      const select = element("select");
+      select.id = "output-choice";
+      written.forEach(([name], k) => select.append(new Option(textOf(name), String(k))));
+      const label = element("label", "", "Output file ");
+      label.htmlFor = select.id;
+      chooser.append(label, select, element("span", "hint", ` one of ${plural(written.length, "output file")}; Download all gives them all`));
+      let current = card(written[0]);
+      select.addEventListener("change", () => {
+        const next = card(written[Number(select.value)]);
+        current.replaceWith(next);
+        current = next;
+      });
+      outputs.append(chooser, current);
     }
     shown.written = written;
     $("download-all").hidden = written.length === 0;
