@@ -850,17 +850,21 @@ async function main() {
       assert.deepEqual(await page.$eval("#input-pane .row.selected", (r) => r.getAttribute("aria-posinset")), "5001");
     });
 
-    await check("past a hundred output files one card shows at a time, chosen by name, each file reachable", async () => {
+    await check("past a hundred output files they are rows in sight, and Show puts one file's card above them", async () => {
       const files = Object.fromEntries(Array.from({ length: 150 }, (_, k) => [`f${k + 1}.src`, `line ${k + 1}\n`]));
       await page.evaluate((f) => window.kond.load({ commandLine: Object.keys(f).join(" "), files: f }), files);
       await clickRun(page);
       const cards = () => page.$$eval(".output-file", (c) => c.map((e) => [e.dataset.name, e.querySelector("pre").textContent]));
       assert.deepEqual(await cards(), [["f1.PAS", "line 1CRLF\n"]]);
-      const choices = await page.$$eval("#output-choice option", (o) => o.map((e) => e.textContent));
-      assert.deepEqual(choices, Object.keys(files).map((n) => n.replace(".src", ".PAS")));
-      await page.select("#output-choice", "149");
+      const first = await page.$eval(".output-row", (r) => [r.getAttribute("aria-posinset"), r.getAttribute("aria-setsize"), r.querySelector(".output-name").textContent]);
+      assert.deepEqual(first, ["1", "150", "f1.PAS"]);
+      assert.ok(await page.$$eval(".output-row", (r) => r.length) < 150, "only the rows in sight are in the page");
+      await page.$eval(".output-rows", (s) => { s.scrollTop = s.scrollHeight; });
+      await page.waitForSelector(".output-row[aria-posinset=\"150\"]");
+      await page.click(".output-row[aria-posinset=\"150\"] button");
       assert.deepEqual(await cards(), [["f150.PAS", "line 150CRLF\n"]]);
-      await axe(page, "with the output chooser");
+      assert.equal(await page.$eval(".output-row.chosen .output-name", (e) => e.textContent), "f150.PAS");
+      await axe(page, "with the output files as rows");
     });
 
     await check("several inputs: each heading stands before its lines, with all kinds shown and with a filter", async () => {

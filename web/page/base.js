@@ -61,6 +61,57 @@ function button(text, className, onClick) {
   return b;
 }
 
+// ---- A list of rows in sight ------------------------------------------------------------------
+
+// A scrolled list of count() rows of rowHeight pixels in a box about boxHeight high (its style sets the
+// height), of which only the rows in sight and a screen on either side are in the page; row(i, top)
+// makes row i, placed at top. label names the list for assistive technology.
+function rowsInSight({ className, label, count, rowHeight, boxHeight, row }) {
+  const scroller = element("div", className);
+  scroller.setAttribute("role", "list");
+  scroller.setAttribute("aria-label", label);
+  const inner = element("div", "rows");
+  inner.style.height = `${count() * rowHeight}px`;
+  scroller.append(inner);
+  const rows = {
+    scroller,
+    inner,
+    range: [0, 0],
+    frame: 0,
+    render(force) {
+      const height = scroller.clientHeight || boxHeight;
+      const screen = Math.ceil(height / rowHeight);
+      const first = Math.floor(scroller.scrollTop / rowHeight);
+      const [from, to] = rows.range;
+      if (!force && first >= from && first + screen <= to) return;
+      const start = Math.max(0, first - screen);
+      const end = Math.min(count(), first + 2 * screen);
+      rows.range = [start, end];
+      const frag = document.createDocumentFragment();
+      for (let i = start; i < end; i++) frag.append(row(i, i * rowHeight));
+      inner.textContent = "";
+      inner.append(frag);
+    },
+    // Scrolls row i into sight (to the middle, when it was out of sight).
+    reveal(i) {
+      const height = scroller.clientHeight || boxHeight;
+      const top = i * rowHeight;
+      if (top < scroller.scrollTop || top + rowHeight > scroller.scrollTop + height) {
+        scroller.scrollTop = Math.max(0, top - height / 2);
+      }
+      rows.render(true);
+    },
+  };
+  scroller.addEventListener("scroll", () => {
+    if (rows.frame) return;
+    rows.frame = requestAnimationFrame(() => {
+      rows.frame = 0;
+      rows.render(false);
+    });
+  });
+  return rows;
+}
+
 // ---- Showing bytes ----------------------------------------------------------------------------
 
 const ControlNames = { 0x09: "TAB", 0x0d: "CR", 0x0a: "LF", 0x00: "NUL", 0x1a: "1A" };

@@ -113,63 +113,25 @@ function makeCards(page) {
       card.classList.add("editing");
       host.append(card);
     }
-    const scroller = element("div", "file-rows");
-    scroller.setAttribute("role", "list");
-    scroller.setAttribute("aria-label", "input files");
-    const inner = element("div", "rows");
-    inner.style.height = `${inputs.length * FileRowHeight}px`;
-    scroller.append(inner);
-    host.append(scroller);
-    list.rows = { scroller, inner, range: [0, 0], frame: 0 };
-    scroller.addEventListener("scroll", () => {
-      if (list.rows.frame) return;
-      list.rows.frame = requestAnimationFrame(() => {
-        list.rows.frame = 0;
-        renderRows(false);
-      });
-    });
+    list.rows = rowsInSight({ className: "file-rows", label: "input files", count: () => inputs.length,
+      rowHeight: FileRowHeight, boxHeight: FileRowsHeight, row: (i, top) => fileRow(inputs[i], i, top) });
+    host.append(list.rows.scroller);
     numberCards(0);
     renderRows(true);
   }
 
-  // The virtual list's rows in sight, with a screen of margin on either side.
-  function renderRows(force) {
-    const rows = list.rows;
-    if (!rows) return;
-    const height = rows.scroller.clientHeight || FileRowsHeight;
-    const screen = Math.ceil(height / FileRowHeight);
-    const first = Math.floor(rows.scroller.scrollTop / FileRowHeight);
-    const [from, to] = rows.range;
-    if (!force && first >= from && first + screen <= to) return;
-    const start = Math.max(0, first - screen);
-    const end = Math.min(inputs.length, first + 2 * screen);
-    rows.range = [start, end];
-    const frag = document.createDocumentFragment();
-    for (let i = start; i < end; i++) frag.append(fileRow(inputs[i], i));
-    rows.inner.textContent = "";
-    rows.inner.append(frag);
-  }
-
-  function revealRow(index) {
-    const rows = list.rows;
-    if (!rows) return;
-    const height = rows.scroller.clientHeight || FileRowsHeight;
-    const top = index * FileRowHeight;
-    if (top < rows.scroller.scrollTop || top + FileRowHeight > rows.scroller.scrollTop + height) {
-      rows.scroller.scrollTop = Math.max(0, top - height / 2);
-    }
-    renderRows(true);
-  }
+  const renderRows = (force) => list.rows && list.rows.render(force);
+  const revealRow = (index) => list.rows && list.rows.reveal(index);
 
   // One row of the virtual list: the file's number, name, size, Edit and Remove.
-  function fileRow(file, index) {
+  function fileRow(file, index, top) {
     const n = index + 1;
     const row = element("div", "file-row");
     row.dataset.id = String(file.id);
     row.setAttribute("role", "listitem");
     row.setAttribute("aria-setsize", String(inputs.length));
     row.setAttribute("aria-posinset", String(n));
-    row.style.top = `${index * FileRowHeight}px`;
+    row.style.top = `${top}px`;
     if (file === list.editing) row.classList.add("editing");
     const name = element("input", "file-name");
     name.type = "text";

@@ -169,8 +169,11 @@ function makeResult(page) {
     else note("not written to the output");
   }
 
-  // Past this many output files the result shows one file's card at a time, chosen from a list.
+  // Past this many output files the result shows one file's card at a time, chosen from a list of
+  // rows of this height, in a box about this high.
   const OutputCardsUpTo = 100;
+  const OutputRowHeight = 40;
+  const OutputRowsHeight = 400;
 
   // An output file's card: its name, size and Download, and its first ShownBytes bytes.
   function outputCard(name, bytes, wasInput) {
@@ -215,21 +218,34 @@ function makeResult(page) {
     if (written.length <= OutputCardsUpTo) {
       for (const file of written) outputs.append(card(file));
     } else {
-      // Thousands of cards would take the page seconds to lay out: one card at a time, chosen by name.
-      const chooser = element("div", "output-chooser");
-      const select = element("select");
-      select.id = "output-choice";
-      written.forEach(([name], k) => select.append(new Option(textOf(name), String(k))));
-      const label = element("label", "", "Output file ");
-      label.htmlFor = select.id;
-      chooser.append(label, select, element("span", "hint", ` one of ${plural(written.length, "output file")}; Download all gives them all`));
+      // Thousands of cards would take the page seconds to lay out: a list of rows in sight instead,
+      // and the card of the file chosen in it.
       let current = card(written[0]);
-      select.addEventListener("change", () => {
-        const next = card(written[Number(select.value)]);
+      let chosen = 0;
+      const choose = (k) => {
+        const next = card(written[k]);
         current.replaceWith(next);
         current = next;
-      });
-      outputs.append(chooser, current);
+        chosen = k;
+        list.render(true);
+      };
+      const list = rowsInSight({ className: "output-rows", label: "output files", count: () => written.length,
+        rowHeight: OutputRowHeight, boxHeight: OutputRowsHeight, row: (k, top) => {
+          const [name, bytes] = written[k];
+          const row = element("div", `output-row${k === chosen ? " chosen" : ""}`);
+          row.setAttribute("role", "listitem");
+          row.setAttribute("aria-setsize", String(written.length));
+          row.setAttribute("aria-posinset", String(k + 1));
+          row.style.top = `${top}px`;
+          const show = button("Show", "small", () => choose(k));
+          show.setAttribute("aria-label", `Show ${textOf(name)}`);
+          row.append(element("span", "num", String(k + 1)), element("span", "output-name", textOf(name)),
+            element("span", "hint", plural(bytes.length, "byte")), show, downloadLink(name, bytes));
+          return row;
+        } });
+      outputs.append(element("p", "hint output-count", `${plural(written.length, "output file")}. Only the rows in sight ` +
+        "are in the page; Show puts a file's card here, Download all gives them all."), current, list.scroller);
+      list.render(true);
     }
     shown.written = written;
     $("download-all").hidden = written.length === 0;
