@@ -7,7 +7,9 @@
 //              (held as bytes) and run with the Run button: the core's own time in the worker, Run
 //              click -> result and line view painted, the longest main-thread task from the click until
 //              the work is saved (long tasks are 50 ms or more), the page's element count
-//   files      2,000 small files picked at once with Open files…: pick -> the list shows them all
+//   files      2,000 small files picked at once with Open files…: pick -> the list shows them all;
+//              then 10,000: listed, a run naming as many of them as a command line holds, and the
+//              list scrolled through, each with its longest main-thread task
 //   memory     20 runs of 20 MB in a row: the browser's and the renderer's resident memory after the
 //              first run and after the last
 //   core       the core's time in the page (the median of those 20 runs) against the native program's
@@ -32,6 +34,7 @@ const program = option("--program");
 // KOND_BENCH_SIZES=50,200 measures those sizes alone (the other figures still follow).
 const sizes = process.env.KOND_BENCH_SIZES ? process.env.KOND_BENCH_SIZES.split(",").map(Number) : [1, 5, 20, 50, 200];
 const FileCount = 2000;
+const ManyFiles = 10000;
 const Runs = 20;
 const commandLine = "-D NAME7 big.src";
 
@@ -190,26 +193,53 @@ async function main() {
     figures.core = median(cores);
     figures.native = median(natives);
 
-    // 2,000 files picked at once.
+    // Files picked at once with Open files…: pick -> the list shows them all.
+    const pickFiles = async (count, contentOf) => {
+      const many = fs.mkdtempSync(path.join(work, "many-"));
+      const picked = Array.from({ length: count }, (_, k) => {
+        const file = path.join(many, `f${String(k + 1).padStart(5, "0")}.src`);
+        fs.writeFileSync(file, contentOf(k));
+        return file;
+      });
+      await page.evaluate(() => window.kond.load({ files: { "": "" } }));
+      const choosing = page.waitForFileChooser();
+      await page.click("#open-files");
+      const chooser = await choosing;
+      const pickedAt = await page.evaluate(() => performance.now());
+      await chooser.accept(picked);
+      const listed = await page.waitForFunction((n) => {
+        const row = document.querySelector(".file-row");
+        return row && row.getAttribute("aria-setsize") === String(n) ? performance.now() : 0;
+      }, { timeout: 900000, polling: "raf" }, count);
+      return { ms: (await listed.jsonValue()) - pickedAt, longest: await longestSince(pickedAt) };
+    };
     console.error(`bench-web: ${FileCount} files`);
-    const many = path.join(work, "many");
-    fs.mkdirSync(many);
-    const picked = Array.from({ length: FileCount }, (_, k) => {
-      const file = path.join(many, `f${String(k + 1).padStart(5, "0")}.src`);
-      fs.writeFileSync(file, `#define N${k} ${k}\nline N${k}\n`);
-      return file;
+    figures.files = await pickFiles(FileCount, (k) => `#define N${k} ${k}\nline N${k}\n`);
+
+    // Many more files: listed, then a run naming as many of them as the command line holds, and the
+    // list scrolled from top to bottom; the page stays usable.
+    console.error(`bench-web: ${ManyFiles} files`);
+    figures.many = await pickFiles(ManyFiles, (k) => (k < 100 ? `#define N${k} ${k}\nline N${k}\n` : `#ifdef N${k % 150}\nline N${k % 100}\n#endif\n`));
+    const named = await page.evaluate(async () => {
+      // The module's own room for a command line, as any result tells it.
+      const { limits } = await window.kond.run({ args: [], files: {} });
+      const names = [];
+      for (let k = 1; (names.join(" ").length + 12) < limits.commandRoom; k++) names.push(`f${String(k).padStart(5, "0")}.src`);
+      const args = document.getElementById("args");
+      args.value = names.join(" ");
+      args.dispatchEvent(new Event("input", { bubbles: true }));
+      return names.length;
     });
-    await page.evaluate(() => window.kond.load({ files: { "": "" } }));
-    const choosing = page.waitForFileChooser();
-    await page.click("#open-files");
-    const chooser = await choosing;
-    const pickedAt = await page.evaluate(() => performance.now());
-    await chooser.accept(picked);
-    const listed = await page.waitForFunction((n) => {
-      const row = document.querySelector(".file-row");
-      return row && row.getAttribute("aria-setsize") === String(n) ? performance.now() : 0;
-    }, { timeout: 900000, polling: "raf" }, FileCount);
-    figures.files = { ms: (await listed.jsonValue()) - pickedAt, longest: await longestSince(pickedAt) };
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    const run = await runOnce();
+    figures.many.named = named;
+    figures.many.run = { ms: run.shownMs, longest: await longestSince(run.clickedAt), status: run.status };
+    const scrolledAt = await page.evaluate(() => performance.now());
+    for (let k = 0; k <= 20; k++) {
+      await page.$eval(".file-rows", (list, at) => { list.scrollTop = (list.scrollHeight - list.clientHeight) * at; }, k / 20);
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    figures.many.scroll = await longestSince(scrolledAt);
   } finally {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
@@ -243,6 +273,10 @@ async function main() {
   line("DOM nodes after a run (most)", Math.max(...rows.map((r) => r.nodes)).toLocaleString("en"), "< 5,000", rows.every((r) => r.nodes < 5000));
   line(`${FileCount.toLocaleString("en")} files picked -> listed`, ms(figures.files.ms), "< 2,000 ms", figures.files.ms < 2000);
   line(`  longest task meanwhile`, ms(figures.files.longest), "(seen)", true);
+  line(`${ManyFiles.toLocaleString("en")} files picked -> listed`, ms(figures.many.ms), "(seen)", true);
+  line(`  a run naming ${figures.many.named.toLocaleString("en")} of them: click -> shown`, ms(figures.many.run.ms), "(seen)", true);
+  line(`  longest task in that run / scrolling the list`, `${ms(figures.many.run.longest)} / ${ms(figures.many.scroll)}`, "<= 200 ms",
+    figures.many.run.longest <= 200 && figures.many.scroll <= 200);
   line(`browser + renderer after run 1 -> run ${Runs} of 20 MB`, `${Math.round(figures.memory.first)} -> ${Math.round(figures.memory.last)} MB`,
     "flat (+10 %)", figures.memory.last <= figures.memory.first * 1.1);
   line("core in the page / native (medians of 20, interleaved)", `${ms(figures.core)} / ${ms(figures.native)}`, "", true);
