@@ -27,8 +27,8 @@
 (function (global) {
   "use strict";
 
-  const StandardInput = 0;
-  const StandardOutput = 1;
+  // The handles this host gives the files the module opens begin past the standard ones (which the
+  // module names: vocabulary.handles), at 5 as on DOS.
   const FirstFileHandle = 5;
   const ProgramName = "KOND";
 
@@ -142,7 +142,8 @@
   // The module's vocabulary: the names of the numbers it reports, in their order, and its limits.
   //   names: {events, ends, notes} (arrays of names by number); limits: {defines, name, value, line,
   //   fileName, extension, dosTail, commandRoom, ...}; failures: {name: number}; commands: the kinds of
-  //   command line the module takes ({split, windowsText, dosTail}: number).
+  //   command line the module takes ({split, windowsText, dosTail}: number); handles: its standard
+  //   handles ({standardInput, standardOutput}: number).
   function vocabularyOf(module) {
     const groups = {};
     const word = (group, name, value) => {
@@ -164,7 +165,7 @@
       };
       const table = (group) => Object.fromEntries(groups[group] || []);
       return { names: { events: list("event"), ends: list("end"), notes: list("note") }, limits: table("limit"),
-        failures: table("failure"), commands: table("command") };
+        failures: table("failure"), commands: table("command"), handles: table("handle") };
     });
   }
 
@@ -522,6 +523,8 @@
     let stdinAt = 0;
     const stdout = new Growing();
     const handles = new Map();
+    const { standardInput: StandardInput, standardOutput: StandardOutput } = vocabulary.handles;
+    if (Math.max(StandardInput, StandardOutput) >= FirstFileHandle) throw new Error("the module's standard handles are where this host puts files");
     let nextHandle = FirstFileHandle;
     // The lines' texts take about the bytes of the inputs (their line ends left out, the texts after
     // substitution added): room for a quarter more than the folder and standard input hold.

@@ -166,6 +166,8 @@ void kond_vocabulary() {
   Words("event", EventNames);
   Words("end", RunEndNames);
   Words("note", LineNoteNames);
+  Word("handle", "standardInput", static_cast<int32_t>(platform::StandardInputHandle()));
+  Word("handle", "standardOutput", static_cast<int32_t>(platform::StandardOutputHandle()));
   Word("command", "split", platform::CommandLine::Split);
   Word("command", "windowsText", platform::CommandLine::WindowsText);
   Word("command", "dosTail", platform::CommandLine::DosTail);
