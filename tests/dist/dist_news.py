@@ -6,8 +6,8 @@
     dist_news.py --dist DIR --native PROGRAM --version X.Y.Z --work DIR
 
 NEWS's newest entry names the project's version; the source release's debian/changelog and RPM spec,
-the changelog in this machine's Debian package and the FreeDOS package's LSM give the same version
-and day, and both changelogs the same items. packaging/news, which makes them, refuses a NEWS whose
+the changelogs in this machine's Debian package and in the language server's, and the FreeDOS
+package's LSM give the same version and day, and the changelogs the same items. packaging/news, which makes them, refuses a NEWS whose
 newest entry is another version than the project's, and a line that is neither heading nor item.
 Prints what is wrong; exit status 1 when anything is.
 """
@@ -116,6 +116,7 @@ def check(opts) -> None:
     arch = tool("dpkg", "--print-architecture").strip()
     paths = {"source": os.path.join(opts.dist, f"{name}.tar.gz"),
              "deb": os.path.join(opts.dist, f"kond_{opts.version}_{arch}.deb"),
+             "lsp": os.path.join(opts.dist, f"kond-lsp_{opts.version}_all.deb"),
              "dos": os.path.join(opts.dist, "KOND.ZIP")}
     for path in paths.values():
         if not os.path.isfile(path):
@@ -134,6 +135,10 @@ def check(opts) -> None:
     tool("dpkg-deb", "--extract", paths["deb"], unpacked)
     with gzip.open(os.path.join(unpacked, "usr/share/doc/kond/changelog.gz")) as f:
         told["the package's changelog.gz"] = debian_entry(f.read(), opts.work)
+    lsp = os.path.join(opts.work, "lsp-deb")
+    tool("dpkg-deb", "--extract", paths["lsp"], lsp)
+    with gzip.open(os.path.join(lsp, "usr/share/doc/kond-lsp/changelog.gz")) as f:
+        told["the language server package's changelog.gz"] = debian_entry(f.read(), opts.work)
     spec_version, release, spec_day, spec_items = rpm_entry(spec)
     if spec_version != version:
         fail(f"the RPM spec's Version is {spec_version!r}, NEWS's {version}")
