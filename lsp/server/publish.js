@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: MIT
 //
 // What the editor is sent after an analysis: each open file's diagnostics (left-out regions, warnings,
-// the error where a run ended early) and, to clients that asked for them, its inactive regions.
+// the error where a run ended early) and, to clients that asked for them, its inactive regions. Only
+// the files whose run, text or error changed are sent again.
 "use strict";
 
 const { diagnosticsOf, inactiveRegionsOf, linesRange, Severity } = require("./facts");
@@ -11,7 +12,9 @@ const { shown } = require("./text");
 
 // Why a run ended early, by the core's name for its end.
 const endReasons = {
-  "usage": () => "KOND shows its usage line",
+  // An -E value that is too long, at its argument (the other usage end, after arguments that name no
+  // file, is no error: every open file is then analysed alone).
+  "usage": (end, limits) => `an extension holds at most ${limits.extension} characters, so KOND shows its usage line and ends`,
   "input-name-refused": () => "the input file cannot be opened, and the prompt for another name gets no answer",
   "output-name-refused": () => "the output file cannot be created, and the prompt for another name gets no answer",
   "too-many-defines": (end, limits) => `a definition beyond the ${limits.defines} the table holds`,
@@ -19,47 +22,74 @@ const endReasons = {
   "failure": (end) => `input or output failure ${end.failure}`,
 };
 
-// The error where the run ended early (the core's end event), with KOND's own message: on the line
-// it ended in, or, when it ended at an argument, on the first line of each file of the run.
-function endOf(run, file, lineLength) {
+// How a run ended early: {message, input?, line?} (input: the input it ended in, line: 0-based; else
+// it ended at an argument or before the run began), or null when it ended normally.
+function endOf(run) {
   const result = run.result;
-  const at = (line, message) => [{ range: linesRange(line, line, lineLength), severity: Severity.Error, source: "kond", message }];
-  if (result.refused) return at(0, `The run cannot start: ${result.refused}`);
+  if (result.refused) return { message: `The run cannot start: ${result.refused}` };
   const end = result.end;
-  if (!end) return result.error ? at(0, `The run stopped: ${result.error}`) : [];
-  if (end.kind === "normal") return [];
-  const said = shown(result.stdout).replace(/(\\x0D)?\\x0A/g, " ").trim();
+  if (!end) return result.error ? { message: `The run stopped: ${result.error}` } : null;
+  if (end.kind === "normal") return null;
+  if (end.kind === "usage" && end.argument === undefined) return null;  // no file named: a normal start
+  const said = end.kind === "usage" ? "" : shown(result.stdout).replace(/(\\x0D)?\\x0A/g, " ").trim();
   const why = endReasons[end.kind] ? endReasons[end.kind](end, result.limits || {}) : end.kind;
   const message = said ? `${why}: ${said}` : why;
-  if (end.input !== undefined) {
-    const input = result.inputs[end.input];
-    return input.path === file ? at(Math.max(0, end.number - 1), message) : [];
-  }
+  if (end.input !== undefined) return { message, input: end.input, line: Math.max(0, end.number - 1) };
   const argument = end.argument !== undefined && result.args ? ` at argument ${end.argument} (${shown(Buffer.from(result.args[end.argument - 1] || "", "latin1"))})` : "";
-  return at(0, `The run ends${argument}: ${message}`);
+  return { message: `The run ends${argument}: ${message}`, argument: end.argument };
+}
+
+// Where each error of an analysis is said, once: {path -> {line, message}}. The arguments' run's end
+// on the line it ended in, or, ended at an argument, on the first open file it read (else the first
+// open file); a file analysed alone, its own end only (in its lines, or at its own argument).
+function errorsOf(state, open) {
+  const out = new Map();
+  const main = state.main;
+  const mainEnd = main && endOf(main);
+  if (mainEnd) {
+    if (mainEnd.input !== undefined) {
+      out.set(main.result.inputs[mainEnd.input].path, mainEnd);
+    } else {
+      const place = open.find(({ file }) => main.result.reads && main.result.reads.has(file)) || open[0];
+      if (place) out.set(place.file, { line: 0, message: mainEnd.message });
+    }
+  }
+  for (const { file } of open) {
+    const run = state.runs.get(file);
+    if (!run || run === main) continue;
+    const end = endOf(run);
+    if (!end) continue;
+    const own = end.input !== undefined ? run.result.inputs[end.input].path === file
+      : end.argument === run.result.aloneArgument || (end.argument === undefined && !run.result.refused);
+    if (own && !out.has(file)) out.set(file, end);
+  }
+  return out;
 }
 
 class Publisher {
   constructor(connection) {
     this.connection = connection;
     this.inactiveRegions = false;  // the client greys inactive regions itself
-    this.published = new Set();    // the URIs that hold diagnostics from us
+    this.sent = new Map();         // uri -> {run, version, error}: what was last sent for an open file
   }
 
-  // Sends what an analysis (state: {runs, main}) shows in each open file of the workspace.
+  // Sends what an analysis (state: {runs, main}) shows in each open file of the workspace whose run,
+  // text or error changed since it was last sent.
   publish(state, workspace, settings) {
-    const now = new Set();
-    for (const { doc, file } of workspace.open()) {
-      const lineLength = lineLengthIn(doc);
+    const open = workspace.open();
+    const errors = errorsOf(state, open);
+    const now = new Map();
+    for (const { doc, file } of open) {
       const run = state.runs.get(file);
+      const error = errors.get(file);
+      const key = { run, version: doc.version, error: error ? `${error.line}:${error.message}` : "" };
+      now.set(doc.uri, key);
+      const last = this.sent.get(doc.uri);
+      if (last && last.run === key.run && last.version === key.version && last.error === key.error) continue;
+      const lineLength = lineLengthIn(doc);
       const diagnostics = run ? diagnosticsOf(run, file, lineLength, settings) : [];
-      if (run) diagnostics.push(...endOf(run, file, lineLength));
-      // A file outside the run of the arguments still hears when that run ends early.
-      if (run && run !== state.main && state.main) {
-        const own = new Set(diagnostics.map((d) => d.message));
-        for (const d of endOf(state.main, file, lineLength)) {
-          if (!own.has(d.message)) diagnostics.push({ ...d, message: `kond.arguments: ${d.message}` });
-        }
+      if (error) {
+        diagnostics.push({ range: linesRange(error.line, error.line, lineLength), severity: Severity.Error, source: "kond", message: error.message });
       }
       this.connection.sendDiagnostics({ uri: doc.uri, version: doc.version, diagnostics });
       if (this.inactiveRegions) {
@@ -68,10 +98,9 @@ class Publisher {
           regions: run && settings.fadeLeftOut ? inactiveRegionsOf(run, file, lineLength) : [],
         });
       }
-      now.add(doc.uri);
     }
-    for (const uri of this.published) if (!now.has(uri)) this.connection.sendDiagnostics({ uri, diagnostics: [] });
-    this.published = now;
+    for (const uri of this.sent.keys()) if (!now.has(uri)) this.connection.sendDiagnostics({ uri, diagnostics: [] });
+    this.sent = now;
   }
 }
 

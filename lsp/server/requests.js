@@ -75,7 +75,7 @@ function output(run, file) {
   const bytes = name !== null && name !== undefined ? run.result.files[name] : undefined;
   if (!bytes) return { output: null, text: "", base64: "" };
   const buffer = Buffer.from(bytes.buffer, bytes.byteOffset, bytes.length);
-  return { output: shown(Buffer.from(name, "latin1")), text: buffer.toString("utf8"), base64: buffer.toString("base64") };
+  return { output: shown(Buffer.from(input.shownOutput || name, "latin1")), text: buffer.toString("utf8"), base64: buffer.toString("base64") };
 }
 
 // The URI a kond.showOutput call names: a string, or an object with uri or external (as editors hand

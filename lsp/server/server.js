@@ -30,6 +30,19 @@ const capabilities = {
   executeCommandProvider: { commands: ["kond.showOutput"] },
 };
 
+// The kind of hover text a client reads: the first of markdown and plain text it names (markdown
+// when it names neither).
+function hoverKindFor(hover) {
+  const formats = hover && Array.isArray(hover.contentFormat) ? hover.contentFormat : [];
+  return formats.find((f) => f === "markdown" || f === "plaintext") || "markdown";
+}
+// A hover in that kind: plain text loses the markdown's marks.
+function inKind(hover, kind) {
+  if (!hover || kind === "markdown") return hover;
+  const value = hover.contents.value.replace(/\*\*/g, "").replace(/`/g, "");
+  return { ...hover, contents: { kind: "plaintext", value } };
+}
+
 // host: {kond: KondHost instance, KondHost}; connection: an lsp connection. Returns the session's
 // parts beside the connection, for a caller that adds handlers of its own.
 function startServer(host, connection) {
@@ -40,29 +53,45 @@ function startServer(host, connection) {
   const analysis = new Analysis(host, workspace, settings,
     (state) => publisher.publish(state, workspace, settings.value),
     (e) => connection.console.error(`kond-lsp: ${e && e.stack ? e.stack : e}`));
-  const schedule = () => analysis.schedule();
+  const changedDocument = (e) => analysis.changed(workspace.pathOf(e.document.uri));
+  let hoverKind = "markdown";
+  let watchFiles = false;
 
   connection.onInitialize((params) => {
     const caps = params.capabilities || {};
+    const text = caps.textDocument || {};
     workspace.initialize(params);
     settings.initialize(params, !!(caps.workspace && caps.workspace.configuration));
-    publisher.inactiveRegions = !!(caps.textDocument && caps.textDocument.inactiveRegionsCapabilities
-      && caps.textDocument.inactiveRegionsCapabilities.inactiveRegions);
+    publisher.inactiveRegions = !!(text.inactiveRegionsCapabilities && text.inactiveRegionsCapabilities.inactiveRegions);
+    hoverKind = hoverKindFor(text.hover);
+    watchFiles = !!(caps.workspace && caps.workspace.didChangeWatchedFiles && caps.workspace.didChangeWatchedFiles.dynamicRegistration);
     return { capabilities, serverInfo: { name: "kond-lsp" } };
   });
   connection.onInitialized(async () => {
+    // A file changed on disk (a checkout, another program) can change any run that reads it.
+    if (watchFiles) {
+      connection.client.register(lsp.DidChangeWatchedFilesNotification.type, { watchers: [{ globPattern: "**/*" }] })
+        .catch(() => {});  // a client that refuses: no watching
+    }
     await settings.fetch();
-    schedule();
+    analysis.changedAll();
   });
   connection.onDidChangeConfiguration(async (change) => {
     await settings.changed(change);
-    schedule();
+    analysis.changedAll();
   });
-  documents.onDidOpen(schedule);
-  documents.onDidChangeContent(schedule);
-  documents.onDidSave(schedule);
-  documents.onDidClose(schedule);
-  connection.onDidChangeWatchedFiles(schedule);
+  documents.onDidOpen(changedDocument);
+  documents.onDidChangeContent(changedDocument);
+  documents.onDidSave(changedDocument);
+  documents.onDidClose((e) => {
+    workspace.closed(e.document.uri);
+    changedDocument(e);
+  });
+  connection.onDidChangeWatchedFiles((params) => {
+    for (const change of (params && Array.isArray(params.changes) ? params.changes : [])) {
+      analysis.changed(workspace.pathOf(change && change.uri));
+    }
+  });
 
   // Each request about a document: the run that shows it, then the answer from requests.js.
   const about = (uriOf, answer) => async (params) => {
@@ -70,7 +99,7 @@ function startServer(host, connection) {
     return answer(run, file, params);
   };
   const documentUri = (params) => params.textDocument && params.textDocument.uri;
-  connection.onHover(about(documentUri, (run, file, params) => hoverAt(run, file, params.position)));
+  connection.onHover(about(documentUri, (run, file, params) => inKind(hoverAt(run, file, params.position), hoverKind)));
   connection.onDefinition(about(documentUri, (run, file, params) => requests.definition(run, file, params, workspace)));
   connection.onReferences(about(documentUri, (run, file, params) => requests.references(run, file, params, workspace)));
   connection.onDocumentSymbol(about(documentUri, (run, file) => requests.symbols(run, file, workspace)));
