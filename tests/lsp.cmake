@@ -21,12 +21,16 @@ add_test(NAME lsp_protocol
 add_test(NAME lsp_outputs
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/outputs_test.py --native $<TARGET_FILE:kond>
           --server ${KOND_LSP} ${KOND_CASES})
+# The server over every Pascal file of a real tree (Debian's fpc-source), with no settings.
+add_test(NAME lsp_tree
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/tree_test.py --native $<TARGET_FILE:kond>
+          --server ${KOND_LSP})
 foreach(editor IN ITEMS nvim emacs)
   add_test(NAME lsp_${editor}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/editor_test.py ${editor} --server ${KOND_LSP}
             --example ${CMAKE_SOURCE_DIR}/examples/report.src)
 endforeach()
-set_tests_properties(lsp_protocol lsp_outputs lsp_nvim lsp_emacs PROPERTIES LABELS lsp TIMEOUT 300)
+set_tests_properties(lsp_protocol lsp_outputs lsp_tree lsp_nvim lsp_emacs PROPERTIES LABELS lsp TIMEOUT 300)
 add_test(NAME dist_lsp
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/package_check.py --dist ${KOND_DIST_DIR}
           --version ${PROJECT_VERSION} --example ${CMAKE_SOURCE_DIR}/examples/report.src)
