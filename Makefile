@@ -130,7 +130,7 @@ bench-web: web
 	$(CMAKE) --build build/native --target kond -j $(JOBS) >/dev/null
 	node bench/web.js --page build/web/index.html --program build/native/kond
 
-# The language server's budget in one run: change -> published diagnostics on 100 kB, 1 MB and 5 MB
+# The language server's budget in one run: change -> published diagnostics on 100 kB, 1 MB, 5 MB and 20 MB
 # inputs, the core's time and the native program's on the same input, memory over 100 edits. Not part
 # of the tests.
 bench-lsp: lsp

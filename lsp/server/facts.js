@@ -35,6 +35,9 @@ const Titles = {
   "left-out": "left out",
 };
 
+// The keyword of an "#endif" line.
+const Endif = "#endif";
+
 const Severity = { Error: 1, Warning: 2, Information: 3, Hint: 4 };
 const Unnecessary = 1;
 
@@ -49,10 +52,18 @@ class RunFacts {
     const n = records ? records.count : 0;
     const events = result.names ? result.names.events : [];
     const code = (name) => events.indexOf(name);
-    const opens = new Set([...OpenNames].map(code));
-    const closes = new Set([...CloseNames].map(code));
+    // What each outcome does, by the core's number for it: opens or closes a conditional, or is an
+    // "#endif" line that drops what follows its keyword on the line.
+    const Opens = 1;
+    const Closes = 2;
+    const DropsRest = 4;
+    const does = new Uint8Array(Math.max(1, events.length));
+    for (const name of OpenNames) if (code(name) >= 0) does[code(name)] |= Opens;
+    for (const name of CloseNames) if (code(name) >= 0) does[code(name)] |= Closes;
+    for (const name of ["endif-ends-region", "endif-active"]) if (code(name) >= 0) does[code(name)] |= DropsRest;
     const [leavesOut, endsRegion, substituted, define] =
       ["conditional-leaves-out", "endif-ends-region", "substituted", "define"].map(code);
+    const cuts = records && records.cut.size > 0;
     this.regions = [];        // left-out pieces, per input: {input, first, last, by}
     this.folds = [];          // conditionals opened and closed in one input: {input, open, close}
     this.notes = [];          // warnings: {record, message, start?, end?} (start, end: byte offsets)
@@ -81,14 +92,18 @@ class RunFacts {
         endPiece(i - 1);
         region = null;
       }
-      if (opens.has(kind)) this.stack.push(i);
-      if (closes.has(kind) && this.stack.length) {
+      const what = does[kind];
+      if (what & Opens) this.stack.push(i);
+      if (what & Closes && this.stack.length) {
         const open = this.stack.pop();
         if (open >= result.inputs[input].first) this.folds.push({ input, open, close: i });
       }
-      const note = notes[records.note[i]];
-      if (NoteMessages[note]) this.notes.push({ record: i, message: NoteMessages[note] });
-      if (records.cut.has(i)) {
+      if (what & DropsRest) this.endifRest(i);
+      if (records.note[i] !== 0) {
+        const note = notes[records.note[i]];
+        if (NoteMessages[note]) this.notes.push({ record: i, message: NoteMessages[note] });
+      }
+      if (cuts && records.cut.has(i)) {
         this.notes.push({ record: i, message: `This line is ${records.cut.get(i)} bytes long: KOND reads its first ${this.limit("line")} bytes and drops the rest.` });
       }
       if (kind === substituted) this.substitution(i);
@@ -104,6 +119,17 @@ class RunFacts {
     }
     if (input >= 0) this.closeInput(input, endPiece, inputEnd);
     this.definitionNotes();
+  }
+
+  // An "#endif" line with more than blanks after its keyword: the whole line is dropped, the rest
+  // (often what closes a comment, "#endif }") with it.
+  endifRest(i) {
+    const text = this.text(i);
+    if (text.length <= Endif.length) return;
+    const rest = text.subarray(Endif.length);
+    if (rest.every((b) => b === 0x20 || b === 0x09)) return;
+    this.notes.push({ record: i, start: Endif.length, end: text.length,
+      message: `The whole #endif line is dropped: "${shown(rest)}" after #endif is not written either.` });
   }
 
   limit(name) {

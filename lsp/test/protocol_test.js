@@ -135,6 +135,13 @@ const diagnosticCases = [
       assert.deepEqual(w.map((d) => [d.range.start.line, d.range.start.character, d.range.end.character]), [[2, 5, 6]]);
       assert.equal(w[0].message, "B (entry 2) is left unreplaced: KOND replaces one name per line, and A was replaced first.");
     } },
+  { name: "an #endif line with more text: the whole line is dropped, and said so",
+    files: { "a.src": lines("{ a comment", "#ifdef U", "x", "#endif}", "#ifdef V", "#endif \t", "#ifndef W", "#endif extra") }, args: "a.src",
+    expect: (ds) => {
+      const w = ds.filter((d) => d.severity === Warning);
+      assert.deepEqual(w.map((d) => [d.range.start.line, d.range.start.character, d.range.end.character]), [[3, 6, 7], [7, 6, 12]]);
+      assert.equal(w[0].message, 'The whole #endif line is dropped: "}" after #endif is not written either.');
+    } },
   { name: "text lines that look like directives but are not",
     files: { "a.src": lines("#ifdef", "#IFDEF X", " #ifdef X", "#ifdef\tX", "#define X", "#ifdef X", "#endif") }, args: "a.src",
     expect: (ds) => assert.deepEqual(warnings(ds).map((w) => w[0]), [0, 1, 2, 3]) },
