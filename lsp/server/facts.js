@@ -40,6 +40,7 @@ const Endif = "#endif";
 
 const Severity = { Error: 1, Warning: 2, Information: 3, Hint: 4 };
 const Unnecessary = 1;
+const UnnecessaryTags = Object.freeze([Unnecessary]);  // one array for every faded diagnostic
 
 // The facts of a whole run: which record begins and ends what, across its files.
 class RunFacts {
@@ -65,42 +66,48 @@ class RunFacts {
       ["conditional-leaves-out", "endif-ends-region", "substituted", "define"].map(code);
     const cuts = records && records.cut.size > 0;
     this.regions = [];        // left-out pieces, per input: {input, first, last, by}
-    this.folds = [];          // conditionals opened and closed in one input: {input, open, close}
+    this.folds = [];          // conditionals opened and closed in one input: input, open, close, ... (flat)
     this.notes = [];          // warnings: {record, message, start?, end?} (start, end: byte offsets)
     this.references = new Map();  // entry -> records it replaced a name in
     this.definedAt = new Map();   // entry -> the record of its "#define " line
     this.definitions = result.defines || [];  // the core's definition events, in entry order
     this.stack = [];
-    let region = null;
+    let regionFirst = -1;     // the left-out region under way: its first record (-1: none), and its cause
+    let regionBy = -1;
     let input = -1;
     let inputEnd = 0;
     const endPiece = (last) => {
-      if (region && last >= region.first) this.regions.push({ input, first: region.first, last, by: region.by });
+      if (regionFirst >= 0 && last >= regionFirst) this.regions.push({ input, first: regionFirst, last, by: regionBy });
     };
     const notes = result.names ? result.names.notes : [];
+    const outcomes = n ? records.outcome : null;
+    const noted = n ? records.note : null;
     for (let i = 0; i < n; i++) {
       while (i >= inputEnd) {
         if (input >= 0) this.closeInput(input, endPiece, inputEnd);
         input += 1;
         const at = result.inputs[input];
         inputEnd = at.first + at.lines;
-        if (region) region.first = at.first;
+        if (regionFirst >= 0) regionFirst = at.first;
       }
-      const kind = records.outcome[i];
-      if (kind === leavesOut) region = { first: i + 1, by: i };
-      if (kind === endsRegion && region) {
+      const kind = outcomes[i];
+      if (kind === leavesOut) {
+        regionFirst = i + 1;
+        regionBy = i;
+      }
+      if (kind === endsRegion && regionFirst >= 0) {
         endPiece(i - 1);
-        region = null;
+        regionFirst = -1;
       }
       const what = does[kind];
       if (what & Opens) this.stack.push(i);
       if (what & Closes && this.stack.length) {
         const open = this.stack.pop();
-        if (open >= result.inputs[input].first) this.folds.push({ input, open, close: i });
+        if (open >= result.inputs[input].first) this.folds.push(input, open, i);
       }
       if (what & DropsRest) this.endifRest(i);
-      if (records.note[i] !== 0) {
-        const note = notes[records.note[i]];
+      if (noted[i] !== 0) {
+        const note = notes[noted[i]];
         if (NoteMessages[note]) this.notes.push({ record: i, message: NoteMessages[note] });
       }
       if (cuts && records.cut.has(i)) {
@@ -140,23 +147,24 @@ class RunFacts {
   substitution(i) {
     const records = this.result.records;
     const entry = records.entry[i];
-    if (!this.references.has(entry)) this.references.set(entry, []);
-    this.references.get(entry).push(i);
+    const refs = this.references.get(entry);
+    if (refs) refs.push(i);
+    else this.references.set(entry, [i]);
     const span = this.replaced(i);
     const text = this.text(i);
-    const name = shown(text.subarray(span.start, span.end));
+    const name = () => shown(text.subarray(span.start, span.end));
     // A neighbour that many languages take for part of a name ("_", or a byte of a non-ASCII letter).
     const joins = (b) => b === 0x5f || b >= 0x80;
     if ((span.start > 0 && joins(text[span.start - 1])) || (span.end < text.length && joins(text[span.end]))) {
       this.notes.push({ record: i, start: span.start, end: span.end,
-        message: `${name} is replaced inside a longer identifier: "_" and bytes from 0x80 up are not word characters for KOND.` });
+        message: `${name()} is replaced inside a longer identifier: "_" and bytes from 0x80 up are not word characters for KOND.` });
     }
-    const unreplaced = records.unreplaced.get(i);
+    const unreplaced = records.unreplaced.size ? records.unreplaced.get(i) : undefined;
     if (unreplaced) {
       const other = this.definition(unreplaced.entry);
       const otherName = other ? other.name : "";
       this.notes.push({ record: i, start: unreplaced.at, end: unreplaced.at + otherName.length,
-        message: `${shown(Buffer.from(otherName, "latin1"))} (entry ${unreplaced.entry}) is left unreplaced: KOND replaces one name per line, and ${name} was replaced first.` });
+        message: `${shown(Buffer.from(otherName, "latin1"))} (entry ${unreplaced.entry}) is left unreplaced: KOND replaces one name per line, and ${name()} was replaced first.` });
     }
   }
 
@@ -256,7 +264,7 @@ function diagnosticsOf(run, file, lineLength, options) {
       source: "kond",
       message: `Left out: the condition of ${where}, "${shown(run.text(region.by))}", does not hold.`,
     };
-    if (options.fadeLeftOut) d.tags = [Unnecessary];
+    if (options.fadeLeftOut) d.tags = UnnecessaryTags;
     out.push(d);
   }
   for (const note of run.notes) {

@@ -121,8 +121,7 @@ class Workspace {
     let known = this.encodings.get(doc.uri);
     if (disk && (!known || known.disk !== disk)) {
       // Which encoding maps these disk bytes to the text (found once per reading of the disk).
-      if (!disk.candidates) disk.candidates = candidatesFor(disk.bytes);
-      const encoding = disk.candidates.find((e) => this.textOf(disk, e) === text) || (known && known.encoding) || null;
+      const encoding = candidatesFor(disk.bytes).find((e) => this.textOf(disk, e) === text) || (known && known.encoding) || null;
       known = { disk, encoding };
       this.encodings.set(doc.uri, known);
     }
