@@ -2,8 +2,11 @@
 // SPDX-License-Identifier: MIT
 // The file cards and the other fields: what they hold, the request they make, and kond.load.
 
-function makeCards(page) {
-  const changed = () => page.kept.changed();
+import { $, KondHost, LargeFile, LineEnds, PreviewBytes, binaryOf, button, bytesOf, counts, element, encoder, plural,
+  rowsInSight, showBytes, strictDecoder, utf8 } from "./base.js";
+
+// changed() is called after each change of the work the cards make.
+export function makeCards({ changed }) {
 
   // Past this many files the list is virtual: rows of this height, in a box about this high.
   const VirtualFrom = 300;

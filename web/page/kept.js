@@ -3,8 +3,11 @@
 // The kept state: everything the fields hold, saved in the browser's storage a moment after each change
 // of the work (not of the view), and at once when the page is left or hidden.
 
-function makeKept(page) {
-  const { inputs, setCards, rules, setRules } = page.cards;
+import { $, LineEnds, blobOf } from "./base.js";
+
+// cards: the file cards and fields (makeCards), whose work is kept.
+export function makeKept(cards) {
+  const { inputs, setCards, rules, setRules } = cards;
 
   // Everything the fields hold, as it is kept and linked.
   function pageState() {

@@ -3,50 +3,13 @@
 // The result: the exit status, standard output, the output files, the definition table and the
 // details of the selected line.
 
-const Outcomes = {
-  "kept": ["kept", "kept"],
-  "substituted": ["substituted", "kept, with a substitution"],
-  "define": ["directive", "#define"],
-  "conditional-leaves-out": ["directive", "starts a left-out region"],
-  "conditional-keeps": ["directive", "condition holds: the region stays in"],
-  "conditional-counted": ["left-out", "inside a left-out region: counted for the nesting only"],
-  "endif-ends-region": ["directive", "ends the left-out region"],
-  "endif-active": ["directive", "#endif in an active region: nothing to end"],
-  "endif-inside-region": ["left-out", "inside a left-out region: ends a nested conditional only"],
-  "left-out": ["left-out", "left out"],
-};
-const Kinds = ["kept", "substituted", "directive", "left-out"];
-const ShortNames = { kept: "kept", substituted: "subst", directive: "directive", "left-out": "left out" };
-// By the module's event numbers (names.events): the kind's index in Kinds (-1 for the file events).
-const kindsOfEvents = (names) => names.events.map((e) => (Outcomes[e] ? Kinds.indexOf(Outcomes[e][0]) : -1));
+import { $, KondHost, ShownBytes, button, element, plural, rowsInSight, showBytes, showText, textOf } from "./base.js";
+import { Notes, Outcomes, endText, kindsOfEvents } from "./words.js";
 
-// What a line's note (names.notes) tells the reader.
-const Notes = {
-  "endif-without-region": "no region is open here: this #endif ends nothing",
-  "no-blank-after-keyword": "not a directive: a directive's word must be followed by a blank",
-  "other-letter-case": "not a directive: a directive is written in lower case",
-  "blank-before-hash": "not a directive: a directive begins in the line's first column",
-};
-
-// How the run ended, from the core's end event, for the status line: "" for a normal end.
-function endText(end, limits) {
-  if (!end || end.kind === "normal") return "";
-  const where = end.file !== undefined ? ` (line ${end.number} of ${textOf(end.file)})`
-    : end.argument !== undefined ? ` (argument ${end.argument})` : "";
-  switch (end.kind) {
-    case "usage": return `ended at the usage line${where}`;
-    case "input-name-refused": return `ended at the prompt for an input name: no name was given${where}`;
-    case "output-name-refused": return `ended at the prompt for an output name: no name was given${where}`;
-    case "too-many-defines": return `ended at a definition beyond the ${limits.defines} the table holds${where}`;
-    case "same-name": return `ended: the output name is the input's${where}`;
-    case "failure": return `ended at failure ${end.failure}, place ${end.place.toString(16).toUpperCase().padStart(8, "0")}${where}`;
-  }
-  return `ended (${end.kind})${where}`;
-}
-
-function makeResult(page) {
-  const view = page.view;
-  const downloadLink = (...a) => page.downloads.downloadLink(...a);
+// view: the line view (makeView), which the result fills and whose lines the details and the definition
+// table select; downloads: the output files' links (makeDownloads).
+export function makeResult({ view, downloads }) {
+  const { downloadLink } = downloads;
 
   let shown = null;  // the result on show: {result, sent, defines, kindOfEvent}
 
@@ -196,7 +159,7 @@ function makeResult(page) {
   }
 
   function showResult(result, sent) {
-    page.downloads.forget();
+    downloads.forget();
     shown = { result, sent, defines: definitionsOf(result), kindOfEvent: kindsOfEvents(result.names) };
     $("results").hidden = false;
     $("stale-note").hidden = true;
@@ -250,23 +213,14 @@ function makeResult(page) {
     shown.written = written;
     $("download-all").hidden = written.length === 0;
     if (written.length === 0) outputs.append(element("p", "empty", "No file was created or changed."));
-    view.build(result);
+    view.build(shown);
     showDetails(-1);
     showDefinitions();
     return written.length;
   }
 
-  return {
-    get shown() {
-      return shown;
-    },
-    // By event number: the kind's index in Kinds, for the result on show.
-    get kindOfEvent() {
-      return shown.kindOfEvent;
-    },
-    recordText,
-    outcomeOf,
-    showDetails,
-    showResult,
-  };
+  // The output files of the result on show, [[name, bytes]] in the order the run created them.
+  const written = () => (shown ? shown.written : []);
+
+  return { showDetails, showResult, written };
 }

@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: MIT
 // The line view: two panes over the run's records, of which only the rows in sight are in the page.
 
+import { $, KondHost, RowHeight, TallestRows, element, plural, showText, textOf } from "./base.js";
+import { Kinds, ShortNames } from "./words.js";
+
 // The inputs hold their records one after another, from the first record on.
 function contiguous(inputs, count) {
   let next = 0;
@@ -32,10 +35,8 @@ function everyRow(inputs, count) {
   };
 }
 
-function makeView(page) {
-  const recordText = (i) => page.result.recordText(i);
-  const outcomeOf = (i) => page.result.outcomeOf(i);
-  const showDetails = (i) => page.result.showDetails(i);
+// onSelect(line) is called with the record of each line selected.
+export function makeView({ onSelect }) {
 
   // The two panes: a virtual list over the run's records (only the rows in sight, with a few screens
   // of margin, are in the page), the input lines on the left, what each became on the right, in the
@@ -45,7 +46,10 @@ function makeView(page) {
     selected: -1,
     range: [0, 0],
     panes: null,
-    build(result) {
+    shown: null,  // what the panes show: {result, kindOfEvent} (by event number, the kind's index in Kinds)
+    build(shown) {
+      const result = shown.result;
+      this.shown = shown;
       const host = $("line-view");
       host.textContent = "";
       this.selected = -1;
@@ -91,12 +95,13 @@ function makeView(page) {
     },
     // The rows the filter lets through, with a heading for each input.
     filter() {
-      if (!page.result.shown || !this.panes) return;
+      if (!this.shown || !this.panes) return;
       const kinds = new Set([...document.querySelectorAll("#filter input:checked")].map((c) => Kinds.indexOf(c.value)));
-      const wanted = Uint8Array.from(page.result.kindOfEvent, (k) => (kinds.has(k) ? 1 : 0));
-      const { records, inputs } = page.result.shown.result;
+      const { result, kindOfEvent } = this.shown;
+      const wanted = Uint8Array.from(kindOfEvent, (k) => (kinds.has(k) ? 1 : 0));
+      const { records, inputs } = result;
       const outcome = records.outcome;
-      if (wanted.every((w, e) => w || page.result.kindOfEvent[e] < 0) && contiguous(inputs, records.count)) {
+      if (wanted.every((w, e) => w || kindOfEvent[e] < 0) && contiguous(inputs, records.count)) {
         this.rows = everyRow(inputs, records.count);
       } else {
         const rows = new Int32Array(records.count + inputs.length);
@@ -167,7 +172,7 @@ function makeView(page) {
     },
     // Where a record stands in rows (or where it would), by bisection.
     rowOf(line) {
-      const inputs = page.result.shown.result.inputs;
+      const inputs = this.shown.result.inputs;
       const key = (r) => {
         const value = this.rows.at(r);
         return value >= 0 ? value * 2 + 1 : inputs[-value - 1].first * 2;
@@ -258,7 +263,7 @@ function makeView(page) {
       // Only the rows in sight are in the page: each says where it stands in the whole list.
       div.setAttribute("aria-setsize", String(this.rows.length));
       div.setAttribute("aria-posinset", String(r + 1));
-      const { records, inputs } = page.result.shown.result;
+      const { records, inputs, names } = this.shown.result;
       if (value < 0) {
         const input = inputs[-value - 1];
         div.classList.add("heading");
@@ -268,16 +273,17 @@ function makeView(page) {
           : `${textOf(input.output || "")}: ${plural(input.written, "line")} written`;
         return div;
       }
-      const kind = Kinds[page.result.kindOfEvent[records.outcome[value]]];
+      const kind = Kinds[this.shown.kindOfEvent[records.outcome[value]]];
+      const text = KondHost.textOfRecord(records, value);
       div.id = `${side}-row-${value}`;
       div.dataset.line = String(value);
       div.classList.add(kind);
       const place = value - inputs[KondHost.inputOf(inputs, value)].first + 1;
       if (side === "input") {
-        div.append(element("span", "num", String(place)), element("span", `tag ${kind}`, ShortNames[kind]), showText(recordText(value)));
+        div.append(element("span", "num", String(place)), element("span", `tag ${kind}`, ShortNames[kind]), showText(text));
       } else if (records.outLine[value] > 0) {
-        const text = outcomeOf(value) === "substituted" ? KondHost.afterOfRecord(records, value) : recordText(value);
-        div.append(element("span", "num", String(records.outLine[value])), showText(text));
+        const after = names.events[records.outcome[value]] === "substituted" ? KondHost.afterOfRecord(records, value) : text;
+        div.append(element("span", "num", String(records.outLine[value])), showText(after));
       } else {
         div.classList.add("gap");
         div.append(element("span", "num", ""), element("span", "gap-text", kind === "directive" ? "directive, not written" : "left out"));
@@ -326,17 +332,17 @@ function makeView(page) {
         this.render(true);
       }
       this.mark();
-      showDetails(line);
+      onSelect(line);
     },
     // The next (step 1) or previous (-1) row after the selection that holds a line of the kind.
     jump(step, kind) {
       if (!this.panes) return false;
       const want = Kinds.indexOf(kind);
-      const records = page.result.shown.result.records;
+      const records = this.shown.result.records;
       let r = this.selected >= 0 ? this.rowOf(this.selected) : (step > 0 ? -1 : this.rows.length);
       for (r += step; r >= 0 && r < this.rows.length; r += step) {
         const line = this.rows.at(r);
-        if (line >= 0 && (want < 0 || page.result.kindOfEvent[records.outcome[line]] === want)) {
+        if (line >= 0 && (want < 0 || this.shown.kindOfEvent[records.outcome[line]] === want)) {
           this.select(line, true);
           return true;
         }
