@@ -4,10 +4,11 @@
 // of the work (not of the view), and at once when the page is left or hidden.
 
 import { $, LineEnds, blobOf } from "./base.js";
+import { rules } from "./fields.js";
 
-// cards: the file cards and fields (makeCards), whose work is kept.
-export function makeKept(cards) {
-  const { inputs, setCards, rules, setRules } = cards;
+// The work kept: inputs, the cards (makeCards) and setCards, which puts cards in their place;
+// setRules, which chooses the rules (makeFields).
+export function makeKept({ inputs, setCards, setRules }) {
 
   // Everything the fields hold, as it is kept and linked.
   function pageState() {

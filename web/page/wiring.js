@@ -10,6 +10,7 @@
 import { $, KondHost, LargeFile, LinkPrefix, blobOf, button, plural } from "./base.js";
 import { makeRunner } from "./runner.js";
 import { makeCards } from "./cards.js";
+import { makeFields } from "./fields.js";
 import { makeKept } from "./kept.js";
 import { makeView } from "./view.js";
 import { makeResult } from "./result.js";
@@ -21,11 +22,13 @@ import { makeSharing } from "./sharing.js";
 // view tells the result which line was selected.
 const { runner, Stopped, host } = makeRunner();
 const cards = makeCards({ changed: () => kept.changed() });
-const kept = makeKept(cards);
+const fields = makeFields({ cards, changed: () => kept.changed() });
+const kept = makeKept({ inputs: cards.inputs, setCards: cards.setCards, setRules: fields.setRules });
 const view = makeView({ onSelect: (line) => results.showDetails(line) });
 const downloads = makeDownloads();
 const results = makeResult({ view, downloads });
-const { inputs, addCard, exampleFiles, showHints, addFiles, request, load } = cards;
+const { inputs, addCard, showHints, addFiles } = cards;
+const { exampleFiles, request, load } = fields;
 const { pageState, setPageState, storage, changed } = kept;
 const { showResult } = results;
 const sharing = makeSharing({ pageState, request, host });
