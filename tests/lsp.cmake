@@ -17,7 +17,7 @@ add_dependencies(kond_dist kond_lsp)
 add_test(NAME lsp_protocol
   COMMAND ${CMAKE_COMMAND} -E env KOND_LSP=${KOND_LSP} KOND_WEB_BUILD=${KOND_WEB_BUILD}
           ${KOND_NODE} --test --test-concurrency=4 ${CMAKE_SOURCE_DIR}/lsp/test/protocol_test.js
-          ${CMAKE_SOURCE_DIR}/lsp/test/cancel_test.js)
+          ${CMAKE_SOURCE_DIR}/lsp/test/cancel_test.js ${CMAKE_SOURCE_DIR}/lsp/test/runs_test.js)
 add_test(NAME lsp_outputs
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/outputs_test.py --native $<TARGET_FILE:kond>
           --server ${KOND_LSP} ${KOND_CASES})

@@ -42,6 +42,11 @@ stream.onError((e) => {
   writer.write({ jsonrpc: "2.0", id: null, error: { code: lsp.ErrorCodes.ParseError, message: e && e.message ? e.message : String(e) } });
 });
 const { reader, state } = inOrder(stream, writer);
-// The end of the input ends the server: the client is gone.
-stream.onClose(() => process.exit(state.shutdown ? 0 : 1));
+// The end of the input ends the server once the requests it brought are answered: the client is gone.
+stream.onClose(() => {
+  const exit = () => process.exit(state.shutdown ? 0 : 1);
+  if (state.pending <= 0) exit();
+  state.idle = exit;
+  setTimeout(exit, 10000).unref();
+});
 startServer(host, lsp.createConnection(lsp.ProposedFeatures.all, reader, writer));

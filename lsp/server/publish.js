@@ -48,7 +48,7 @@ function errorsOf(state, open) {
   const mainEnd = main && endOf(main);
   if (mainEnd) {
     if (mainEnd.input !== undefined) {
-      out.set(main.result.inputs[mainEnd.input].path, mainEnd);
+      out.set(main.result.inputs[mainEnd.input].path, { line: mainEnd.line, message: mainEnd.message });
     } else {
       const place = open.find(({ file }) => main.result.reads && main.result.reads.has(file)) || open[0];
       if (place) out.set(place.file, { line: 0, message: mainEnd.message });
@@ -61,7 +61,7 @@ function errorsOf(state, open) {
     if (!end) continue;
     const own = end.input !== undefined ? run.result.inputs[end.input].path === file
       : end.argument === run.result.aloneArgument || (end.argument === undefined && !run.result.refused);
-    if (own && !out.has(file)) out.set(file, end);
+    if (own && !out.has(file)) out.set(file, { line: end.line || 0, message: end.message });
   }
   return out;
 }
