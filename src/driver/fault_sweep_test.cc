@@ -16,6 +16,7 @@
 
 #include "driver/run.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/limits.h"
 
 namespace kond {
 namespace {
@@ -48,8 +49,8 @@ std::vector<Scenario> Scenarios() {
        {"KOND", "-D", "X", "a.c", "-E", "OUT", "b.c"}, "", false},
       {"input prompt answered", {{"real.c", lines}}, {"KOND", "missing.c"}, "real.c\r\n", false},
       {"output prompt answered", {{"a.c", lines}}, {"KOND", "a.c"}, "b\r\n", true},
-      {"the 201st definition",
-       {{"a.c", "before\r\n" + Numbered("#define N", 201) + "after\r\n"}}, {"KOND", "a.c"}, "", false},
+      {"the definition past the limit",
+       {{"a.c", "before\r\n" + Numbered("#define N", MaxDefines + 1) + "after\r\n"}}, {"KOND", "a.c"}, "", false},
   };
 }
 

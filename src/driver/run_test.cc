@@ -203,11 +203,11 @@ TEST_F(RunTest, AFailedWriteEndsTheRunWithItsReport) {
 // share a number. Standard output is the console, so that every message reaches the system at once.
 TEST_F(RunTest, EveryFailingStepReportsItsOwnPlace) {
   const std::string lines200 = std::string(200, 'x') + "\r\n" + std::string(200, 'y') + "\r\n";
-  std::string defines201;
-  for (int i = 0; i < 201; ++i) defines201 += "#define N" + std::to_string(i) + "\r\n";
-  std::vector<std::string> dashD201 = {"KOND"};
-  for (int i = 0; i < 201; ++i) dashD201.insert(dashD201.end(), {"-D", "X"});
-  dashD201.push_back("a.c");
+  std::string definesPastLimit;
+  for (int i = 0; i <= MaxDefines; ++i) definesPastLimit += "#define N" + std::to_string(i) + "\r\n";
+  std::vector<std::string> dashDPastLimit = {"KOND"};
+  for (int i = 0; i <= MaxDefines; ++i) dashDPastLimit.insert(dashDPastLimit.end(), {"-D", "X"});
+  dashDPastLimit.push_back("a.c");
   struct Row {
     const char* step;
     std::map<std::string, std::string> files;
@@ -253,13 +253,13 @@ TEST_F(RunTest, EveryFailingStepReportsItsOwnPlace) {
       {"the same-name message", {{"a.c", "x\r\n"}}, {"KOND", "-E", "c", "a.c"}, {{Call::Write, 1, 29}}, 101, 29,
        "Runtime error 101 at 0x00010015\r\n  0x00010015\r\n  0x00010102\r\n\r\n",
        "Runtime error 029 at 0001:0015.\r\n"},
-      {"the limit message after -D", {{"a.c", "x\r\n"}}, dashD201, {{Call::Write, 1, 29}}, 101, 29,
+      {"the limit message after -D", {{"a.c", "x\r\n"}}, dashDPastLimit, {{Call::Write, 1, 29}}, 101, 29,
        "Runtime error 101 at 0x00020001\r\n  0x00020001\r\n  0x00010104\r\n\r\n",
        "Runtime error 029 at 0002:0001.\r\n"},
-      {"the limit message after a line", {{"a.c", defines201}}, {"KOND", "a.c"}, {{Call::Write, 1, 29}}, 101, 29,
+      {"the limit message after a line", {{"a.c", definesPastLimit}}, {"KOND", "a.c"}, {{Call::Write, 1, 29}}, 101, 29,
        "Runtime error 101 at 0x00020001\r\n  0x00020001\r\n  0x00010105\r\n  0x00010103\r\n\r\n",
        "Runtime error 029 at 0002:0001.\r\n"},
-      {"closing the output at the limit", {{"a.c", defines201}}, {"KOND", "a.c"}, {{Call::Close, 1, 29}}, 29, 29,
+      {"closing the output at the limit", {{"a.c", definesPastLimit}}, {"KOND", "a.c"}, {{Call::Close, 1, 29}}, 29, 29,
        "Runtime error 29 at 0x00020002\r\n  0x00020002\r\n  0x00010105\r\n  0x00010103\r\n\r\n",
        "Runtime error 029 at 0002:0002.\r\n"},
   };
@@ -334,14 +334,14 @@ TEST_F(RunTest, BlocksOfAMultiBlockFileReachTheSystemAsTheyAlwaysHave) {
   EXPECT_EQ(fake::FileContent("a.PAS"), output);
 }
 
-TEST_F(RunTest, The201stDefinitionFromAFileKeepsTheLinesBeforeIt) {
+TEST_F(RunTest, TheDefinitionPastTheLimitFromAFileKeepsTheLinesBeforeIt) {
   std::string source = "before\r\n";
-  for (int i = 0; i < 201; ++i) source += "#define N" + std::to_string(i) + "\r\n";
+  for (int i = 0; i <= MaxDefines; ++i) source += "#define N" + std::to_string(i) + "\r\n";
   source += "after\r\n";
   fake::SetFile("a.c", source);
   fake::SetArguments({"KOND", "a.c"});
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(Out(), "KOND: Maximum # of defines (200) exceeded.\r\n");
+  EXPECT_EQ(Out(), "KOND: Maximum # of defines (" + std::to_string(MaxDefines) + ") exceeded.\r\n");
   EXPECT_EQ(fake::FileContent("a.PAS"), "before\r\n");
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
+#include "platform/limits.h"
 
 namespace kond {
 namespace {
@@ -73,14 +74,14 @@ TEST_F(TextFileTest, CutsLinesAsTheBuildsRulesSay) {
       {"high bytes pass", "\xE9\xFF\r\n", {"\xE9\xFF"}, {"\xE9\xFF"}},
       {"CR ends a block, LF starts the next", Repeat('x', B - 1) + "\r\ny",
        {Repeat('x', B - 1), "y"}, {Repeat('x', B - 1), "y"}},
-      {"exactly 255 bytes", Repeat('x', 255) + "\r\nnext", {Repeat('x', 255), "next"},
-       {Repeat('x', 255), "next"}},
-      {"256 bytes", Repeat('x', 256) + "\r\nnext", {Repeat('x', 255), "next"},
-       {Repeat('x', 255), "next"}},
-      {"300 bytes lose 45", Repeat('x', 255) + Repeat('y', 45) + "\nnext", {Repeat('x', 255), "next"},
-       {Repeat('x', 255)}},
-      {"excess holds a lone CR", Repeat('x', 260) + "\rnext\r\n", {Repeat('x', 255), "next"},
-       {Repeat('x', 255), "next"}},
+      {"exactly as long as a line keeps", Repeat('x', LineLength) + "\r\nnext", {Repeat('x', LineLength), "next"},
+       {Repeat('x', LineLength), "next"}},
+      {"one byte more", Repeat('x', LineLength + 1) + "\r\nnext", {Repeat('x', LineLength), "next"},
+       {Repeat('x', LineLength), "next"}},
+      {"45 bytes more lost", Repeat('x', LineLength) + Repeat('y', 45) + "\nnext", {Repeat('x', LineLength), "next"},
+       {Repeat('x', LineLength)}},
+      {"excess holds a lone CR", Repeat('x', LineLength + 5) + "\rnext\r\n", {Repeat('x', LineLength), "next"},
+       {Repeat('x', LineLength), "next"}},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -95,14 +96,14 @@ TEST_F(TextFileTest, CutsLinesAsTheBuildsRulesSay) {
 TEST_F(TextFileTest, DosLineFeedsOfAnOverlongLineAreDiscardedUpToTheCarriageReturn) {
   if (!DosTextRules) GTEST_SKIP() << "DOS rules only";
   std::string lf = Repeat('a', 200) + "\n" + Repeat('b', 100) + "\nrest\r\nnext";
-  EXPECT_EQ(ReadAllLines(lf), (Lines{Repeat('a', 200) + "\n" + Repeat('b', 54), "next"}));
+  EXPECT_EQ(ReadAllLines(lf), (Lines{Repeat('a', 200) + "\n" + Repeat('b', LineLength - 201), "next"}));
 }
 
 TEST_F(TextFileTest, AnswersTakeOneLineEachAndEndWithStandardInput) {
   fake::SetStandardInput(Repeat('n', 50) + "\r\nsecond\r\n");
   FileName answer;
   ReadLine(StandardInput, answer);
-  EXPECT_EQ(std::string(answer.data, answer.length), Repeat('n', 40));
+  EXPECT_EQ(std::string(answer.data, answer.length), Repeat('n', FileNameLength));
   ReadLine(StandardInput, answer);
   EXPECT_EQ(std::string(answer.data, answer.length), "second");
   ReadLine(StandardInput, answer);
