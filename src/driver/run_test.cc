@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -343,6 +344,46 @@ TEST_F(RunTest, TheDefinitionPastTheLimitFromAFileKeepsTheLinesBeforeIt) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(Out(), "KOND: Maximum # of defines (" + std::to_string(MaxDefines) + ") exceeded.\r\n");
   EXPECT_EQ(fake::FileContent("a.PAS"), "before\r\n");
+}
+
+// Faults that last, as a user meets them. The output's device goes away once its first block has
+// reached it: the run ends at that line's write with the report (outside the DOS rules every refused
+// write is 101, by the DOS rules the system's number: here a general failure), and the output keeps
+// its first block. A full disk takes no more bytes from the third write on: 101 by either rules.
+TEST_F(RunTest, AFaultThatLastsEndsTheRunWhereItIsMet) {
+  std::string source;
+  for (int i = 0; i < 100; ++i) source += "line " + std::to_string(i) + "\r\n";
+  const auto run = [&](const std::function<void()>& inject) {
+    fake::Reset();
+    fake::SetFile("a.c", source);
+    fake::SetArguments({"KOND", "a.c"});
+    inject();
+    return Run();
+  };
+  ASSERT_EQ(run([] {}), 0);
+  const std::string whole = fake::FileContent("a.PAS");
+  // The call that writes the output's second block.
+  int second = 0;
+  int writes = 0;
+  for (size_t i = 0; i < fake::Calls().size() && second == 0; ++i) {
+    const fake::CallRecord& call = fake::Calls()[i];
+    if (call.call == fake::Call::Write && call.name == "a.PAS" && ++writes == 2) second = static_cast<int>(i) + 1;
+  }
+  ASSERT_NE(second, 0);
+
+  EXPECT_EQ(run([&] { fake::FailEveryCallFrom(second, FailureDeviceLast, "a.PAS"); }),
+            DosTextRules ? FailureDeviceLast : FailureWriteIncomplete);
+  EXPECT_EQ(Out(), DosTextRules ? "Runtime error 162 at 0001:0002.\r\n"
+                                : "Runtime error 101 at 0x00010002\r\n  0x00010002\r\n  0x00010103\r\n\r\n");
+  EXPECT_EQ(fake::FileContent("a.PAS"), whole.substr(0, static_cast<size_t>(TextBufferSize)));
+  // Nothing more is asked of the output once its write was refused.
+  for (size_t i = static_cast<size_t>(second); i < fake::Calls().size(); ++i) {
+    EXPECT_NE(fake::Calls()[i].name, "a.PAS") << "call " << i + 1;
+  }
+
+  EXPECT_EQ(run([&] { fake::FillDiskFrom(second); }), FailureWriteIncomplete);
+  EXPECT_EQ(Out(), DosTextRules ? "Runtime error 101 at 0001:0002.\r\n" : "");
+  EXPECT_EQ(fake::FileContent("a.PAS"), whole.substr(0, static_cast<size_t>(TextBufferSize)));
 }
 
 }  // namespace
