@@ -71,6 +71,8 @@ TEST_F(TextFileTest, CutsLinesAsTheBuildsRulesSay) {
       {"0x1A after a line end", "a\r\n\x1A" "junk", {"a"}, {"a"}},
       {"0x1A as first byte", "\x1A" "x", {"\x1A" "x"}, {""}},
       {"NUL passes", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}, {std::string("a\0b", 3)}},
+      {"NUL first after a line end", std::string("a\r\n\0b\r\nc", 8), {"a", std::string("\0b", 2), "c"},
+       {"a", std::string("\0b", 2), "c"}},
       {"high bytes pass", "\xE9\xFF\r\n", {"\xE9\xFF"}, {"\xE9\xFF"}},
       {"CR ends a block, LF starts the next", Repeat('x', B - 1) + "\r\ny",
        {Repeat('x', B - 1), "y"}, {Repeat('x', B - 1), "y"}},
@@ -154,6 +156,20 @@ TEST_F(TextFileTest, AnExactlyFullBufferWaitsForTheNextByteOrByTheDosRulesGoesAt
   EXPECT_EQ(fake::WriteSizes("out").size(), DosTextRules ? 1u : 0u);
   CloseFile(file);
   EXPECT_EQ(fake::WriteSizes("out"), std::vector<size_t>{static_cast<size_t>(TextBufferSize)});
+}
+
+// The same when a text fills the buffer exactly: by the DOS rules the block goes at once, so a refusal
+// is pending right after that write, where the caller checks it, not after a later one.
+TEST_F(TextFileTest, ATextThatFillsTheBufferWaitsOrByTheDosRulesGoesAtOnce) {
+  TextFile file;
+  CreateForWriting(file, Name("out"));
+  fake::FailCall(fake::Call::Write, 1, 29);
+  const std::string head = Repeat('h', 10);
+  const std::string text = Repeat('w', TextBufferSize - 10);
+  WriteText(file, TextView{head.data(), static_cast<Counter>(head.size())});
+  WriteText(file, TextView{text.data(), static_cast<Counter>(text.size())});
+  EXPECT_EQ(fake::Calls().size(), DosTextRules ? 2u : 1u);  // the creation, and by the DOS rules the write
+  EXPECT_EQ(TakeFailure(), DosTextRules ? 29 : 0);
 }
 
 TEST_F(TextFileTest, DevicesAndStandardOutputPassEachStatementAtOnce) {
