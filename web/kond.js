@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 // The playground's host for the core's WebAssembly modules: an in-memory folder of files, standard
 // input and output, the command line, and the line view built from what the core reports while it
-// runs. A classic script, so that the page works opened from a file: in a page it defines
-// globalThis.KondHost; in node it is the module's export.
+// runs. In node, and in the page's script (bundled there from web/page/ by build_page.py), it is the
+// module's export; loaded as a script of its own, it defines globalThis.KondHost.
 //
 //   const host = KondHost.create({native: bytesOrModule, dos: bytesOrModule});
 //   const result = await host.run(request);           // lines as objects
@@ -771,7 +771,7 @@
     return out;
   }
 
-  // The worker's side (the page makes its worker from this script and one call of serve): compiles
+  // The worker's side (the page makes its worker of its own script, which calls serve there): compiles
   // the modules it is sent once, runs each request on a fresh instance, and answers with the records,
   // their buffers moved rather than copied. Messages in: {modules: {native, dos}}, {id, request};
   // out: {id, progress}, {id, result} or {id, error: {name, message}}.
