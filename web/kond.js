@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 // The playground's host for the core's WebAssembly modules: an in-memory folder of files, standard
 // input and output, the command line, and the line view built from what the core reports while it
-// runs. A classic script, so that the page works opened from a file: in a page it defines
-// globalThis.KondHost; in node it is the module's export.
+// runs. In node, and in the page's script (bundled there from web/page/ by build_page.py), it is the
+// module's export; loaded as a script of its own, it defines globalThis.KondHost.
 //
 //   const host = KondHost.create({native: bytesOrModule, dos: bytesOrModule});
 //   const result = await host.run(request);           // lines as objects
@@ -143,7 +143,8 @@
   //   names: {events, ends, notes} (arrays of names by number); limits: {defines, name, value, line,
   //   fileName, extension, dosTail, commandRoom, ...}; failures: {name: number}; commands: the kinds of
   //   command line the module takes ({split, windowsText, dosTail}: number); handles: its standard
-  //   handles ({standardInput, standardOutput}: number).
+  //   handles ({standardInput, standardOutput}: number); lineFields: the names of a line record's
+  //   fields, in their order.
   function vocabularyOf(module) {
     const groups = {};
     const word = (group, name, value) => {
@@ -165,7 +166,7 @@
       };
       const table = (group) => Object.fromEntries(groups[group] || []);
       return { names: { events: list("event"), ends: list("end"), notes: list("note") }, limits: table("limit"),
-        failures: table("failure"), commands: table("command"), handles: table("handle") };
+        failures: table("failure"), commands: table("command"), handles: table("handle"), lineFields: list("lineField") };
     });
   }
 
@@ -202,10 +203,21 @@
     });
   }
 
-  // The fields of a line record in the module's batch, in their order (LineField in kond_wasm.cc).
-  const LineField = { outcome: 0, entry: 1, textAt: 2, beforeLength: 3, textEnd: 4, afterLength: 5, lengthAsRead: 6,
-    replacedAt: 7, replacedLength: 8, unreplacedEntry: 9, unreplacedAt: 10, note: 11 };
-  const LineFieldCount = 12;
+  // The fields of a line record this host reads, by the names the module gives them.
+  const LineFieldsRead = ["outcome", "entry", "textAt", "beforeLength", "textEnd", "afterLength", "lengthAsRead",
+    "replacedAt", "unreplacedEntry", "unreplacedAt", "note"];
+
+  // Where each field read stands in a line record of the module's batch, and how many fields a record
+  // has: {count, outcome, entry, ...}, from the module's names of the fields in their order.
+  function lineLayoutOf(vocabulary) {
+    const names = vocabulary.lineFields || [];
+    const layout = { count: names.length };
+    for (const name of LineFieldsRead) {
+      layout[name] = names.indexOf(name);
+      if (layout[name] < 0) throw new Error(`the module's line records have no field named ${name}`);
+    }
+    return layout;
+  }
 
   // What the line records' decoding does with each outcome (named by the module's vocabulary).
   const Kind = { other: 0, kept: 1, substituted: 2, define: 3, leavesOut: 4, endsRegion: 5, inRegion: 6 };
@@ -238,8 +250,10 @@
   //               replaced name not stood there (a name left unreplaced), and where it stands
   class LineRecords {
     // textBytes: about how many bytes the lines' texts will take, to make room for them at once.
-    constructor(names, progress, textBytes) {
+    // layout: where the fields stand in a record of the module's batch (lineLayoutOf).
+    constructor(names, layout, progress, textBytes) {
       this.names = names;
+      this.layout = layout;
       this.replacedAt = new Int16Array(1024);
       this.note = new Uint8Array(1024);
       this.cut = new Map();
@@ -305,7 +319,8 @@
       }
     }
     // count line records taken from the module's batch (LineBatch in kond_wasm.cc): records, their
-    // LineField fields; text, the texts they point into, in the order the records' bytes keep them.
+    // fields as this.layout places them; text, the texts they point into, in the order the records'
+    // bytes keep them.
     lines(records, count, text) {
       const first = this.count;
       if (first + count > this.capacity) {
@@ -322,16 +337,17 @@
       const current = this.current;
       current.lines += count;
       const { outcome, entry: entries, ref: refs, textEnd, afterAt, outLine, replacedAt, note, kinds, definedAt } = this;
+      const field = this.layout;
       let { leftOutBy, widest } = this;
       let written = current.written;
-      for (let r = 0, f = 0; r < count; r++, f += LineFieldCount) {
+      for (let r = 0, f = 0; r < count; r++, f += field.count) {
         const i = first + r;
-        const kind = records[f + LineField.outcome];
-        const entry = records[f + LineField.entry];
-        const beforeLength = records[f + LineField.beforeLength];
-        const afterLength = records[f + LineField.afterLength];
-        afterAt[i] = base + records[f + LineField.textAt] + beforeLength;
-        textEnd[i] = base + records[f + LineField.textEnd];
+        const kind = records[f + field.outcome];
+        const entry = records[f + field.entry];
+        const beforeLength = records[f + field.beforeLength];
+        const afterLength = records[f + field.afterLength];
+        afterAt[i] = base + records[f + field.textAt] + beforeLength;
+        textEnd[i] = base + records[f + field.textEnd];
         if (beforeLength > widest) widest = beforeLength;
         if (afterLength > widest) widest = afterLength;
         let ref = -1;
@@ -367,12 +383,12 @@
         entries[i] = used;
         refs[i] = ref;
         outLine[i] = out;
-        replacedAt[i] = records[f + LineField.replacedAt];
-        note[i] = records[f + LineField.note];
-        const lengthAsRead = records[f + LineField.lengthAsRead];
+        replacedAt[i] = records[f + field.replacedAt];
+        note[i] = records[f + field.note];
+        const lengthAsRead = records[f + field.lengthAsRead];
         if (lengthAsRead > beforeLength) this.cut.set(i, lengthAsRead);
-        const unreplacedEntry = records[f + LineField.unreplacedEntry];
-        if (unreplacedEntry > 0) this.unreplaced.set(i, { entry: unreplacedEntry, at: records[f + LineField.unreplacedAt] });
+        const unreplacedEntry = records[f + field.unreplacedEntry];
+        if (unreplacedEntry > 0) this.unreplaced.set(i, { entry: unreplacedEntry, at: records[f + field.unreplacedAt] });
         if (this.progress && (i & 8191) === 8191) {
           current.written = written;
           this.progress(i + 1);
@@ -530,7 +546,8 @@
     // substitution added): room for a quarter more than the folder and standard input hold.
     let inputBytes = stdin.length;
     for (const file of folder.values()) inputBytes += file.length;
-    const view = new LineRecords(vocabulary.names, options && options.progress, Math.ceil(inputBytes * 1.25));
+    const layout = lineLayoutOf(vocabulary);
+    const view = new LineRecords(vocabulary.names, layout, options && options.progress, Math.ceil(inputBytes * 1.25));
     const failures = vocabulary.failures;
     const created = new Set();
     let memory = null;
@@ -548,7 +565,7 @@
     const takeLines = () => {
       if (batch === null || batch.header.buffer !== memory.buffer) {
         const header = new Int32Array(memory.buffer, batchAt, 5);
-        if (header[2] !== LineFieldCount) throw new Error(`the module's line records have ${header[2]} fields, not ${LineFieldCount}`);
+        if (header[2] !== layout.count) throw new Error(`the module's line records have ${header[2]} fields, not the ${layout.count} it names`);
         batch = { header, records: new Int32Array(memory.buffer, header[3] >>> 0), text: new Uint8Array(memory.buffer, header[4] >>> 0) };
       }
       const count = batch.header[0];
@@ -754,7 +771,7 @@
     return out;
   }
 
-  // The worker's side (the page makes its worker from this script and one call of serve): compiles
+  // The worker's side (the page makes its worker of its own script, which calls serve there): compiles
   // the modules it is sent once, runs each request on a fresh instance, and answers with the records,
   // their buffers moved rather than copied. Messages in: {modules: {native, dos}}, {id, request};
   // out: {id, progress}, {id, result} or {id, error: {name, message}}.

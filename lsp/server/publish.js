@@ -9,18 +9,7 @@
 const { diagnosticsOf, inactiveRegionsOf, linesRange, Severity } = require("./facts");
 const { lineLengthIn } = require("./workspace");
 const { shown } = require("./text");
-
-// Why a run ended early, by the core's name for its end.
-const endReasons = {
-  // An -E value that is too long, at its argument (the other usage end, after arguments that name no
-  // file, is no error: every open file is then analysed alone).
-  "usage": (end, limits) => `an extension holds at most ${limits.extension} characters, so KOND shows its usage line and ends`,
-  "input-name-refused": () => "the input file cannot be opened, and the prompt for another name gets no answer",
-  "output-name-refused": () => "the output file cannot be created, and the prompt for another name gets no answer",
-  "too-many-defines": (end, limits) => `a definition beyond the ${limits.defines} the table holds`,
-  "same-name": () => "the output name is the input name",
-  "failure": (end) => `input or output failure ${end.failure}`,
-};
+const { endWords } = require("../../web/words.js");
 
 // How a run ended early: {message, input?, line?} (input: the input it ended in, line: 0-based; else
 // it ended at an argument or before the run began), or null when it ended normally.
@@ -32,7 +21,7 @@ function endOf(run) {
   if (end.kind === "normal") return null;
   if (end.kind === "usage" && end.argument === undefined) return null;  // no file named: a normal start
   const said = end.kind === "usage" ? "" : shown(result.stdout).replace(/(\\x0D)?\\x0A/g, " ").trim();
-  const why = endReasons[end.kind] ? endReasons[end.kind](end, result.limits || {}) : end.kind;
+  const why = endWords(end, result.limits);
   const message = said ? `${why}: ${said}` : why;
   if (end.input !== undefined) return { message, input: end.input, line: Math.max(0, end.number - 1) };
   const argument = end.argument !== undefined && result.args ? ` at argument ${end.argument} (${shown(Buffer.from(result.args[end.argument - 1] || "", "latin1"))})` : "";
