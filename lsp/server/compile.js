@@ -408,5 +408,49 @@ function wordEnd(result, message, start) {
   return { line: start.line, character: columnOf(text, at) };
 }
 
-module.exports = { parseMessage, formatMessage, wordsOf, OutputMap, writeOutputs, runCompiler, compileRun, compileCommand,
+// The compiles of an editor: one at a time (a newer one stops the one under way), the messages of the
+// latest by the absolute path of the source they stand on. hooks: {publish(), log(line), problem(text)}.
+class EditorCompiles {
+  constructor(hooks) {
+    this.hooks = hooks;
+    this.diagnostics = new Map();
+    this.controller = null;
+  }
+
+  // The compile's diagnostics on a source (an absolute path), and the sources that have some.
+  on(file) { return this.diagnostics.get(file) || []; }
+  sources() { return [...this.diagnostics.keys()]; }
+
+  // Compiles the output of file (an absolute path) of a run's result with the command; resolves to
+  // {status, messages, problem} or, when a newer compile stopped it, {stopped: true}.
+  async compile(result, file, command, timeLimit) {
+    if (this.controller) this.controller.abort();
+    const controller = new AbortController();
+    this.controller = controller;
+    let out;
+    try {
+      out = await compileForEditor(result, file, command, { timeLimit, signal: controller.signal });
+    } catch (e) {
+      out = { diagnostics: new Map(), log: [], problem: e && e.message ? e.message : String(e), status: null };
+    }
+    if (controller !== this.controller) return { stopped: true };
+    this.controller = null;
+    for (const line of out.log) this.hooks.log(Buffer.from(line, "latin1").toString("utf8"));
+    if (out.problem) this.hooks.problem(`kond.compile: ${out.problem}`);
+    this.diagnostics = out.diagnostics;
+    this.hooks.publish();
+    let messages = 0;
+    for (const list of out.diagnostics.values()) messages += list.length;
+    return { status: out.status, messages, problem: out.problem };
+  }
+
+  // No compile: its messages go.
+  clear() {
+    if (this.controller) this.controller.abort();
+    this.controller = null;
+    this.diagnostics = new Map();
+  }
+}
+
+module.exports = { EditorCompiles, parseMessage, formatMessage, wordsOf, OutputMap, writeOutputs, runCompiler, compileRun, compileCommand,
   compileForEditor, statusOf, DefaultTimeLimit, EditorSeverity };

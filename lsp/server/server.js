@@ -14,6 +14,7 @@ const { TextDocument } = require("vscode-languageserver-textdocument");
 const { runArguments, runAlone } = require("./run");
 const { RunFacts, diagnosticsOf, inactiveRegionsOf, hoverAt, recordAt, replacedRange, linesRange, Severity } = require("./facts");
 const { shown } = require("./text");
+const { EditorCompiles, DefaultTimeLimit } = require("./compile");
 
 // Why a run ended early, by the core's name for its end.
 const endReasons = {
@@ -28,7 +29,8 @@ const endReasons = {
 // The pause in typing after which a change is analysed.
 const Pause = 150;
 
-const Defaults = { arguments: "", rules: "native", fadeLeftOut: true };
+// compile: the compiler's command line run after a save (empty: none); compileTimeLimit: its seconds.
+const Defaults = { arguments: "", rules: "native", fadeLeftOut: true, compile: "", compileTimeLimit: DefaultTimeLimit };
 
 // Settings as an editor sends them: {kond: {arguments, ...}}, {arguments, ...} or {"kond.arguments": ...}.
 function settingsFrom(value, base) {
@@ -42,6 +44,8 @@ function settingsFrom(value, base) {
     if (key === "arguments" && Array.isArray(v)) out.arguments = v.join(" ");
     if (key === "rules" && (v === "native" || v === "dos")) out.rules = v;
     if (key === "fadeLeftOut") out.fadeLeftOut = v !== false && v !== "false";
+    if (key === "compile" && (typeof v === "string" || Array.isArray(v))) out.compile = v;
+    if (key === "compileTimeLimit" && Number(v) > 0) out.compileTimeLimit = Number(v);
   }
   return out;
 }
@@ -68,6 +72,8 @@ function startServer(host, connection) {
   let analysis = { runs: new Map(), main: null, generation: -1 };
   let published = new Set();  // the URIs that hold diagnostics from us
   let waiting = [];           // requests that wait for the analysis of the latest generation
+  const compiles = new EditorCompiles({ publish: () => publish(), log: (line) => connection.console.log(line),
+    problem: (message) => connection.sendNotification(lsp.ShowMessageNotification.type, { type: lsp.MessageType.Error, message }) });
 
   const lineLengthIn = (doc) => (line) => {
     if (!doc) return 0;
@@ -120,6 +126,7 @@ function startServer(host, connection) {
   }
 
   function publish() {
+    if (!settings.compile.length) compiles.clear();
     const now = new Set();
     for (const doc of documents.all()) {
       const file = pathOfUri(doc.uri);
@@ -133,6 +140,7 @@ function startServer(host, connection) {
           if (!own.has(d.message)) diagnostics.push({ ...d, message: `kond.arguments: ${d.message}` });
         }
       }
+      diagnostics.push(...compiles.on(file));
       connection.sendDiagnostics({ uri: doc.uri, version: doc.version, diagnostics });
       if (inactiveRegions) {
         connection.sendNotification("textDocument/inactiveRegions", {
@@ -141,6 +149,13 @@ function startServer(host, connection) {
         });
       }
       now.add(doc.uri);
+    }
+    // The compiler's messages on sources that are not open.
+    for (const file of compiles.sources()) {
+      const uri = uriOfPath(file);
+      if (now.has(uri)) continue;
+      connection.sendDiagnostics({ uri, diagnostics: compiles.on(file) });
+      now.add(uri);
     }
     for (const uri of published) if (!now.has(uri)) connection.sendDiagnostics({ uri, diagnostics: [] });
     published = now;
@@ -233,7 +248,7 @@ function startServer(host, connection) {
         referencesProvider: true,
         documentSymbolProvider: true,
         foldingRangeProvider: true,
-        executeCommandProvider: { commands: ["kond.showOutput"] },
+        executeCommandProvider: { commands: ["kond.showOutput", "kond.compile"] },
       },
       serverInfo: { name: "kond-lsp" },
     };
@@ -252,7 +267,20 @@ function startServer(host, connection) {
   });
   documents.onDidOpen(schedule);
   documents.onDidChangeContent(schedule);
-  documents.onDidSave(schedule);
+  documents.onDidSave((e) => {
+    schedule();
+    if (settings.compile.length) compile(e.document.uri).catch((err) => connection.console.error(`kond-lsp: ${err && err.stack ? err.stack : err}`));
+  });
+  // The compiler on the output of a file, once the analysis of the latest change is there.
+  async function compile(uri) {
+    if (!settings.compile.length) {
+      compiles.clear();
+      publish();
+      return { status: null, messages: 0, problem: "kond.compile is not set" };
+    }
+    const { run, file } = await runOf(uri);
+    return compiles.compile(run.result, file, settings.compile, settings.compileTimeLimit);
+  }
   documents.onDidClose(schedule);
   connection.onDidChangeWatchedFiles(schedule);
 
@@ -322,6 +350,10 @@ function startServer(host, connection) {
   });
 
   connection.onExecuteCommand(async (params) => {
+    if (params.command === "kond.compile") {
+      const target = params.arguments && params.arguments[0];
+      return compile(typeof target === "object" && target ? target.uri || target.external : target);
+    }
     if (params.command !== "kond.showOutput") {
       throw new lsp.ResponseError(lsp.ErrorCodes.InvalidParams, `no command ${params.command}`);
     }

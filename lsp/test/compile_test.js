@@ -42,6 +42,21 @@ function compile(files, argv, { input = "", setup, after } = {}) {
   }
 }
 
+// Resolves once process pid has ended (a process no one has reaped yet counts as ended); fails after 10 s.
+async function ended(pid) {
+  const running = () => {
+    try {
+      return !/^\d+ \(.*\) Z/.test(fs.readFileSync(`/proc/${pid}/stat`, "utf8"));
+    } catch (e) {
+      return false;
+    }
+  };
+  for (let n = 0; running(); n++) {
+    assert.ok(n < 100, `process ${pid} still runs`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
 const example = lines(
   "{ compile check }",
   "#define PAGEHEAD 'Monthly report, version ' + '1.4'",
@@ -135,7 +150,7 @@ test("a missing compiler is one message, status 127", () => {
   assert.deepEqual(r.left, []);
 });
 
-test("a compiler that hangs is stopped at the time limit, with what it started", () => {
+test("a compiler that hangs is stopped at the time limit, with what it started", async () => {
   const r = compile({ "main.src": example }, ({ script }) => ["--time-limit", "1", script, "main.src"], {
     setup(root) {
       const script = path.join(root, "hang");
@@ -145,16 +160,9 @@ test("a compiler that hangs is stopped at the time limit, with what it started",
     },
     after: ({ pid }) => Number(fs.readFileSync(pid, "utf8")),
   });
-  // What the compiler started has ended too (a process no one has reaped yet counts as ended).
-  const running = () => {
-    try {
-      return !/^\d+ \(.*\) Z/.test(fs.readFileSync(`/proc/${r.after}/stat`, "utf8"));
-    } catch (e) {
-      return false;
-    }
-  };
+  // What the compiler started has ended too.
   assert.ok(r.after > 0);
-  assert.equal(running(), false, `process ${r.after} still runs`);
+  await ended(r.after);
   assert.equal(r.status, 124, r.stderr);
   assert.match(r.stderr, /^kond-lsp: the compiler .*hang took longer than 1 seconds: it is stopped\n$/);
   assert.equal(r.stdout, "Compiling main.PAS\n");
