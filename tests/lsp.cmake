@@ -29,7 +29,7 @@ add_test(NAME lsp_outputs
 foreach(editor IN ITEMS nvim emacs)
   add_test(NAME lsp_${editor}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/editor_test.py ${editor} --server ${KOND_LSP}
-            --example ${CMAKE_SOURCE_DIR}/examples/report.src)
+            --example ${CMAKE_SOURCE_DIR}/examples/report.src --fpc ${KOND_FPC})
 endforeach()
 set_tests_properties(lsp_protocol lsp_compile lsp_outputs lsp_nvim lsp_emacs PROPERTIES LABELS lsp TIMEOUT 300)
 add_test(NAME dist_lsp
