@@ -12,8 +12,6 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { spawn } = require("child_process");
-const { textOfRecord } = require("../../web/kond.js");
-const { columnOf } = require("./text");
 
 // How long a compiler may take before it is stopped, in seconds, unless told otherwise.
 const DefaultTimeLimit = 60;
@@ -354,12 +352,14 @@ async function compileCommand(host, argv) {
   return statusOf(outcome);
 }
 
-// The editor's side: the compile of one file of a run. Resolves to {diagnostics: Map(absolute path ->
-// [diagnostic]), log: [lines that are no message], problem: a sentence when the compiler did not run
-// to its end, status, stopped}. The columns become the editor's (UTF-16 units of the line as read).
+// The editor's side: the compile of one file of a run (run: its RunFacts). Resolves to {diagnostics:
+// Map(absolute path -> [diagnostic]), log: [lines that are no message], problem: a sentence when the
+// compiler did not run to its end, status, stopped}. The columns become the editor's (the UTF-16
+// units it shows for the bytes of the line as read).
 const EditorSeverity = { Fatal: 1, Error: 1, Warning: 2, Note: 3, Hint: 4 };
 
-async function compileForEditor(result, file, command, options = {}) {
+async function compileForEditor(run, file, command, options = {}) {
+  const result = run.result;
   const words = wordsOf(command);
   const diagnostics = new Map();
   const log = [];
@@ -375,20 +375,11 @@ async function compileForEditor(result, file, command, options = {}) {
         if (line !== "") log.push(line);
         return;
       }
-      const source = result.inputs[message.input];
-      const character = (column) => {
-        if (message.record < 0 || column === null) return 0;
-        const text = textOfRecord(result.records, message.record);
-        return columnOf(text, column - 1) + Math.max(0, column - 1 - text.length);
-      };
-      const start = { line: message.line - 1, character: character(message.column) };
-      const end_ = message.column === null || message.record < 0
-        ? { line: message.line - 1, character: message.record < 0 ? 0 : columnOf(textOfRecord(result.records, message.record), Infinity) }
-        : wordEnd(result, message, start);
-      const d = { range: { start, end: end_ }, severity: EditorSeverity[message.kind], source: sourceName,
+      const d = { range: rangeOf(run, message), severity: EditorSeverity[message.kind], source: sourceName,
         message: Buffer.from(message.text, "latin1").toString("utf8") };
-      if (!diagnostics.has(source.path)) diagnostics.set(source.path, []);
-      diagnostics.get(source.path).push(d);
+      const source = result.inputs[message.input].path;
+      if (!diagnostics.has(source)) diagnostics.set(source, []);
+      diagnostics.get(source).push(d);
     },
   });
   let problem = null;
@@ -397,16 +388,23 @@ async function compileForEditor(result, file, command, options = {}) {
   return { diagnostics, log, problem, status: statusOf(outcome), stopped: outcome.stopped };
 }
 
-// The end of the word that starts at a message's column (at least one character on).
-function wordEnd(result, message, start) {
-  const text = textOfRecord(result.records, message.record);
-  let at = message.column - 1;
+// A message's range in the editor: from its column to the end of the word that starts there (at least
+// one character); a message without a column, its whole line; one past the output's end, the start
+// of the input's last line. A column past the line's end counts on in bytes.
+function rangeOf(run, message) {
+  const line = message.line - 1;
+  if (message.record < 0) return { start: { line, character: 0 }, end: { line, character: 0 } };
+  const text = run.text(message.record);
+  const units = (offset) => run.column(message.record, Math.min(offset, text.length)) + Math.max(0, offset - text.length);
+  if (message.column === null) return { start: { line, character: 0 }, end: { line, character: units(text.length) } };
+  const from = message.column - 1;
   const word = (b) => (b >= 0x30 && b <= 0x39) || (b >= 0x41 && b <= 0x5a) || (b >= 0x61 && b <= 0x7a) || b === 0x5f || b >= 0x80;
-  if (at >= text.length) return { line: start.line, character: start.character };
-  if (!word(text[at])) return { line: start.line, character: columnOf(text, at + 1) };
-  while (at < text.length && word(text[at])) at++;
-  return { line: start.line, character: columnOf(text, at) };
+  let to = from + 1;
+  if (from < text.length && word(text[from])) while (to < text.length && word(text[to])) to++;
+  return { start: { line, character: units(from) }, end: { line, character: from < text.length ? units(to) : units(from) } };
 }
+
+const None = Object.freeze([]);
 
 // The compiles of an editor: one at a time (a newer one stops the one under way), the messages of the
 // latest by the absolute path of the source they stand on. hooks: {publish(), log(line), problem(text)}.
@@ -417,19 +415,20 @@ class EditorCompiles {
     this.controller = null;
   }
 
-  // The compile's diagnostics on a source (an absolute path), and the sources that have some.
-  on(file) { return this.diagnostics.get(file) || []; }
+  // The compile's diagnostics on a source (an absolute path; the same list until the next compile),
+  // and the sources that have some.
+  on(file) { return this.diagnostics.get(file) || None; }
   sources() { return [...this.diagnostics.keys()]; }
 
-  // Compiles the output of file (an absolute path) of a run's result with the command; resolves to
+  // Compiles the output of file (an absolute path) of a run (its RunFacts) with the command; resolves to
   // {status, messages, problem} or, when a newer compile stopped it, {stopped: true}.
-  async compile(result, file, command, timeLimit) {
+  async compile(run, file, command, timeLimit) {
     if (this.controller) this.controller.abort();
     const controller = new AbortController();
     this.controller = controller;
     let out;
     try {
-      out = await compileForEditor(result, file, command, { timeLimit, signal: controller.signal });
+      out = await compileForEditor(run, file, command, { timeLimit, signal: controller.signal });
     } catch (e) {
       out = { diagnostics: new Map(), log: [], problem: e && e.message ? e.message : String(e), status: null };
     }
