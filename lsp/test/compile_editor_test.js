@@ -39,16 +39,18 @@ async function session({ files, settings, open }, check) {
   for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(root, name), text, { mode: name.endsWith(".sh") ? 0o755 : 0o644 });
   const client = new Client({ root, initializationOptions: settings });
   const shown = [];
+  const logged = [];
   client.connection.onNotification("window/showMessage", (m) => {
     shown.push(m);
     client.wake();
   });
+  client.connection.onNotification("window/logMessage", (m) => logged.push(m.message));
   try {
     const file = path.join(root, open);
     await client.open(file, fs.readFileSync(file, "utf8"));
     await client.published(file);
     const save = () => client.notify("textDocument/didSave", { textDocument: { uri: uriOf(file) } });
-    await check({ client, root, file, save, shown, of: (n) => path.join(root, n) });
+    await check({ client, root, file, save, shown, logged, of: (n) => path.join(root, n) });
     assert.equal(await client.close(), 0);
   } finally {
     if (client.child.exitCode === null) client.child.kill();
@@ -81,7 +83,7 @@ const at = (d) => [d.range.start.line, d.range.start.character, d.severity, d.me
 
 test("a save shows the compiler's errors at the source's lines and columns, beside KOND's own", async () => {
   await session({ files: { "main.src": example }, settings: { arguments: "main.src", compile: `"${fpc}" -vew` }, open: "main.src" },
-    async ({ client, file, save }) => {
+    async ({ client, file, save, logged }) => {
       save();
       const ds = await client.until((c) => fromCompiler(c, file, path.basename(fpc)));
       assert.deepEqual(ds.map(at), [
@@ -92,6 +94,7 @@ test("a save shows the compiler's errors at the source's lines and columns, besi
       assert.deepEqual(ds[0].range.end, { line: 4, character: 27 }, "the range holds the word");
       const own = client.diagnostics.get(uriOf(file)).diagnostics.filter((d) => d.source === "kond");
       assert.ok(own.some((d) => d.range.start.line === 7), "KOND's left-out region stays");
+      assert.ok(logged.includes("Compiling main.PAS"), `the lines that are no message are in the log: ${logged}`);
     });
 });
 
