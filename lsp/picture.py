@@ -58,7 +58,8 @@ def to_html(capture):
         pieces = []
         for part in re.split(r"(\x1b\[[0-9;:]*m)", line):
             if part.startswith("\x1b["):
-                codes = [int(c) if c else 0 for c in re.split(r"[;:]", part[2:-1])] or [0]
+                # An underline's style (4:3, a curl) is an underline here.
+                codes = [int(c) if c else 0 for c in re.split(r"[;:]", re.sub(r"\b4:\d", "4", part[2:-1]))] or [0]
                 i = 0
                 while i < len(codes):
                     c = codes[i]
@@ -89,7 +90,7 @@ def to_html(capture):
                         fg = None
                     elif c == 49:
                         bg = None
-                    elif c in (38, 48) and i + 1 < len(codes):
+                    elif c in (38, 48, 58) and i + 1 < len(codes):
                         if codes[i + 1] == 5 and i + 2 < len(codes):
                             value = colour(codes[i + 2])
                             i += 2
@@ -100,7 +101,7 @@ def to_html(capture):
                             value = None
                         if c == 38:
                             fg = value
-                        else:
+                        elif c == 48:
                             bg = value
                     i += 1
                 continue
@@ -143,7 +144,8 @@ def main():
         name, arguments, compile_line = "compile.src", "compile.src", f"{opts.compile} -vew"
         # A save, then the compiler's message at line 5, column 21, as the diagnostic float shows it.
         steps = [([":w", "Enter"], 4), (["5G", "21|"], 0.5),
-                 ([':lua vim.diagnostic.open_float({scope = "cursor", source = "always"})', "Enter"], 1.5)]
+                 ([':lua vim.diagnostic.open_float({scope = "cursor", source = "always"})', "Enter"], 1.5),
+                 ([":echo ''", "Enter"], 1)]
     init = os.path.join(ws, "init.lua")
     with open(init, "w") as f:
         f.write('vim.o.termguicolors = true\nvim.o.number = true\nvim.o.laststatus = 0\nvim.o.ruler = false\n'
