@@ -231,8 +231,8 @@ function statusOf(outcome) {
 
 // Compiles output `target` of a run: writes its outputs into a private folder, runs words with the
 // target's name in the folder added, maps each message, removes the folder. onLine(stream, line, end,
-// message) hears each line of the compiler's, the message mapped ({kind, input, line, column, text,
-// record, name}, the line rewritten on the source's name) or null. Resolves to the compiler's outcome.
+// message) hears each line of the compiler's, the message mapped ({kind, text, input, line, column,
+// record, output}, the line rewritten on the source's name) or null. Resolves to the compiler's outcome.
 async function compileRun(result, words, target, options = {}) {
   const map = new OutputMap(result);
   const folder = makeFolder();
