@@ -18,6 +18,10 @@
 //           defines: [...], end: {...} | null, names, limits, error?}
 // read, when given, answers for a name the folder does not hold when the run first opens it to read
 // (null: there is no such file); the editor's server reads its workspace that way.
+// input(size), when given, is standard input instead of stdin: called when the program reads it, it
+// answers at once with at most size bytes (none: the end of input); output(bytes), when given, hears
+// every byte written to standard output as it is written (result.stdout still holds them all). With
+// the two a terminal can answer the prompts after it has seen them.
 //
 // The numbers the core reports (what became of a line, how a run ended, a line's note) and its limits
 // come with their names from the module itself (kond_vocabulary), never from this file.
@@ -606,6 +610,11 @@
           return nextHandle++;
         },
         read(handle, pointer, size) {
+          if (handle === StandardInput && request.input) {
+            const got = asBytes(request.input(size), "input()").subarray(0, size);
+            bytesAt(pointer, got.length).set(got);
+            return got.length;
+          }
           if (handle === StandardInput) {
             const n = Math.min(size, stdin.length - stdinAt);
             bytesAt(pointer, n).set(stdin.subarray(stdinAt, stdinAt + n));
@@ -624,6 +633,7 @@
           const bytes = bytesAt(pointer, size);
           if (handle === StandardOutput) {
             stdout.append(bytes);
+            if (request.output) request.output(bytes.slice());
             return size;
           }
           const open = handles.get(handle);
@@ -642,6 +652,7 @@
         },
         console_char(c) {
           stdout.append([c & 0xff]);
+          if (request.output) request.output(Uint8Array.of(c & 0xff));
         },
         exit(status) {
           throw new Exited(status);
