@@ -324,6 +324,19 @@ const CHECKS = [
     assert.ok(rows.some((r) => /main\.src/.test(r.label) || /main\.src/.test(r.text)) || rows.length > 1, "the warning is under main.src");
     await waitStatus(page, "status.problems", /^0\s+1\b/, "the status bar counts one warning");
   }],
+  ["report.src changed on disk while closed: main.src is analysed again (DEBUG defined, nothing faded)", async ({ page, ws }) => {
+    await runCommand(page, "View: Close All Editors");
+    await openFile(page, "main.src");
+    const report = path.join(ws, "report.src");
+    const before = fs.readFileSync(report);
+    fs.writeFileSync(report, Buffer.concat([Buffer.from("#define DEBUG 1\n"), before]));
+    try {
+      await waitFaded(page, "");
+    } finally {
+      fs.writeFileSync(report, before);
+    }
+    await waitFaded(page, "3,4");
+  }],
   ["KOND: Show Output opens beside what the program writes for report.src", async ({ page, opts, ws }) => {
     await openFile(page, "report.src");
     await runCommand(page, "KOND: Show Output");
