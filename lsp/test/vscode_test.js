@@ -71,11 +71,11 @@ const USER_SETTINGS = {
   "editor.hover.delay": 100,
 };
 
-function profile(root) {
+function profile(root, extra = {}) {
   const dirs = { root, home: path.join(root, "home"), data: path.join(root, "data"), extensions: path.join(root, "extensions"),
     config: path.join(root, "config.yaml") };
   for (const dir of [dirs.home, path.join(dirs.data, "User"), dirs.extensions]) fs.mkdirSync(dir, { recursive: true });
-  fs.writeFileSync(path.join(dirs.data, "User", "settings.json"), JSON.stringify(USER_SETTINGS, null, 2));
+  fs.writeFileSync(path.join(dirs.data, "User", "settings.json"), JSON.stringify({ ...USER_SETTINGS, ...extra }, null, 2));
   fs.writeFileSync(dirs.config, "auth: none\n");
   // code-server and VS Code keep nothing in the user's own home.
   dirs.env = { ...process.env, HOME: dirs.home, XDG_CONFIG_HOME: dirs.home, XDG_DATA_HOME: dirs.home,
@@ -94,12 +94,13 @@ function installExtension(entry, dirs, vsix) {
   assert.equal(installed.length, 1, `the .vsix is installed (extensions: ${fs.readdirSync(dirs.extensions)})`);
 }
 
-// Starts code-server in a process group of its own (its pid is the group's id, so stopping it ends the
+// Starts code-server (every folder trusted, unless `trusted` is false) in a process group of its own (its pid is the group's id, so stopping it ends the
 // extension host and the language server too); resolves to { url, pid, log, stop }.
-function startCodeServer(entry, dirs, folder) {
+function startCodeServer(entry, dirs, folder, trusted) {
   const child = spawn(process.execPath, [entry, ...dirs.args, "--bind-addr", "127.0.0.1:0", "--auth", "none",
-    "--disable-telemetry", "--disable-update-check", "--disable-workspace-trust", "--disable-getting-started-override",
-    "--ignore-last-opened", folder], { env: dirs.env, stdio: ["ignore", "pipe", "pipe"], detached: true });
+    "--disable-telemetry", "--disable-update-check", ...(trusted ? ["--disable-workspace-trust"] : []),
+    "--disable-getting-started-override", "--ignore-last-opened", folder],
+  { env: dirs.env, stdio: ["ignore", "pipe", "pipe"], detached: true });
   let log = "";
   const stop = () => new Promise((resolve) => {
     if (child.exitCode !== null || child.signalCode !== null) return resolve();
@@ -375,27 +376,34 @@ const CHECKS = [
   }],
 ];
 
-async function main() {
-  const opts = options();
-  const entry = path.join(path.resolve(opts["code-server"]), "out", "node", "entry.js");
-  if (!fs.existsSync(entry)) throw new Error(`${entry} is missing (scripts/install-deps lsp installs code-server)`);
-  const root = fs.mkdtempSync(path.join(os.tmpdir(), "kond-vscode-"));
+// Restricted Mode: the folder is not trusted (code-server asks nothing, and the folder opens restricted).
+const RESTRICTED_SETTINGS = { "security.workspace.trust.enabled": true, "security.workspace.trust.startupPrompt": "never" };
+
+const RESTRICTED_CHECKS = [
+  ["in Restricted Mode the extension works: report.src's DEBUG region is faded", async ({ page }) => {
+    await page.waitForFunction(() => /Restricted Mode/.test(document.querySelector(".monaco-workbench").textContent),
+      { timeout: WAIT });
+    await openFile(page, "report.src");
+    await waitFaded(page, "11,12,13,14");
+  }],
+];
+
+// One VS Code session: a workspace of the example and main.src, code-server with a profile of its own
+// under `root`, chromium on it; runs `checks` in order and returns how many failed.
+async function session(opts, entry, root, { trusted, checks, screenshot }) {
   const ws = path.join(root, "ws");
-  fs.mkdirSync(ws);
+  fs.mkdirSync(ws, { recursive: true });
   fs.copyFileSync(opts.example, path.join(ws, "report.src"));
   fs.copyFileSync(path.join(opts.workspace, "main.src"), path.join(ws, "main.src"));
   writeWorkspaceSettings(ws, { "kond.arguments": "report.src main.src" });
-  const dirs = profile(root);
+  const dirs = profile(root, trusted ? {} : RESTRICTED_SETTINGS);
   let server = null;
   let browser = null;
   let failed = 0;
-  const guard = setTimeout(() => {
-    console.log(`FAIL the run did not end within ${LIMIT / 1000} s`);
-    if (server) server.stop().then(() => process.exit(1)); else process.exit(1);
-  }, LIMIT);
   try {
     installExtension(entry, dirs, opts.vsix);
-    server = await startCodeServer(entry, dirs, ws);
+    server = await startCodeServer(entry, dirs, ws, trusted);
+    running.add(server);
     const args = ["--disable-background-networking", "--disable-component-update", "--disable-sync",
       "--no-first-run", "--disable-gpu", "--window-size=1280,800"];
     if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
@@ -408,14 +416,14 @@ async function main() {
     await page.waitForSelector(".monaco-workbench .part.editor", { timeout: 60000 });
     await page.waitForSelector(".explorer-folders-view .monaco-list-row", { timeout: 60000 });
     const ctx = { page, opts, ws };
-    for (const [title, step] of CHECKS) {
+    for (const [title, step] of checks) {
       try {
         await step(ctx);
         console.log(`ok   ${title}`);
       } catch (e) {
         failed += 1;
         console.log(`FAIL ${title}: ${e.message.split("\n")[0]}`);
-        if (opts.failures) await page.screenshot({ path: path.join(opts.failures, `check-${failed}.png`) });
+        if (opts.failures) await page.screenshot({ path: path.join(opts.failures, `${trusted ? "" : "restricted-"}check-${failed}.png`) });
         await page.keyboard.press("Escape");
       }
     }
@@ -423,17 +431,39 @@ async function main() {
       failed += 1;
       console.log(`FAIL the window logged errors of the extension:\n  ${errors.join("\n  ")}`);
     }
-    if (opts.screenshot) {
+    if (screenshot) {
       await openFile(page, "main.src");
-      await page.screenshot({ path: opts.screenshot });
+      await page.screenshot({ path: screenshot });
     }
   } finally {
-    clearTimeout(guard);
     if (browser) await browser.close();
     if (server) await server.stop();
+    running.delete(server);
+  }
+  return failed;
+}
+
+const running = new Set();
+
+async function main() {
+  const opts = options();
+  const entry = path.join(path.resolve(opts["code-server"]), "out", "node", "entry.js");
+  if (!fs.existsSync(entry)) throw new Error(`${entry} is missing (scripts/install-deps lsp installs code-server)`);
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), "kond-vscode-"));
+  const guard = setTimeout(() => {
+    console.log(`FAIL the run did not end within ${LIMIT / 1000} s`);
+    Promise.all([...running].map((s) => s.stop())).then(() => process.exit(1));
+  }, LIMIT);
+  let failed = 0;
+  try {
+    failed += await session(opts, entry, path.join(root, "trusted"), { trusted: true, checks: CHECKS, screenshot: opts.screenshot });
+    failed += await session(opts, entry, path.join(root, "restricted"), { trusted: false, checks: RESTRICTED_CHECKS });
+  } finally {
+    clearTimeout(guard);
     fs.rmSync(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
-  console.log(failed ? `${failed} of ${CHECKS.length} checks failed` : `ok: ${CHECKS.length} checks`);
+  const all = CHECKS.length + RESTRICTED_CHECKS.length;
+  console.log(failed ? `${failed} of ${all} checks failed` : `ok: ${all} checks`);
   return failed ? 1 : 0;
 }
 

@@ -52,7 +52,7 @@ async function executeCommand(command, args, next) {
   return result;
 }
 
-function activate(context) {
+async function activate(context) {
   const module = context.asAbsolutePath(path.join("server", "kond-lsp.js"));
   const server = { module, transport: TransportKind.stdio };
   const watcher = vscode.workspace.createFileSystemWatcher(WATCHED);
@@ -68,7 +68,11 @@ function activate(context) {
     })(),
     middleware: { executeCommand },
   });
-  return client.start();
+  await client.start();
+  // KOND: Compile is offered when the server has the command.
+  const provider = client.initializeResult && client.initializeResult.capabilities.executeCommandProvider;
+  const commands = (provider && provider.commands) || [];
+  await vscode.commands.executeCommand("setContext", "kond.serverCompiles", commands.includes("kond.compile"));
 }
 
 function deactivate() {
