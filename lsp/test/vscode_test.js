@@ -121,6 +121,22 @@ function startCodeServer(entry, dirs, folder, trusted) {
   });
 }
 
+// Debian's chromium, headless, with a profile of its own under root.
+function launchBrowser(root) {
+  const args = ["--disable-background-networking", "--disable-component-update", "--disable-sync",
+    "--no-first-run", "--disable-gpu", "--window-size=1280,800"];
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  return puppeteer.launch({ executablePath: findChromium(), headless: true,
+    userDataDir: path.join(root, "chromium"), args, defaultViewport: { width: 1280, height: 800 } });
+}
+
+// Opens the folder in a VS Code window on the page, and waits for the workbench and the Explorer.
+async function openWindow(page, server, folder) {
+  await page.goto(`${server.url}?folder=${encodeURIComponent(folder)}`);
+  await page.waitForSelector(".monaco-workbench .part.editor", { timeout: 60000 });
+  await page.waitForSelector(".explorer-folders-view .monaco-list-row", { timeout: 60000 });
+}
+
 // ---- what a person does, and what the window shows ----
 
 const isMac = false;
@@ -404,17 +420,11 @@ async function session(opts, entry, root, { trusted, checks, screenshot }) {
     installExtension(entry, dirs, opts.vsix);
     server = await startCodeServer(entry, dirs, ws, trusted);
     running.add(server);
-    const args = ["--disable-background-networking", "--disable-component-update", "--disable-sync",
-      "--no-first-run", "--disable-gpu", "--window-size=1280,800"];
-    if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-    browser = await puppeteer.launch({ executablePath: findChromium(), headless: true,
-      userDataDir: path.join(root, "chromium"), args, defaultViewport: { width: 1280, height: 800 } });
+    browser = await launchBrowser(root);
     const page = await browser.newPage();
     const errors = [];
     page.on("console", (m) => { if (m.type() === "error" && /kond/i.test(m.text())) errors.push(m.text()); });
-    await page.goto(`${server.url}?folder=${encodeURIComponent(ws)}`);
-    await page.waitForSelector(".monaco-workbench .part.editor", { timeout: 60000 });
-    await page.waitForSelector(".explorer-folders-view .monaco-list-row", { timeout: 60000 });
+    await openWindow(page, server, ws);
     const ctx = { page, opts, ws };
     for (const [title, step] of checks) {
       try {
@@ -467,4 +477,12 @@ async function main() {
   return failed ? 1 : 0;
 }
 
-main().then((code) => process.exit(code), (e) => { console.log(`FAIL ${e.stack || e}`); process.exit(1); });
+// The helpers, for bench/lsp-vscode.js (what VS Code costs) and for new checks.
+module.exports = { findChromium, profile, installExtension, startCodeServer, launchBrowser, openWindow,
+  writeWorkspaceSettings, ctrl, chord,
+  quickInput, openFile, runCommand, goTo, shownLines, fadedOf, waitFaded, problems, waitProblem, hoverText,
+  replaceLine, statusText, waitStatus, puppeteer, WAIT };
+
+if (require.main === module) {
+  main().then((code) => process.exit(code), (e) => { console.log(`FAIL ${e.stack || e}`); process.exit(1); });
+}
