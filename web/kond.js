@@ -288,12 +288,14 @@
       }
       return at;
     }
-    define(entry, name, nameWritten, value, valueWritten, expanded, sameNameAs, argument, line) {
+    define(entry, name, nameWritten, value, valueWritten, expanded, sameNameAs, keptBy, replaces, argument, line) {
       const from = line > 0 ? this.place(0, line) : { argument };
       if (line > 0) from.record = this.count;  // the record its "#define " line is about to get
       const define = { entry, name: binaryOf(name), value: binaryOf(value), expanded: binaryOf(expanded), from,
-        nameWritten, valueWritten, nameCut: nameWritten > name.length, valueCut: valueWritten > value.length };
+        nameWritten, valueWritten, nameCut: nameWritten > name.length, valueCut: valueWritten > value.length,
+        replaces: replaces !== 0 };
       if (sameNameAs > 0) define.sameNameAs = sameNameAs;
+      if (keptBy > 0) define.keptBy = keptBy;
       this.defines.push(define);
     }
     finishWith(end, status, failure, place, argument, line) {
@@ -645,10 +647,10 @@
           view.file(event, depth, active);
         },
         observe_define(entry, name, nameLength, nameWritten, value, valueLength, valueWritten, expanded, expandedLength,
-          sameNameAs, argument, line) {
+          sameNameAs, keptBy, replaces, argument, line) {
           takeLines();
           view.define(entry, bytesAt(name, nameLength), nameWritten, bytesAt(value, valueLength), valueWritten,
-            bytesAt(expanded, expandedLength), sameNameAs, argument, line);
+            bytesAt(expanded, expandedLength), sameNameAs, keptBy, replaces, argument, line);
         },
         observe_end(end, status, failure, place, argument, line) {
           view.finishWith(end, status, failure, place, argument, line);
@@ -739,9 +741,11 @@
   // end, names, limits, error?}.
   //   defines: each definition as the core recorded it, in entry order: {entry, name, value, expanded,
   //     from: {argument} (a -D, its name's argument from 1) | {file, number, input, record},
-  //     nameWritten, valueWritten, nameCut, valueCut, sameNameAs?} (name and value as stored, cut to
-  //     their lengths; value before and expanded after the earlier entries were brought in; sameNameAs
-  //     the first earlier entry of the same name, which keeps replacing it)
+  //     nameWritten, valueWritten, nameCut, valueCut, replaces, sameNameAs?, keptBy?} (name and value as
+  //     stored, cut to their lengths; value before and expanded after the earlier entries were brought
+  //     in; sameNameAs the first earlier entry of the same name; keptBy the earlier entry of the name
+  //     that has a value and so keeps replacing it; replaces: this entry is the one that replaces its
+  //     name, having a value and no earlier entry of the name having one)
   //   end: how the run ended: {kind (a name of names.ends), status, failure?, place?, argument?, file?,
   //     number?, input?}, or null when the core did not say (it stopped)
   function answer(result, options) {

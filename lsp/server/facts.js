@@ -139,11 +139,21 @@ class RunFacts {
       if (d.nameCut) this.notes.push({ record, message: `The name is cut to its first ${this.limit("name")} characters (${d.nameWritten} written): ${name}.` });
       if (d.valueCut) this.notes.push({ record, message: `The value is cut to ${this.limit("value")} characters (${d.valueWritten} written).` });
       if (d.sameNameAs) {
-        const first = this.definition(d.sameNameAs);
-        const where = first && first.from && first.from.record !== undefined
-          ? `line ${this.place(first.from.record).line + 1}${this.place(first.from.record).path === this.place(record).path ? "" : ` of ${this.shownPath(this.place(first.from.record).path)}`}`
-          : `-D, argument ${first && first.from ? first.from.argument : "?"}`;
-        this.notes.push({ record, message: `${name} is defined a second time: entry ${d.sameNameAs} (${where}) comes first and keeps replacing ${name} wherever it has a value.` });
+        // What the run did with the name, as the core told it: an earlier entry with a value keeps
+        // replacing it; otherwise this entry replaces it if it has a value.
+        const where = (entry) => {
+          const e = this.definition(entry);
+          if (!(e && e.from && e.from.record !== undefined)) return `-D, argument ${e && e.from ? e.from.argument : "?"}`;
+          const at = this.place(e.from.record);
+          return `line ${at.line + 1}${at.path === this.place(record).path ? "" : ` of ${this.shownPath(at.path)}`}`;
+        };
+        const first = `entry ${d.sameNameAs} (${where(d.sameNameAs)})`;
+        const message = d.keptBy
+          ? `entry ${d.keptBy} (${where(d.keptBy)}) comes first with a value and keeps replacing ${name}; this entry never does.`
+          : d.replaces
+            ? `${first} comes first but has no value, so this entry replaces ${name}.`
+            : `${first} comes first; neither it nor this entry has a value, so nothing replaces ${name}.`;
+        this.notes.push({ record, message: `${name} is defined a second time: ${message}` });
       }
     }
   }
