@@ -6,7 +6,7 @@
 "use strict";
 
 const path = require("path");
-const { textOfRecord, afterOfRecord, inputOf } = require("../../web/kond.js");
+const { textOfRecord, afterOfRecord, inputOf, cutOf, unreplacedOf } = require("../../web/kond.js");
 const { columnOf, shown, binaryOfBytes } = require("./text");
 
 const OpenNames = new Set(["conditional-leaves-out", "conditional-keeps", "conditional-counted"]);
@@ -84,8 +84,8 @@ class RunFacts {
       }
       const note = notes[records.note[i]];
       if (NoteMessages[note]) this.notes.push({ record: i, message: NoteMessages[note] });
-      if (records.cut.has(i)) {
-        this.notes.push({ record: i, message: `This line is ${records.cut.get(i)} bytes long: KOND reads its first ${this.limit("line")} bytes and drops the rest.` });
+      if (cutOf(records, i) > 0) {
+        this.notes.push({ record: i, message: `This line is ${cutOf(records, i)} bytes long: KOND reads its first ${this.limit("line")} bytes and drops the rest.` });
       }
       if (kind === substituted) this.substitution(i);
       if (kind === define) {
@@ -121,7 +121,7 @@ class RunFacts {
       this.notes.push({ record: i, start: span.start, end: span.end,
         message: `${name} is replaced inside a longer identifier: "_" and bytes from 0x80 up are not word characters for KOND.` });
     }
-    const unreplaced = records.unreplaced.get(i);
+    const unreplaced = unreplacedOf(records, i);
     if (unreplaced) {
       const other = this.definition(unreplaced.entry);
       const otherName = other ? other.name : "";

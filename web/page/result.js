@@ -156,11 +156,11 @@ function makeResult(page) {
         if (ref >= 0) note(outcome === "endif-ends-region" ? "the region begun by " : "by ", jumpTo(ref, `${where(ref)}: ${textOf(recordText(ref))}`));
         break;
     }
-    if (records.cut.has(i)) {
-      note(`${plural(records.cut.get(i), "byte")} long as read: cut to the first ${shown.result.limits.line}`);
+    if (KondHost.cutOf(records, i) > 0) {
+      note(`${plural(KondHost.cutOf(records, i), "byte")} long as read: cut to the first ${shown.result.limits.line}`);
     }
-    if (records.unreplaced.has(i)) {
-      const other = records.unreplaced.get(i);
+    if (KondHost.unreplacedOf(records, i)) {
+      const other = KondHost.unreplacedOf(records, i);
       const d = shown.defines[other.entry - 1];
       note(`left unreplaced: entry ${other.entry} (`, showText(d ? d.name : ""), "), one substitution a line");
     }
