@@ -7,7 +7,8 @@
 
 const path = require("path");
 const { textOfRecord, afterOfRecord, inputOf, cutOf, unreplacedOf } = require("../../web/kond.js");
-const { columnOf, shown, binaryOfBytes } = require("./text");
+const { shown, binaryOfBytes } = require("./text");
+const { unitsOf, Utf8 } = require("./encoding");
 
 const OpenNames = new Set(["conditional-leaves-out", "conditional-keeps", "conditional-counted"]);
 const CloseNames = new Set(["endif-ends-region", "endif-active", "endif-inside-region"]);
@@ -39,8 +40,11 @@ const Unnecessary = 1;
 
 // The facts of a whole run: which record begins and ends what, across its files.
 class RunFacts {
-  constructor(result) {
+  // unitsFor(path) -> (lineBytes, offset) -> the UTF-16 units the editor shows for the bytes before
+  // offset in that file (by the file's encoding; UTF-8 unless it says otherwise).
+  constructor(result, unitsFor = () => (bytes, offset) => unitsOf(bytes, offset, Utf8)) {
     this.result = result;
+    this.unitsFor = unitsFor;
     const records = result.records;
     const n = records ? records.count : 0;
     const events = result.names ? result.names.events : [];
@@ -191,6 +195,9 @@ class RunFacts {
   after(i) { return afterOfRecord(this.result.records, i); }
   outcome(i) { return this.result.names.events[this.result.records.outcome[i]]; }
 
+  // The editor's column (UTF-16 units) of byte offset `offset` in record i's line as read.
+  column(i, offset) { return this.unitsFor(this.place(i).path)(this.text(i), offset); }
+
   // The name of an entry, when the core reported its definition.
   definition(entry) { return this.definitions[entry - 1] || null; }
 
@@ -239,9 +246,8 @@ function diagnosticsOf(run, file, lineLength, options) {
   for (const note of run.notes) {
     const place = run.place(note.record);
     if (place.input !== input) continue;
-    const text = run.text(note.record);
     const range = note.start !== undefined
-      ? { start: { line: place.line, character: columnOf(text, note.start) }, end: { line: place.line, character: columnOf(text, note.end) } }
+      ? { start: { line: place.line, character: run.column(note.record, note.start) }, end: { line: place.line, character: run.column(note.record, note.end) } }
       : linesRange(place.line, place.line, lineLength);
     out.push({ range, severity: Severity.Warning, source: "kond", message: note.message });
   }
@@ -268,9 +274,8 @@ function recordAt(run, file, line) {
 function replacedRange(run, i) {
   const place = run.place(i);
   const span = run.replaced(i);
-  const text = run.text(i);
-  return { start: { line: place.line, character: columnOf(text, span.start) },
-    end: { line: place.line, character: columnOf(text, span.end) } };
+  return { start: { line: place.line, character: run.column(i, span.start) },
+    end: { line: place.line, character: run.column(i, span.end) } };
 }
 
 const inside = (range, position) => position.character >= range.start.character && position.character <= range.end.character;
@@ -315,7 +320,8 @@ function hoverAt(run, file, position) {
     lines.push("", `${outcome === "define" ? "inside the left-out region begun by" : "by"} line ${by.line + 1}${by.path === file ? "" : ` of ${run.shownPath(by.path)}`}: \`${shown(run.text(ref))}\``);
   }
   const outLine = records.outLine[i];
-  const output = run.result.inputs[run.place(i).input].output;
+  const shownInput = run.result.inputs[run.place(i).input];
+  const output = shownInput.shownOutput || shownInput.output;
   lines.push("", outLine > 0 ? `written as line ${outLine} of ${shown(Buffer.from(output || "", "latin1"))}` : "not written to the output");
   return { contents: { kind: "markdown", value: lines.join("\n") } };
 }

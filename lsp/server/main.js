@@ -11,6 +11,7 @@ const path = require("path");
 const lsp = require("vscode-languageserver/node");
 const KondHost = require("../../web/kond.js");
 const { startServer } = require("./server");
+const { MessageReader, inOrder } = require("./reader");
 
 function modules() {
   // eslint-disable-next-line no-undef
@@ -34,9 +35,13 @@ if (!process.argv.some((a) => a === "--stdio" || a.startsWith("--node-ipc") || a
 const host = { KondHost, kond: KondHost.create(modules()) };
 // The streams are made here so that a message that is no JSON can be answered with a parse error
 // (the protocol library only logs it).
-const reader = new lsp.StreamMessageReader(process.stdin);
+// The reader keeps the protocol's order and recovers from a wrong Content-Length (reader.js).
+const stream = new MessageReader(process.stdin);
 const writer = new lsp.StreamMessageWriter(process.stdout);
-reader.onError((e) => {
+stream.onError((e) => {
   writer.write({ jsonrpc: "2.0", id: null, error: { code: lsp.ErrorCodes.ParseError, message: e && e.message ? e.message : String(e) } });
 });
+const { reader, state } = inOrder(stream, writer);
+// The end of the input ends the server: the client is gone.
+stream.onClose(() => process.exit(state.shutdown ? 0 : 1));
 startServer(host, lsp.createConnection(lsp.ProposedFeatures.all, reader, writer));

@@ -3,8 +3,12 @@
 // The kept state: everything the fields hold, saved in the browser's storage a moment after each change
 // of the work (not of the view), and at once when the page is left or hidden.
 
-function makeKept(page) {
-  const { inputs, setCards, rules, setRules } = page.cards;
+import { $, LineEnds, blobOf } from "./base.js";
+import { rules } from "./fields.js";
+
+// The work kept: inputs, the cards (makeCards) and setCards, which puts cards in their place;
+// setRules, which chooses the rules (makeFields).
+export function makeKept({ inputs, setCards, setRules }) {
 
   // Everything the fields hold, as it is kept and linked.
   function pageState() {

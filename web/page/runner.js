@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: MIT
 // The runner: requests run in a worker made from the page's own copy of kond.js.
 
-function makeRunner(page) {
+import { $, KondHost, decodeBase64 } from "./base.js";
+
+export function makeRunner() {
   const modules = { native: decodeBase64(window.KOND_MODULES.native), dos: decodeBase64(window.KOND_MODULES.dos) };
   // The page's own host of the modules, for what the page asks the core outside a run (the split of a
   // command line).
