@@ -714,12 +714,40 @@ async function main() {
       });
       await refused.goto(pageUrl, { waitUntil: "load" });
       await ready(refused);
-      assert.match(await refused.$eval("#storage-note", (e) => e.textContent), /does not keep the work \(SecurityError\)/);
+      assert.match(await refused.$eval("#storage-note", (e) => e.textContent), /refused to give back the work kept before \(SecurityError: refused/);
       assert.equal(await refused.$eval(".file-card .file-name", (e) => e.value), exampleName);
       await clickRun(refused);
       assert.equal(await refused.$eval("#status", (e) => e.textContent), "Exit status 0");
       assert.equal(await refused.$$eval(".note-box:not([hidden])", (n) => n.length), 1);
       await refused.close();
+    });
+
+    await check("a refused save is told once with its cause and size; the next change is kept", async () => {
+      const saves = () => page.$eval("body", (b) => Number(b.dataset.saved || 0));
+      await page.evaluate(() => window.kond.load({ commandLine: "a.src", files: { "a.src": new Uint8Array(600000).fill(0x61) } }));
+      await page.waitForFunction(() => document.getElementById("storage-note").hidden);
+      // The browser refuses the next save's first write, once.
+      await page.evaluate(() => {
+        const put = IDBObjectStore.prototype.put;
+        IDBObjectStore.prototype.put = function (...args) {
+          IDBObjectStore.prototype.put = put;
+          throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+        };
+      });
+      let before = await saves();
+      await replaceText(page, "#args", "-D ONE a.src");
+      await page.waitForFunction(() => !document.getElementById("storage-note").hidden);
+      assert.match(await page.$eval("#storage-note", (e) => e.textContent),
+        /refused to keep the work, 586 kB of input files \(QuotaExceededError: The quota has been exceeded\.[^)]*\).*next change tries again/);
+      assert.equal(await saves(), before);
+      before = await saves();
+      await replaceText(page, "#args", "-D TWO a.src");
+      await page.waitForFunction((n) => Number(document.body.dataset.saved || 0) > n, {}, before);
+      assert.equal(await page.$eval("#storage-note", (e) => e.textContent), "The work is kept again (586 kB of input files).");
+      await page.reload({ waitUntil: "load" });
+      await ready(page);
+      assert.equal(await page.$eval("#args", (e) => e.value), "-D TWO a.src");
+      assert.equal(await page.evaluate(() => window.kond.state().files["a.src"].length), 600000);
     });
 
     // About 5 MB of input in one file, held as bytes.

@@ -128,6 +128,21 @@ test("the records carry the facts for the page, named by the module", async () =
   assert.equal(r.limits.line, 255);
 });
 
+// What crosses from the worker: every part of the records that grows with the input is a typed array,
+// so the answer moves as its buffers (nothing to copy object by object on the page's thread), and the
+// facts still read back through the host's helpers after the move.
+test("the records are typed arrays only, and the facts read back after they are moved", async () => {
+  const long = "z".repeat(300);
+  const r = await host.runRecords({ args: ["a.c"], files: { "a.c": `#define A 1\n#define B 2\nB A\n${long}\nA\n` } });
+  const growing = Object.entries(r.records).filter(([, v]) => typeof v !== "number");
+  assert.deepEqual(growing.filter(([, v]) => !ArrayBuffer.isView(v)).map(([k]) => k), []);
+  const buffers = [...new Set(growing.map(([, v]) => v.buffer))];
+  const moved = structuredClone(r.records, { transfer: buffers });
+  assert.ok(buffers.every((b) => b.byteLength === 0), "the buffers moved");
+  assert.deepEqual([0, 1, 2, 3, 4].map((i) => KondHost.unreplacedOf(moved, i)), [null, null, { entry: 2, at: 0 }, null, null]);
+  assert.deepEqual([0, 1, 2, 3, 4].map((i) => KondHost.cutOf(moved, i)), [0, 0, 0, 300, 0]);
+});
+
 // The module hands its line records over in batches: this run's lines fill several of them (by their
 // count, and by their texts' bytes in the long lines), a definition comes on the first line of a batch
 // and another with records pending, a file named at the prompt begins, the next one with records
