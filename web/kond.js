@@ -850,11 +850,17 @@
       const { id, request } = message;
       const progress = (lines) => scope.postMessage({ id, progress: lines });
       const received = now();
-      // A file may come as a Blob: the page posts large files so, with no copy made on its thread.
+      // A file may come as a Blob (a File the page's user picked, or the copy its storage gives back):
+      // the page posts large files so, with no copy made on its thread, and read here from where the
+      // browser holds them.
       const files = Object.entries(request.files || {}).map(async ([name, value]) =>
         [name, typeof Blob !== "undefined" && value instanceof Blob ? new Uint8Array(await value.arrayBuffer()) : value]);
       Promise.all(files).then((read) => host.runRecords({ ...request, files: Object.fromEntries(read) }, { progress })).then((result) => {
         result.workerMs = now() - received;  // from the request's arrival to the answer
+        // A file that came as a Blob the page holds already: it goes back only if the run wrote it.
+        for (const [name, value] of Object.entries(request.files || {})) {
+          if (typeof Blob !== "undefined" && value instanceof Blob && !result.created.includes(name)) delete result.files[name];
+        }
         const moved = new Set(Object.values(result.records).filter((v) => ArrayBuffer.isView(v)).map((v) => v.buffer));
         for (const bytes of Object.values(result.files)) moved.add(bytes.buffer);
         moved.add(result.stdout.buffer);
