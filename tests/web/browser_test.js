@@ -853,12 +853,26 @@ async function main() {
       assert.deepEqual(fits, [["1100000", true], ["1100000", true]]);
     });
 
-    await check("a name defined again is marked shadowed in the definition table", async () => {
-      await page.evaluate(() => window.kond.load({ commandLine: "-D A -D B a.src", files: { "a.src": "#define A 2\nA B\n" } }));
-      await clickRun(page);
-      const rows = await page.$$eval("table.defines tr[data-entry]", (r) => r.map((x) => [x.dataset.entry, x.classList.contains("shadowed"),
-        x.querySelector(".shadowed-by") ? x.querySelector(".shadowed-by").textContent : ""]));
-      assert.deepEqual(rows, [["1", false, ""], ["2", false, ""], ["3", true, " shadowed: entry 1 has this name and is met first"]]);
+    // [command line, a.src, per entry [shadowed, what the table says], the line written for the last one]
+    const sameNames = [
+      ["-D X a.src", "#define X 5\nX\n", [[false, ""], [false, " replaces: entry 1 has this name but no value"]], "5"],
+      ["a.src", "#define X 5\n#define X 6\nX\n",
+        [[false, ""], [true, " shadowed: entry 1 has this name and a value, and keeps replacing it"]], "5"],
+      ["-D X -D X a.src", "X\n", [[false, ""], [false, " no value, as entry 1 of this name: nothing replaces it yet"]], "X"],
+      ["a.src", "#define X\n#define X 1\n#define X 2\nX\n", [[false, ""], [false, " replaces: entry 1 has this name but no value"],
+        [true, " shadowed: entry 2 has this name and a value, and keeps replacing it"]], "1"],
+      ["-D A -D B a.src", "#define A 2\nA B\n", [[false, ""], [false, ""], [false, " replaces: entry 1 has this name but no value"]], "2 B"],
+    ];
+    await check("a name defined again: the definition table marks the entry that replaces, as the run did", async () => {
+      for (const [commandLine, text, entries, written] of sameNames) {
+        await page.evaluate((c, t) => window.kond.load({ commandLine: c, files: { "a.src": t } }), commandLine, text);
+        await clickRun(page);
+        const rows = await page.$$eval("table.defines tr[data-entry]", (r) => r.map((x) => [x.classList.contains("shadowed"),
+          x.querySelector(".same-name") ? x.querySelector(".same-name").textContent : ""]));
+        assert.deepEqual(rows, entries, commandLine);
+        const output = await page.$eval(".output-file pre", (e) => e.textContent);
+        assert.equal(output.split("CRLF\n").at(-2), written, commandLine);
+      }
     });
 
     await check("bytes that are not UTF-8 show as their values; UTF-8 shows as text", async () => {
