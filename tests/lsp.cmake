@@ -3,7 +3,7 @@
 #
 # The language server (lsp/): built from the playground's modules into KOND_LSP_BUILD (kond-lsp.js, the
 # VS Code extension), tested over the protocol in node, from neovim's and Emacs's own clients, against
-# the native program's files, and as the release files make dist packs.
+# the native program's files, and as the release files make dist packs; the extension in VS Code itself.
 set(KOND_LSP ${KOND_LSP_BUILD}/kond-lsp.js)
 add_custom_target(kond_lsp ALL
   COMMAND ${CMAKE_SOURCE_DIR}/lsp/package-vscode ${KOND_WEB_BUILD} ${KOND_LSP_BUILD} ${PROJECT_VERSION}
@@ -31,7 +31,13 @@ foreach(editor IN ITEMS nvim emacs)
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/editor_test.py ${editor} --server ${KOND_LSP}
             --example ${CMAKE_SOURCE_DIR}/examples/report.src --fpc ${KOND_FPC})
 endforeach()
-set_tests_properties(lsp_protocol lsp_compile lsp_outputs lsp_nvim lsp_emacs PROPERTIES LABELS lsp TIMEOUT 300)
+# VS Code itself: code-server (scripts/install-deps lsp installs it) with the extension's .vsix, in chromium.
+add_test(NAME lsp_vscode
+  COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/lsp/test/vscode_test.js
+          --code-server ${CMAKE_SOURCE_DIR}/lsp/test/code-server/node_modules/code-server
+          --vsix ${KOND_LSP_BUILD}/kond-${PROJECT_VERSION}.vsix --program $<TARGET_FILE:kond>
+          --example ${CMAKE_SOURCE_DIR}/examples/report.src --workspace ${CMAKE_SOURCE_DIR}/lsp/test/workspace)
+set_tests_properties(lsp_protocol lsp_compile lsp_outputs lsp_nvim lsp_emacs lsp_vscode PROPERTIES LABELS lsp TIMEOUT 300)
 add_test(NAME dist_lsp
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/package_check.py --dist ${KOND_DIST_DIR}
           --version ${PROJECT_VERSION} --example ${CMAKE_SOURCE_DIR}/examples/report.src)
