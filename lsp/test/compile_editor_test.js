@@ -21,18 +21,9 @@ const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "kond-compile-tmp-"));
 process.env.TMPDIR = tmp;
 nodeTest.after(() => fs.rmSync(tmp, { recursive: true, force: true }));
 
-const example = lines(
-  "{ compile check }",
-  "#define PAGEHEAD 'Monthly report, version ' + '1.4'",
-  "program Report;",
-  "const",
-  "  Head = PAGEHEAD + Missing;",
-  "begin",
-  "#ifdef DEBUG",
-  "  WriteLn('debug build');",
-  "#endif",
-  "  WriteLn(Hed);",
-  "end.");
+// A program with errors after a replaced name and on lines that a #define line and a left-out region
+// moved.
+const example = fs.readFileSync(path.join(__dirname, "workspace", "compile.src"), "latin1");
 
 async function session({ files, settings, open }, check) {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "kond-compile-ws-"));

@@ -6,8 +6,9 @@
 // command palette, the Problems panel. Every check reads what the window shows.
 //
 // usage: node vscode_test.js --code-server DIR --vsix kond-V.vsix --program kond --example report.src
-//        --workspace lsp/test/workspace [--screenshot out.png] [--failures DIR]
-// --screenshot keeps a picture of main.src at the end; --failures a picture of the window at each failure.
+//        --workspace lsp/test/workspace [--fpc fpc] [--screenshot out.png] [--failures DIR]
+// --screenshot keeps a picture of main.src at the end; --failures a picture of the window at each failure;
+// --fpc is the Pascal compiler kond.compile runs (fpc on PATH unless told).
 // DIR is code-server's package folder (lsp/test/code-server/node_modules/code-server). The browser is
 // $KOND_CHROMIUM, or the first of chromium / chromium-browser found on PATH.
 //
@@ -390,6 +391,21 @@ const CHECKS = [
     await page.waitForSelector(".editor-group-container.active .tab.active.dirty", { timeout: WAIT });
     assert.deepEqual(fs.readFileSync(path.join(ws, "report.src")), before, "the file on disk is unchanged");
   }],
+  ["kond.compile: after a save Free Pascal's errors are in Problems at compile.src's lines and columns", async ({ page, ws, opts }) => {
+    writeWorkspaceSettings(ws, { "kond.arguments": "compile.src", "kond.compile": `"${opts.fpc || "fpc"}" -vew` });
+    await openFile(page, "compile.src");
+    // An edit after the last line's text, saved.
+    await goTo(page, 11, 5);
+    await page.keyboard.type(" ");
+    await ctrl(page, "KeyS");
+    await page.waitForSelector(".editor-group-container.active .tab.active:not(.dirty)", { timeout: WAIT });
+    const missing = /Identifier not found "Missing"/;
+    const rows = await waitProblem(page, (label) => missing.test(label), "the compiler's error on Missing");
+    const at = (re) => (rows.find((r) => re.test(r.label)) || { label: "" }).label;
+    assert.match(at(missing), /\b5\b.*\b21\b/, "Missing: line 5, column 21");
+    assert.match(at(/Identifier not found "Hed"/), /\b10\b.*\b11\b/, "Hed: line 10, column 11");
+    assert.match(at(missing), /fpc/, `the compiler is the message's source: ${at(missing)}`);
+  }],
 ];
 
 // Restricted Mode: the folder is not trusted (code-server asks nothing, and the folder opens restricted).
@@ -402,6 +418,22 @@ const RESTRICTED_CHECKS = [
     await openFile(page, "report.src");
     await waitFaded(page, "11,12,13,14");
   }],
+  ["in Restricted Mode a folder's own kond.compile runs nothing after a save", async ({ page, ws }) => {
+    const ran = path.join(path.dirname(ws), "compiler-ran");
+    const compiler = path.join(path.dirname(ws), "compiler");
+    fs.writeFileSync(compiler, `#!/bin/sh\ntouch '${ran}'\n`, { mode: 0o755 });
+    writeWorkspaceSettings(ws, { "kond.arguments": "compile.src", "kond.compile": compiler });
+    await openFile(page, "compile.src");
+    await goTo(page, 11, 5);
+    await page.keyboard.type(" ");
+    await ctrl(page, "KeyS");
+    await page.waitForSelector(".editor-group-container.active .tab.active:not(.dirty)", { timeout: WAIT });
+    // KOND's own analysis of the saved file is shown (its left-out region), and a compile would have
+    // had time to start.
+    await waitFaded(page, "8");
+    await new Promise((r) => setTimeout(r, 3000));
+    assert.equal(fs.existsSync(ran), false, "the folder's compiler did not run");
+  }],
 ];
 
 // One VS Code session: a workspace of the example and main.src, code-server with a profile of its own
@@ -411,6 +443,7 @@ async function session(opts, entry, root, { trusted, checks, screenshot }) {
   fs.mkdirSync(ws, { recursive: true });
   fs.copyFileSync(opts.example, path.join(ws, "report.src"));
   fs.copyFileSync(path.join(opts.workspace, "main.src"), path.join(ws, "main.src"));
+  fs.copyFileSync(path.join(opts.workspace, "compile.src"), path.join(ws, "compile.src"));
   writeWorkspaceSettings(ws, { "kond.arguments": "report.src main.src" });
   const dirs = profile(root, trusted ? {} : RESTRICTED_SETTINGS);
   let server = null;
