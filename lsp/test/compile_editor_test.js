@@ -105,6 +105,18 @@ test("the command kond.compile, and messages about a unit on the unit's source",
     });
 });
 
+test("a warning and a note have their severities", async () => {
+  const files = { "h.src": lines("#define START 0", "program P;", "procedure Q;", "var unusedthing: Integer;", "    y: Integer;", "begin",
+    "  WriteLn(START + y);", "end;", "begin", "  Q;", "end.") };
+  await session({ files, settings: { compile: `"${fpc}" -vewn` }, open: "h.src" }, async ({ client, of }) => {
+    const answer = await client.request("workspace/executeCommand", { command: "kond.compile", arguments: [uriOf(of("h.src"))] });
+    assert.equal(answer.status, 0);
+    const ds = await client.until((c) => fromCompiler(c, of("h.src"), path.basename(fpc)));
+    assert.deepEqual(ds.map(at), [[6, 18, 2, "Local variable \"y\" does not seem to be initialized"],
+      [3, 4, 3, "Local variable \"unusedthing\" not used"]]);
+  });
+});
+
 test("a newer save stops the compile under way", async () => {
   const files = { "main.src": example, "cc.sh": "" };
   await session({ files, settings: { compile: "", compileTimeLimit: 50 }, open: "main.src" }, async ({ client, root, save, of }) => {
