@@ -31,7 +31,7 @@ foreach(editor IN ITEMS nvim emacs)
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/editor_test.py ${editor} --server ${KOND_LSP}
             --example ${CMAKE_SOURCE_DIR}/examples/report.src --fpc ${KOND_FPC})
 endforeach()
-# VS Code itself: code-server (scripts/install-deps lsp installs it) with the extension's .vsix, in chromium.
+# VS Code itself: code-server (scripts/install-deps editors installs it, and all) with the extension's .vsix, in chromium.
 add_test(NAME lsp_vscode
   COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/lsp/test/vscode_test.js
           --code-server ${CMAKE_SOURCE_DIR}/lsp/test/code-server/node_modules/code-server
