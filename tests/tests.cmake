@@ -70,7 +70,27 @@ add_test(NAME conformance_windows
 add_test(NAME conformance_dos
   COMMAND ${Python3_EXECUTABLE} ${KOND_RUNNER} --build dos
           --program ${KOND_DOS_BUILD}/KOND-DOS.COM ${KOND_CASES})
-set_tests_properties(conformance_native conformance_windows conformance_dos PROPERTIES LABELS conformance)
+# Under a library preloaded into every process that keeps a file open (libfaketime, as reprotest's
+# time variation runs the package's build): the cases whose closed stream it takes say they are
+# skipped and why, and every other case passes.
+add_test(NAME conformance_native_faketime
+  COMMAND faketime +400days ${Python3_EXECUTABLE} ${KOND_RUNNER} --build native --program $<TARGET_FILE:kond>
+          ${KOND_CASES})
+set_tests_properties(conformance_native_faketime PROPERTIES PASS_REGULAR_EXPRESSION
+                     "skip  closed-stdin-answer-is-refused .*: standard input is not closed when the program starts: .*faketime.*, 0 failed")
+set_tests_properties(conformance_native conformance_windows conformance_dos conformance_native_faketime PROPERTIES LABELS conformance)
+# A sparse file past 4 GiB opened and read by each build (tests/large_file.py; the 32-bit cross builds
+# in tests/cross.cmake).
+set(KOND_LARGE_FILE ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/large_file.py)
+add_test(NAME large_file_native
+  COMMAND ${KOND_LARGE_FILE} --build native --program $<TARGET_FILE:kond> --work ${CMAKE_BINARY_DIR}/large-file/native)
+add_test(NAME large_file_windows
+  COMMAND ${KOND_LARGE_FILE} --build windows --program ${KOND_WINDOWS_BUILD}/KOND.EXE
+          --work ${CMAKE_BINARY_DIR}/large-file/windows)
+add_test(NAME large_file_dos
+  COMMAND ${KOND_LARGE_FILE} --build dos --program ${KOND_DOS_BUILD}/KOND-DOS.COM
+          --work ${CMAKE_BINARY_DIR}/large-file/dos)
+set_tests_properties(large_file_native large_file_windows large_file_dos PROPERTIES LABELS conformance TIMEOUT 300)
 
 # A few seconds of each fuzz target (fuzz/targets.cmake), so that none rots.
 include(${CMAKE_SOURCE_DIR}/fuzz/targets.cmake)

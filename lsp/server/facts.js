@@ -6,7 +6,7 @@
 "use strict";
 
 const path = require("path");
-const { textOfRecord, afterOfRecord, inputOf } = require("../../web/kond.js");
+const { textOfRecord, afterOfRecord, inputOf, cutOf, unreplacedOf } = require("../../web/kond.js");
 const { noteWords, outcomeWords } = require("../../web/words.js");
 const { shown, binaryOfBytes } = require("./text");
 const { unitsOf, Utf8 } = require("./encoding");
@@ -68,8 +68,8 @@ class RunFacts {
       const note = notes[records.note[i]];
       const said = noteWords(note);
       if (said) this.notes.push({ record: i, message: said });
-      if (records.cut.has(i)) {
-        this.notes.push({ record: i, message: `This line is ${records.cut.get(i)} bytes long: KOND reads its first ${this.limit("line")} bytes and drops the rest.` });
+      if (cutOf(records, i) > 0) {
+        this.notes.push({ record: i, message: `This line is ${cutOf(records, i)} bytes long: KOND reads its first ${this.limit("line")} bytes and drops the rest.` });
       }
       if (kind === substituted) this.substitution(i);
       if (kind === define) {
@@ -105,7 +105,7 @@ class RunFacts {
       this.notes.push({ record: i, start: span.start, end: span.end,
         message: `${name} is replaced inside a longer identifier: "_" and bytes from 0x80 up are not word characters for KOND.` });
     }
-    const unreplaced = records.unreplaced.get(i);
+    const unreplaced = unreplacedOf(records, i);
     if (unreplaced) {
       const other = this.definition(unreplaced.entry);
       const otherName = other ? other.name : "";
@@ -123,11 +123,21 @@ class RunFacts {
       if (d.nameCut) this.notes.push({ record, message: `The name is cut to its first ${this.limit("name")} characters (${d.nameWritten} written): ${name}.` });
       if (d.valueCut) this.notes.push({ record, message: `The value is cut to ${this.limit("value")} characters (${d.valueWritten} written).` });
       if (d.sameNameAs) {
-        const first = this.definition(d.sameNameAs);
-        const where = first && first.from && first.from.record !== undefined
-          ? `line ${this.place(first.from.record).line + 1}${this.place(first.from.record).path === this.place(record).path ? "" : ` of ${this.shownPath(this.place(first.from.record).path)}`}`
-          : `-D, argument ${first && first.from ? first.from.argument : "?"}`;
-        this.notes.push({ record, message: `${name} is defined a second time: entry ${d.sameNameAs} (${where}) comes first and keeps replacing ${name} wherever it has a value.` });
+        // What the run did with the name, as the core told it: an earlier entry with a value keeps
+        // replacing it; otherwise this entry replaces it if it has a value.
+        const where = (entry) => {
+          const e = this.definition(entry);
+          if (!(e && e.from && e.from.record !== undefined)) return `-D, argument ${e && e.from ? e.from.argument : "?"}`;
+          const at = this.place(e.from.record);
+          return `line ${at.line + 1}${at.path === this.place(record).path ? "" : ` of ${this.shownPath(at.path)}`}`;
+        };
+        const first = `entry ${d.sameNameAs} (${where(d.sameNameAs)})`;
+        const message = d.keptBy
+          ? `entry ${d.keptBy} (${where(d.keptBy)}) comes first with a value and keeps replacing ${name}; this entry never does.`
+          : d.replaces
+            ? `${first} comes first but has no value, so this entry replaces ${name}.`
+            : `${first} comes first; neither it nor this entry has a value, so nothing replaces ${name}.`;
+        this.notes.push({ record, message: `${name} is defined a second time: ${message}` });
       }
     }
   }

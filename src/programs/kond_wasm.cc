@@ -76,7 +76,8 @@ KOND_IMPORT(observe_define) void kond_host_observe_define(int32_t entry, const c
                                                           int32_t nameWritten, const char* value,
                                                           int32_t valueLength, int32_t valueWritten,
                                                           const char* expanded, int32_t expandedLength,
-                                                          int32_t sameNameAs, int32_t argument, int32_t line);
+                                                          int32_t sameNameAs, int32_t keptBy, int32_t replaces,
+                                                          int32_t argument, int32_t line);
 // How the run ends (a RunEnd), just before it does, and where: the argument and the line of its file.
 KOND_IMPORT(observe_end) void kond_host_observe_end(int32_t end, int32_t status, int32_t failure, int32_t place,
                                                     int32_t argument, int32_t line);
@@ -155,7 +156,7 @@ void ObserveLine(LineOutcome outcome, Counter entry, TextView before, TextView a
 void ObserveDefine(const DefineFacts& facts) {
   kond_host_observe_define(facts.entry, facts.name.data, facts.name.length, facts.nameLength, facts.value.data,
                            facts.value.length, facts.valueLength, facts.expanded.data, facts.expanded.length,
-                           facts.sameNameAs, facts.argument, facts.line);
+                           facts.sameNameAs, facts.keptBy, facts.replaces ? 1 : 0, facts.argument, facts.line);
 }
 
 void ObserveEnd(RunEnd end, int status, uint16_t failure, Place place) {

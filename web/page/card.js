@@ -1,7 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The KOND authors
 // SPDX-License-Identifier: MIT
 // One input file: what its bytes become in a card, the card's element and its row in the long list.
-// A card is {id, name, kind: "text", text, lineEnd} or {id, name, kind: "bytes", bytes}.
+// A card is {id, name, kind: "text", text, lineEnd} or {id, name, kind: "bytes", bytes, source?}:
+// source, a Blob the browser reads back from its own storage, not from memory (the picked File, or the
+// copy the page kept), by which a large file goes to the worker and to storage.
 
 import { LargeFile, LineEnds, PreviewBytes, button, element, encoder, plural, showBytes, strictDecoder } from "./base.js";
 
@@ -9,7 +11,7 @@ const lineEndOf = (text) => (text.includes("\r\n") ? "crlf" : text.includes("\r"
 
 // What a file's bytes become in a card: text with one kind of line end when that gives the same bytes
 // back and the file is small enough to edit, bytes otherwise.
-export function cardOf(name, bytes) {
+export function cardOf(name, bytes, source) {
   if (bytes.length <= LargeFile) {
     let text = null;
     try {
@@ -26,7 +28,7 @@ export function cardOf(name, bytes) {
       }
     }
   }
-  return { name, kind: "bytes", bytes };
+  return source ? { name, kind: "bytes", bytes, source } : { name, kind: "bytes", bytes };
 }
 
 // The file's bytes as the run takes them.

@@ -192,7 +192,7 @@ export function makeCards({ changed }) {
   }
 
   async function openInto(file, blob) {
-    const card = cardOf(blob.name, new Uint8Array(await blob.arrayBuffer()));
+    const card = cardOf(blob.name, new Uint8Array(await blob.arrayBuffer()), blob);
     const index = inputs.indexOf(file);
     if (index < 0) return;
     const replaced = { id: file.id, ...card };
@@ -219,7 +219,7 @@ export function makeCards({ changed }) {
     const cards = [];
     for (let from = 0; from < files.length; from += ReadsAtOnce) {
       cards.push(...await Promise.all(files.slice(from, from + ReadsAtOnce).map(async (f) =>
-        cardOf(f.name, new Uint8Array(await f.arrayBuffer())))));
+        cardOf(f.name, new Uint8Array(await f.arrayBuffer()), f))));
     }
     let first;
     if (inputs.length === 1 && isBlank(inputs[0])) {

@@ -3,7 +3,7 @@
 // The fields of a run: the input files (the cards), the arguments, the rules and standard input; the
 // request they make, and kond.load, which puts a request's inputs into them.
 
-import { $, KondHost, binaryOf, bytesOf, strictDecoder, utf8 } from "./base.js";
+import { $, KondHost, LargeFile, binaryOf, bytesOf, strictDecoder, utf8 } from "./base.js";
 import { bytesOfCard, cardOf } from "./card.js";
 
 // The rules chosen: "native" or "dos".
@@ -45,6 +45,19 @@ export function makeFields({ cards, changed }) {
     };
   }
 
+  // The files of a request as they are posted to the worker: a large file that the browser can read
+  // back from its own storage goes as that Blob (nothing copied on this thread), any other as its bytes,
+  // copied into the message. Never a Blob made from bytes in memory: past some hundreds of MB the
+  // browser cannot read one back.
+  function postedFiles(files) {
+    const posted = { ...files };
+    for (const file of inputs) {
+      const key = utf8(file.name);
+      if (file.source && posted[key] === file.bytes && file.bytes.length > LargeFile) posted[key] = file.source;
+    }
+    return posted;
+  }
+
   const textField = (bytes, what) => {
     try {
       return strictDecoder.decode(bytes instanceof Uint8Array ? bytes : KondHost.bytesOf(bytes, what));
@@ -80,5 +93,5 @@ export function makeFields({ cards, changed }) {
     changed();
   }
 
-  return { setRules, exampleFiles, request, load };
+  return { setRules, exampleFiles, request, postedFiles, load };
 }

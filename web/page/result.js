@@ -11,7 +11,8 @@ import { endText, kindsOfEvents, noteWords, outcomeWords } from "./words.js";
 // value as it stands in the table, and the record of its "#define " line (-1 for a -D argument).
 function definitionsOf(result) {
   return result.defines.map((d) => ({ entry: d.entry, name: d.name, value: d.expanded,
-    line: d.from.record !== undefined ? d.from.record : -1, argument: d.from.argument, sameNameAs: d.sameNameAs }));
+    line: d.from.record !== undefined ? d.from.record : -1, argument: d.from.argument, sameNameAs: d.sameNameAs,
+    keptBy: d.keptBy, replaces: d.replaces }));
 }
 
 // The definition table in box: entries as definitionsOf makes them; linkTo(line) makes the link to the
@@ -38,10 +39,15 @@ function showDefinitions(box, entries, linkTo) {
     }
     const name = element("td", "mono");
     name.append(showText(e.name));
-    // Entries are met from 1 upward: an earlier entry of the same name is met first.
-    if (e.sameNameAs) {
+    // A name defined again: which entry replaces it, as the core told (the first of the name with a
+    // value).
+    if (e.keptBy) {
       row.classList.add("shadowed");
-      name.append(element("span", "hint shadowed-by", ` shadowed: entry ${e.sameNameAs} has this name and is met first`));
+      name.append(element("span", "hint same-name", ` shadowed: entry ${e.keptBy} has this name and a value, and keeps replacing it`));
+    } else if (e.sameNameAs && e.replaces) {
+      name.append(element("span", "hint same-name", ` replaces: entry ${e.sameNameAs} has this name but no value`));
+    } else if (e.sameNameAs) {
+      name.append(element("span", "hint same-name", ` no value, as entry ${e.sameNameAs} of this name: nothing replaces it yet`));
     }
     const value = element("td", "mono");
     if (e.value) value.append(showText(e.value));
@@ -118,11 +124,11 @@ export function makeResult({ view, downloads }) {
         if (ref >= 0) note(outcome === "endif-ends-region" ? "the region begun by " : "by ", jumpTo(ref, `${where(ref)}: ${textOf(recordText(ref))}`));
         break;
     }
-    if (records.cut.has(i)) {
-      note(`${plural(records.cut.get(i), "byte")} long as read: cut to the first ${shown.result.limits.line}`);
+    if (KondHost.cutOf(records, i) > 0) {
+      note(`${plural(KondHost.cutOf(records, i), "byte")} long as read: cut to the first ${shown.result.limits.line}`);
     }
-    if (records.unreplaced.has(i)) {
-      const other = records.unreplaced.get(i);
+    if (KondHost.unreplacedOf(records, i)) {
+      const other = KondHost.unreplacedOf(records, i);
       const d = shown.defines[other.entry - 1];
       note(`left unreplaced: entry ${other.entry} (`, showText(d ? d.name : ""), "), one substitution a line");
     }

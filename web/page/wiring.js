@@ -7,7 +7,7 @@
 //
 // The wiring: the sections made and joined, the Run button, window.kond, the page's events and its start.
 
-import { $, KondHost, LargeFile, LinkPrefix, blobOf, button, plural } from "./base.js";
+import { $, KondHost, LinkPrefix, button, plural } from "./base.js";
 import { makeRunner } from "./runner.js";
 import { makeCards } from "./cards.js";
 import { makeFields } from "./fields.js";
@@ -28,7 +28,7 @@ const view = makeView({ onSelect: (line) => results.showDetails(line) });
 const downloads = makeDownloads();
 const results = makeResult({ view, downloads });
 const { inputs, addCard, showHints, addFiles } = cards;
-const { exampleFiles, request, load } = fields;
+const { exampleFiles, request, postedFiles, load } = fields;
 const { pageState, setPageState, storage, changed } = kept;
 const { showResult } = results;
 const sharing = makeSharing({ pageState, request, host });
@@ -73,9 +73,7 @@ function run() {
   const clicked = performance.now();
   setRunning(true);
   $("announce").textContent = "Running.";
-  // Files held as bytes go to the worker as Blobs: posting one copies nothing on this thread.
-  const posted = { ...sent, files: Object.fromEntries(Object.entries(sent.files).map(([name, bytes]) =>
-    [name, bytes.length > LargeFile ? blobOf(bytes) : bytes])) };
+  const posted = { ...sent, files: postedFiles(sent.files) };
   running = runner.run(posted, (lines) => {
     $("progress").textContent = `Running… ${plural(lines, "line")} done`;
   }).then(async (result) => {
