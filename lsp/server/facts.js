@@ -6,34 +6,13 @@
 "use strict";
 
 const path = require("path");
-const { textOfRecord, afterOfRecord, inputOf } = require("../../web/kond.js");
+const { textOfRecord, afterOfRecord, inputOf, cutOf, unreplacedOf } = require("../../web/kond.js");
+const { noteWords, outcomeWords } = require("../../web/words.js");
 const { shown, binaryOfBytes } = require("./text");
 const { unitsOf, Utf8 } = require("./encoding");
 
 const OpenNames = new Set(["conditional-leaves-out", "conditional-keeps", "conditional-counted"]);
 const CloseNames = new Set(["endif-ends-region", "endif-active", "endif-inside-region"]);
-
-// What each note of the core says about a line.
-const NoteMessages = {
-  "endif-without-region": "This #endif has no region to end.",
-  "no-blank-after-keyword": "This line looks like a directive but is an ordinary line: the keyword needs a blank after it.",
-  "other-letter-case": "This line looks like a directive but is an ordinary line: directives are written in small letters.",
-  "blank-before-hash": "This line looks like a directive but is an ordinary line: a directive starts in the first column.",
-};
-
-// What the playground's line details call each outcome.
-const Titles = {
-  "kept": "kept",
-  "substituted": "kept, with a substitution",
-  "define": "#define",
-  "conditional-leaves-out": "starts a left-out region: the lines up to its #endif are left out",
-  "conditional-keeps": "condition holds: the region stays in",
-  "conditional-counted": "inside a left-out region: counted for the nesting only",
-  "endif-ends-region": "ends the left-out region",
-  "endif-active": "#endif in an active region: nothing to end",
-  "endif-inside-region": "inside a left-out region: ends a nested conditional only",
-  "left-out": "left out",
-};
 
 // The keyword of an "#endif" line.
 const Endif = "#endif";
@@ -64,7 +43,7 @@ class RunFacts {
     for (const name of ["endif-ends-region", "endif-active"]) if (code(name) >= 0) does[code(name)] |= DropsRest;
     const [leavesOut, endsRegion, substituted, define] =
       ["conditional-leaves-out", "endif-ends-region", "substituted", "define"].map(code);
-    const cuts = records && records.cut.size > 0;
+    const cuts = records && records.cutRecord.length > 0;
     this.regions = [];        // left-out pieces, per input: {input, first, last, by}
     this.folds = [];          // conditionals opened and closed in one input: input, open, close, ... (flat)
     this.notes = [];          // warnings: {record, message, start?, end?} (start, end: byte offsets)
@@ -107,11 +86,11 @@ class RunFacts {
       }
       if (what & DropsRest) this.endifRest(i);
       if (noted[i] !== 0) {
-        const note = notes[noted[i]];
-        if (NoteMessages[note]) this.notes.push({ record: i, message: NoteMessages[note] });
+        const said = noteWords(notes[noted[i]]);
+        if (said) this.notes.push({ record: i, message: said });
       }
-      if (cuts && records.cut.has(i)) {
-        this.notes.push({ record: i, message: `This line is ${records.cut.get(i)} bytes long: KOND reads its first ${this.limit("line")} bytes and drops the rest.` });
+      if (cuts && cutOf(records, i) > 0) {
+        this.notes.push({ record: i, message: `This line is ${cutOf(records, i)} bytes long: KOND reads its first ${this.limit("line")} bytes and drops the rest.` });
       }
       if (kind === substituted) this.substitution(i);
       if (kind === define) {
@@ -159,7 +138,7 @@ class RunFacts {
       this.notes.push({ record: i, start: span.start, end: span.end,
         message: `${name()} is replaced inside a longer identifier: "_" and bytes from 0x80 up are not word characters for KOND.` });
     }
-    const unreplaced = records.unreplaced.size ? records.unreplaced.get(i) : undefined;
+    const unreplaced = unreplacedOf(records, i);
     if (unreplaced) {
       const other = this.definition(unreplaced.entry);
       const otherName = other ? other.name : "";
@@ -177,11 +156,21 @@ class RunFacts {
       if (d.nameCut) this.notes.push({ record, message: `The name is cut to its first ${this.limit("name")} characters (${d.nameWritten} written): ${name}.` });
       if (d.valueCut) this.notes.push({ record, message: `The value is cut to ${this.limit("value")} characters (${d.valueWritten} written).` });
       if (d.sameNameAs) {
-        const first = this.definition(d.sameNameAs);
-        const where = first && first.from && first.from.record !== undefined
-          ? `line ${this.place(first.from.record).line + 1}${this.place(first.from.record).path === this.place(record).path ? "" : ` of ${this.shownPath(this.place(first.from.record).path)}`}`
-          : `-D, argument ${first && first.from ? first.from.argument : "?"}`;
-        this.notes.push({ record, message: `${name} is defined a second time: entry ${d.sameNameAs} (${where}) comes first and keeps replacing ${name} wherever it has a value.` });
+        // What the run did with the name, as the core told it: an earlier entry with a value keeps
+        // replacing it; otherwise this entry replaces it if it has a value.
+        const where = (entry) => {
+          const e = this.definition(entry);
+          if (!(e && e.from && e.from.record !== undefined)) return `-D, argument ${e && e.from ? e.from.argument : "?"}`;
+          const at = this.place(e.from.record);
+          return `line ${at.line + 1}${at.path === this.place(record).path ? "" : ` of ${this.shownPath(at.path)}`}`;
+        };
+        const first = `entry ${d.sameNameAs} (${where(d.sameNameAs)})`;
+        const message = d.keptBy
+          ? `entry ${d.keptBy} (${where(d.keptBy)}) comes first with a value and keeps replacing ${name}; this entry never does.`
+          : d.replaces
+            ? `${first} comes first but has no value, so this entry replaces ${name}.`
+            : `${first} comes first; neither it nor this entry has a value, so nothing replaces ${name}.`;
+        this.notes.push({ record, message: `${name} is defined a second time: ${message}` });
       }
     }
   }
@@ -333,7 +322,8 @@ function hoverAt(run, file, position) {
       return { contents: { kind: "markdown", value: lines.join("\n") }, range };
     }
   }
-  const lines = [`**${Titles[outcome]}**`];
+  const { title, more } = outcomeWords(outcome);
+  const lines = [`**${more ? `${title}: ${more}` : title}**`];
   if (outcome === "define") {
     lines.push("", entry > 0 ? `records entry ${entry}, value: \`${shown(run.after(i))}\`` : "names nothing: records nothing");
   }
@@ -350,4 +340,4 @@ function hoverAt(run, file, position) {
   return { contents: { kind: "markdown", value: lines.join("\n") } };
 }
 
-module.exports = { RunFacts, diagnosticsOf, inactiveRegionsOf, hoverAt, recordAt, replacedRange, linesRange, Severity, Titles, binaryOfBytes };
+module.exports = { RunFacts, diagnosticsOf, inactiveRegionsOf, hoverAt, recordAt, replacedRange, linesRange, Severity, binaryOfBytes };
