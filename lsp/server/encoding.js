@@ -30,9 +30,9 @@ function decode(bytes, encoding) {
   return lossy.decode(bytes);
 }
 
-// The encodings an editor may have decoded bytes in, in the order editors try them: valid UTF-8 is
-// read as UTF-8; other bytes as Latin-1 or windows-1252, or as UTF-8 with U+FFFD for the bytes that
-// start no valid sequence.
+// The encodings an editor may have decoded bytes in, in the order editors try them: valid UTF-8 as
+// UTF-8 first; other bytes as Latin-1 or windows-1252, or as UTF-8 with U+FFFD for the bytes that
+// start no valid sequence (a user may also have asked for Latin-1 or windows-1252 for any file).
 const candidatesOf = new WeakMap();  // bytes -> their candidates, found once
 function candidatesFor(bytes) {
   if (!candidatesOf.has(bytes)) candidatesOf.set(bytes, candidatesAmong(bytes));
@@ -41,11 +41,13 @@ function candidatesFor(bytes) {
 function candidatesAmong(bytes) {
   try {
     strict.decode(bytes);
-    return [Utf8];
+    return [Utf8, Latin1, Windows1252];
   } catch (e) {
     return [Latin1, Windows1252, Utf8];
   }
 }
+// Whether bytes are valid UTF-8.
+const isUtf8 = (bytes) => candidatesFor(bytes)[0] === Utf8;
 
 // windows-1252's characters at 0x80 to 0x9F, back to their bytes.
 const fromCp1252 = new Map();
@@ -85,7 +87,7 @@ function linesOfBytes(bytes) {
 // line is encoded in the file's encoding.
 function encode(text, encoding, disk) {
   if (!disk || encoding === Latin1 || encoding === Windows1252) return encodeText(text, encoding || Utf8);
-  if (candidatesFor(disk).length === 1 || !text.includes("\ufffd")) return Buffer.from(text, "utf8");
+  if (isUtf8(disk) || !text.includes("\ufffd")) return Buffer.from(text, "utf8");
   const known = new Map();
   for (const line of linesOfBytes(disk)) {
     const shown = decode(line, Utf8);

@@ -39,13 +39,10 @@ if (process.argv.includes("--version")) {
   process.stdout.write(`kond-lsp ${typeof KOND_VERSION !== "undefined" ? KOND_VERSION : "(from the tree)"}\n`);
   process.exit(0);
 }
-if (!process.argv.some((a) => a === "--stdio" || a.startsWith("--node-ipc") || a.startsWith("--socket") || a.startsWith("--pipe"))) {
-  process.argv.push("--stdio");
-}
 const host = { KondHost, kond: KondHost.create(modules()) };
-// The streams are made here so that a message that is no JSON can be answered with a parse error
-// (the protocol library only logs it).
-// The reader keeps the protocol's order and recovers from a wrong Content-Length (reader.js).
+// The server speaks on its standard streams, --stdio or not. The streams are made here so that a
+// message that is no JSON can be answered with a parse error (the protocol library only logs it); the
+// reader keeps the protocol's order and recovers from a wrong Content-Length (reader.js).
 const stream = new MessageReader(process.stdin);
 const writer = new lsp.StreamMessageWriter(process.stdout);
 stream.onError((e) => {

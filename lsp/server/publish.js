@@ -30,7 +30,7 @@ function endOf(run) {
 
 // Where each error of an analysis is said, once: {path -> {line, message}}. The arguments' run's end
 // on the line it ended in, or, ended at an argument, on the first open file it read (else the first
-// open file); a file analysed alone, its own end only (in its lines, or at its own argument).
+// open file); a file analysed alone, its own end.
 function errorsOf(state, open) {
   const out = new Map();
   const main = state.main;
@@ -48,9 +48,9 @@ function errorsOf(state, open) {
     if (!run || run === main) continue;
     const end = endOf(run);
     if (!end) continue;
-    const own = end.input !== undefined ? run.result.inputs[end.input].path === file
-      : end.argument === run.result.aloneArgument || (end.argument === undefined && !run.result.refused);
-    if (own && !out.has(file)) out.set(file, { line: end.line || 0, message: end.message });
+    // A file alone meets the arguments' own ends too, but then runs on its own (run.js): an end here
+    // is the file's.
+    if (!out.has(file)) out.set(file, { line: end.line || 0, message: end.message });
   }
   return out;
 }

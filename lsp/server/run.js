@@ -85,9 +85,9 @@ async function runAlone(host, settings, workspace, file) {
   const pathOfName = (name) => (name === own ? file : pathOf(workspace.root, name));
   let result = await runWith(host, settings, line, read, pathOfName, workspace.root, files);
   result.aloneArgument = taken.size + 1;  // the argument that names the file
-  // Arguments that end the run before the file's turn (their own fault, said where they end): the
-  // file is analysed on its own.
-  if (result.end && result.end.argument !== undefined && result.end.argument < result.aloneArgument) {
+  // Arguments that end the run before the file's turn, or that the file's name makes too long to hand
+  // over (their own fault, said where they end): the file is analysed on its own.
+  if (result.refused || (result.end && result.end.argument !== undefined && result.end.argument < result.aloneArgument)) {
     const alone = host.KondHost.joinCommandLine([own], settings.rules) || own;
     result = await runWith(host, settings, alone, read, pathOfName, workspace.root, files);
     result.aloneArgument = 1;

@@ -40,6 +40,8 @@ const errors = (ds) => ds.filter((d) => d.severity === ErrorSeverity).map((d) =>
 async function session({ files, open, settings, texts = {}, capabilities, configuration }, check) {
   const root = workspace(files);
   const client = new Client({ root, initializationOptions: settings, capabilities, configuration });
+  // A check that waits for what never comes ends with the case's time: the server must not outlive it.
+  const stop = setTimeout(() => client.child.kill(), 28000);
   try {
     for (const name of open) {
       const file = path.join(root, name);
@@ -50,6 +52,7 @@ async function session({ files, open, settings, texts = {}, capabilities, config
     assert.equal(await client.close(), 0);
   } finally {
     // A failed check leaves the server running: it must not keep the test runner waiting.
+    clearTimeout(stop);
     if (client.child.exitCode === null) client.child.kill();
     fs.rmSync(root, { recursive: true, force: true });
   }
@@ -179,6 +182,9 @@ const diagnosticCases = [
       assert.deepEqual(errors(ds).map((e) => e[0]), [0]);
       assert.ok(errors(ds)[0][1].includes(`Input file ${deep.slice(0, 40)} cannot be opened`), errors(ds)[0][1]);
     } },
+  { name: "options that leave no room for the file's name in a DOS command line: the file on its own",
+    files: { "a.src": "#ifdef U\rx\r#endif\ry\r" }, args: `${"-D X ".repeat(24)}-D YY`, rules: "dos",
+    expect: (ds) => { assert.deepEqual(faded(ds), ["1-1"]); assert.deepEqual(errors(ds), []); } },
   { name: "the DOS rules: only CR ends a line",
     files: { "a.src": "#ifdef U\rx\r#endif\ry\r" }, args: "a.src", rules: "dos",
     expect: (ds) => assert.deepEqual(faded(ds), ["1-1"]) },
@@ -254,7 +260,11 @@ test("inactive regions go to clients that announce them, and follow kond.fadeLef
 
 test("a client that does not announce inactive regions gets none", () => session({
   files: { "a.src": region }, open: ["a.src"], settings: { arguments: "a.src" },
-}, async (s) => assert.equal(s.client.inactive.size, 0)));
+}, async (s) => {
+  // A request answered after the diagnostics: whatever the server sent with them has arrived.
+  await s.client.request("textDocument/hover", { textDocument: { uri: s.uri("a.src") }, position: { line: 0, character: 0 } });
+  assert.equal(s.client.inactive.size, 0);
+}));
 
 test("settings from workspace/configuration, and again on an empty didChangeConfiguration", () => {
   const configuration = { arguments: "a.src" };
@@ -338,7 +348,9 @@ function raw(messages, args) {
     let out = "";
     let heard = () => {};
     child.stdout.on("data", (d) => { out += d.toString("latin1"); heard(); });
-    child.on("exit", (code) => resolve({ code, out }));
+    // A server that never ends is stopped before the case's time is up (the case then fails).
+    const stop = setTimeout(() => child.kill(), 25000);
+    child.on("exit", (code) => { clearTimeout(stop); resolve({ code, out }); });
     (async () => {
       for (const m of messages) {
         if (m && m.wait !== undefined) {
@@ -417,6 +429,12 @@ const outputCases = [
     texts: { "l.src": "#define N 1\ncaf\xe9 N\n" }, output: "l.PAS", bytes: Buffer.from("caf\xe9 1\r\n", "latin1") },
   { name: "a Latin-1 file the editor decoded as UTF-8: its own bytes", files: { "l.src": Buffer.from("caf\xe9\n", "latin1") }, open: "l.src",
     texts: { "l.src": "caf\ufffd\n" }, output: "l.PAS", bytes: Buffer.from("caf\xe9\r\n", "latin1") },
+  { name: "a Latin-1 file with a byte from 0x80 to 0x9F, decoded as Latin-1: its own bytes", files: { "l.src": Buffer.from("a\x85b\n", "latin1") },
+    open: "l.src", texts: { "l.src": "a\u0085b\n" }, output: "l.PAS", bytes: Buffer.from("a\x85b\r\n", "latin1") },
+  { name: "the same byte decoded as windows-1252: its own bytes", files: { "l.src": Buffer.from("a\x85b\n", "latin1") },
+    open: "l.src", texts: { "l.src": "a\u2026b\n" }, output: "l.PAS", bytes: Buffer.from("a\x85b\r\n", "latin1") },
+  { name: "two lines whose different bytes the editor shows as the same U+FFFD: each its own bytes", files: { "l.src": Buffer.from("\xe9\n\xe8\n", "latin1") },
+    open: "l.src", texts: { "l.src": "\ufffd\n\ufffd\n" }, output: "l.PAS", bytes: Buffer.from("\xe9\r\n\xe8\r\n", "latin1") },
   { name: "an edited Latin-1 buffer: encoded back in Latin-1", files: { "l.src": Buffer.from("caf\xe9\n", "latin1") }, open: "l.src",
     texts: { "l.src": "caf\xe9\n" }, edit: "caf\xe9\nd\xfcr\n", output: "l.PAS", bytes: Buffer.from("caf\xe9\r\nd\xfcr\r\n", "latin1") },
   { name: "an edited windows-1252 buffer: encoded back in windows-1252", files: { "w.src": Buffer.from("\x80 x\n", "latin1") }, open: "w.src",
@@ -450,6 +468,9 @@ const unitCases = [
       assert.deepEqual(h.range, { start: { line: 2, character: 2 }, end: { line: 2, character: 3 } });
       assert.deepEqual(warnings(ds), []);
     } },
+  { name: "a UTF-8 file the editor was told to read as Latin-1: one unit a byte", disk: Buffer.from("#define N 1\n\xc3\xa9 N\n", "latin1"),
+    text: "#define N 1\n\u00c3\u00a9 N\n", line: 1, character: 3,
+    expect: (h) => assert.deepEqual(h.range, { start: { line: 1, character: 3 }, end: { line: 1, character: 4 } }) },
 ];
 for (const c of unitCases) {
   test(`units: ${c.name}`, () => session({ files: { "a.src": c.disk }, open: ["a.src"], texts: c.text !== undefined ? { "a.src": c.text } : {} }, async (s) => {
