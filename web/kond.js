@@ -320,15 +320,17 @@
       this.kinds = Uint8Array.from(names.events, (name) => KindOf[name] || Kind.other);
       this.progress = progress;
     }
-    file(kind, depth, active) {
+    file(kind, depth, active, endOfText) {
       if (this.names.events[kind] === "file-begins") {
         this.current = { file: this.lastOpened, output: this.lastCreated, first: this.count, lines: 0, written: 0, complete: false };
         this.inputs.push(this.current);
         return;
       }
-      // At its end: the regions still open carry over into the next file.
+      // At its end: the regions still open carry over into the next file; endOfText: its input ended
+      // at a 0x1A byte, the bytes from there on unread.
       this.current.complete = true;
       this.current.end = { depth, active: active !== 0 };
+      if (endOfText === 1) this.current.end.endOfText = true;
     }
     // Where the core was: an argument (from 1) and, in the file it names, a line (from 1; 0 outside
     // its lines).
@@ -747,9 +749,9 @@
         observe_lines() {
           takeLines();
         },
-        observe_file(event, depth, active) {
+        observe_file(event, depth, active, endOfText) {
           takeLines();
-          view.file(event, depth, active);
+          view.file(event, depth, active, endOfText);
         },
         observe_define(entry, name, nameLength, nameWritten, value, valueLength, valueWritten, expanded, expandedLength,
           sameNameAs, keptBy, replaces, argument, line) {

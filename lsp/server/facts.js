@@ -236,13 +236,30 @@ const linesRange = (first, last, lineLength) => ({
   end: { line: last, character: lineLength(last) },
 });
 
-// The diagnostics of one file: the left-out regions (faded unless fadeLeftOut is off), the warnings,
-// and the error where the run ended early.
-function diagnosticsOf(run, file, lineLength, options) {
+// The lines of a file KOND never read: after a 0x1A byte that ended its input (the core says so at
+// the file's end), up to the document's last line (lineCount lines in all, the empty one after a
+// last line end not counted); null when none.
+function unreadOf(run, input, lineCount, lineLength) {
+  const at = run.result.inputs[input];
+  if (!at.end || !at.end.endOfText) return null;
+  const last = lineCount > 1 && lineLength(lineCount - 1) === 0 ? lineCount - 2 : lineCount - 1;
+  return last >= at.lines ? { first: at.lines, last } : null;
+}
+
+// The diagnostics of one file: the left-out regions (faded unless fadeLeftOut is off), the lines
+// never read, the warnings, and the error where the run ended early. lineCount: the document's lines.
+function diagnosticsOf(run, file, lineLength, options, lineCount) {
   const input = run.inputFor(file);
   const out = [];
   if (input < 0) return out;
   const first = run.result.inputs[input].first;
+  const unread = unreadOf(run, input, lineCount, lineLength);
+  if (unread) {
+    const d = { range: linesRange(unread.first, unread.last, lineLength), severity: Severity.Hint, source: "kond",
+      message: "Not read: KOND's input ends at a byte 0x1A (end of text), and this line and those after it are never read." };
+    if (options.fadeLeftOut) d.tags = UnnecessaryTags;
+    out.push(d);
+  }
   for (const region of run.regions) {
     if (region.input !== input) continue;
     const by = run.place(region.by);
@@ -268,11 +285,14 @@ function diagnosticsOf(run, file, lineLength, options) {
 }
 
 // The inactive regions of one file (the same left-out regions, for clients that grey them themselves).
-function inactiveRegionsOf(run, file, lineLength) {
+function inactiveRegionsOf(run, file, lineLength, lineCount) {
   const input = run.inputFor(file);
   if (input < 0) return [];
   const first = run.result.inputs[input].first;
-  return run.regions.filter((r) => r.input === input).map((r) => linesRange(r.first - first, r.last - first, lineLength));
+  const out = run.regions.filter((r) => r.input === input).map((r) => linesRange(r.first - first, r.last - first, lineLength));
+  const unread = unreadOf(run, input, lineCount, lineLength);
+  if (unread) out.push(linesRange(unread.first, unread.last, lineLength));
+  return out;
 }
 
 // Record i of a file's line (0-based), or -1.

@@ -78,7 +78,7 @@ class Publisher {
       const last = this.sent.get(doc.uri);
       if (last && last.run === key.run && last.version === key.version && last.error === key.error && last.compiled === compiled) continue;
       const lineLength = lineLengthIn(doc);
-      const diagnostics = run ? diagnosticsOf(run, file, lineLength, settings) : [];
+      const diagnostics = run ? diagnosticsOf(run, file, lineLength, settings, doc.lineCount) : [];
       if (error) {
         diagnostics.push({ range: linesRange(error.line, error.line, lineLength), severity: Severity.Error, source: "kond", message: error.message });
       }
@@ -87,7 +87,7 @@ class Publisher {
       if (this.inactiveRegions) {
         this.connection.sendNotification("textDocument/inactiveRegions", {
           textDocument: { uri: doc.uri, version: doc.version },
-          regions: run && settings.fadeLeftOut ? inactiveRegionsOf(run, file, lineLength) : [],
+          regions: run && settings.fadeLeftOut ? inactiveRegionsOf(run, file, lineLength, doc.lineCount) : [],
         });
       }
     }

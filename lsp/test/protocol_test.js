@@ -185,6 +185,15 @@ const diagnosticCases = [
   { name: "options that leave no room for the file's name in a DOS command line: the file on its own",
     files: { "a.src": "#ifdef U\rx\r#endif\ry\r" }, args: `${"-D X ".repeat(24)}-D YY`, rules: "dos",
     expect: (ds) => { assert.deepEqual(faded(ds), ["1-1"]); assert.deepEqual(errors(ds), []); } },
+  { name: "after a 0x1A byte that ends the input, the lines never read are faded and say so",
+    files: { "a.src": "x\n\x1a y\n#ifdef U\nz\n" }, args: "a.src",
+    expect: (ds) => {
+      assert.deepEqual(faded(ds), ["1-3"]);
+      assert.deepEqual(ds[0].tags, [Unnecessary]);
+      assert.match(ds[0].message, /^Not read: KOND's input ends at a byte 0x1A/);
+    } },
+  { name: "a 0x1A byte inside a line is text: nothing unread",
+    files: { "a.src": "x \x1a y\nz\n" }, args: "a.src", expect: (ds) => assert.deepEqual(ds, []) },
   { name: "the DOS rules: only CR ends a line",
     files: { "a.src": "#ifdef U\rx\r#endif\ry\r" }, args: "a.src", rules: "dos",
     expect: (ds) => assert.deepEqual(faded(ds), ["1-1"]) },

@@ -63,6 +63,7 @@ std::ostream& operator<<(std::ostream& out, const End& e) {
 struct FileEnd {
   int depth;
   bool active;
+  bool endOfText;
 };
 
 std::vector<Define> defines;
@@ -253,6 +254,19 @@ TEST_F(ObserveTest, LinesTellTheirLengthTheReplacedWordANameLeftUnreplacedAndNot
   EXPECT_FALSE(fileEnds[0].active);
 }
 
+// A file whose input ends at a 0x1A byte says so at its end, the lines after it unread; a file read
+// to the end of its bytes does not.
+TEST_F(ObserveTest, AFileEndTellsAnInputEndedAtEndOfText) {
+  fake::SetFile("a.c", std::string("one\r\n\x1A") + "two\r\n");
+  fake::SetFile("b.c", "x\r\n");
+  Run({"KOND", "a.c", "b.c"});
+  ASSERT_EQ(fileEnds.size(), 2u);
+  EXPECT_TRUE(fileEnds[0].endOfText);
+  EXPECT_FALSE(fileEnds[1].endOfText);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].before, "one");
+}
+
 // The replaced name's own length is what is masked when the line is looked at again, whatever the
 // length of the entries around it: C is still the name left unreplaced.
 TEST_F(ObserveTest, TheNameLeftUnreplacedIsFoundBesideAReplacedNameOfAnyLength) {
@@ -289,8 +303,8 @@ TEST_F(ObserveTest, ANoteIsToldForLeftOutLinesToo) {
 }  // namespace
 
 // The observer's functions, as the observing program would define them: here they record.
-void ObserveFile(FileEvent event, Counter depth, bool active) {
-  if (event == FileEvent::Ends) fileEnds.push_back({depth, active});
+void ObserveFile(FileEvent event, Counter depth, bool active, bool endOfText) {
+  if (event == FileEvent::Ends) fileEnds.push_back({depth, active, endOfText});
 }
 
 void ObserveLine(LineOutcome outcome, Counter, TextView before, TextView, const LineFacts& facts) {

@@ -103,6 +103,7 @@ void ProcessFile(RunState& run, TextFile& input, TextFile& output) {
     atEnd = AtEndOfInput(input);
     CheckFailure(PlaceEndOfInput);
   } while (!atEnd);
+  if constexpr (ObserveLines) Observer::Stopped(input);
   CloseFile(input);
   CheckFailure(PlaceCloseInput);
   CloseFile(output);

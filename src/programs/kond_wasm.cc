@@ -70,7 +70,8 @@ extern "C" {
 // The line batch is full: the host takes its records.
 KOND_IMPORT(observe_lines) void kond_host_observe_lines();
 // A file's bounds (a FileEvent), with the nesting count and whether lines are active.
-KOND_IMPORT(observe_file) void kond_host_observe_file(int32_t event, int32_t depth, int32_t active);
+KOND_IMPORT(observe_file) void kond_host_observe_file(int32_t event, int32_t depth, int32_t active,
+                                                      int32_t endOfText);
 // A definition as it is recorded (DefineFacts, in their order).
 KOND_IMPORT(observe_define) void kond_host_observe_define(int32_t entry, const char* name, int32_t nameLength,
                                                           int32_t nameWritten, const char* value,
@@ -124,8 +125,8 @@ void Words(const char* group, const char* const (&names)[N]) {
 
 }  // namespace
 
-void ObserveFile(FileEvent event, Counter depth, bool active) {
-  kond_host_observe_file(static_cast<int32_t>(event), depth, active ? 1 : 0);
+void ObserveFile(FileEvent event, Counter depth, bool active, bool endOfText) {
+  kond_host_observe_file(static_cast<int32_t>(event), depth, active ? 1 : 0, endOfText ? 1 : 0);
 }
 
 void ObserveLine(LineOutcome outcome, Counter entry, TextView before, TextView after, const LineFacts& facts) {
