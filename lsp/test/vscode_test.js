@@ -7,7 +7,8 @@
 //
 // usage: node vscode_test.js --code-server DIR --vsix kond-V.vsix --program kond --example report.src
 //        --workspace lsp/test/workspace [--screenshot out.png] [--failures DIR]
-// --screenshot keeps a picture of main.src at the end; --failures a picture of the window at each failure.
+// --screenshot keeps a picture of main.src with its warning in Problems (the README's); --failures a
+// picture of the window at each failure.
 // DIR is code-server's package folder (lsp/test/code-server/node_modules/code-server). The browser is
 // $KOND_CHROMIUM, or the first of chromium / chromium-browser found on PATH.
 //
@@ -301,6 +302,22 @@ function writeWorkspaceSettings(ws, settings) {
   fs.writeFileSync(path.join(ws, ".vscode", "settings.json"), JSON.stringify(settings, null, 2));
 }
 
+// The README's picture: the window, made small, as it is (main.src, its region faded, its warning
+// listed in Problems); then the window's size again.
+async function takePicture(page, file) {
+  const sideBar = () => page.$(".part.sidebar:not([style*='display: none'])").then((e) => e !== null);
+  await ctrl(page, "KeyB");
+  await page.waitForFunction(() => !document.querySelector(".part.sidebar") || document.querySelector(".part.sidebar").offsetWidth === 0,
+    { timeout: WAIT });
+  await page.setViewport({ width: 900, height: 520 });
+  await page.waitForFunction(() => document.querySelector(".monaco-workbench").getBoundingClientRect().width === 900,
+    { timeout: WAIT });
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await page.screenshot({ path: file });
+  await page.setViewport({ width: 1280, height: 800 });
+  if (!(await sideBar())) await ctrl(page, "KeyB");
+}
+
 // ---- the checks, in order, on one window ----
 
 const CHECKS = [
@@ -340,7 +357,7 @@ const CHECKS = [
     const rows = await waitProblem(page, (label) => /warning/i.test(label) && /\bline 3\b/i.test(label), "a warning on line 3");
     assert.ok(rows.some((r) => /main\.src/.test(r.label) || /main\.src/.test(r.text)) || rows.length > 1, "the warning is under main.src");
     await waitStatus(page, "status.problems", /^0\s+1\b/, "the status bar counts one warning");
-  }],
+  }, { picture: true }],
   ["report.src changed on disk while closed: main.src is analysed again (DEBUG defined, nothing faded)", async ({ page, ws }) => {
     await runCommand(page, "View: Close All Editors");
     await openFile(page, "main.src");
@@ -426,10 +443,11 @@ async function session(opts, entry, root, { trusted, checks, screenshot }) {
     page.on("console", (m) => { if (m.type() === "error" && /kond/i.test(m.text())) errors.push(m.text()); });
     await openWindow(page, server, ws);
     const ctx = { page, opts, ws };
-    for (const [title, step] of checks) {
+    for (const [title, step, { picture } = {}] of checks) {
       try {
         await step(ctx);
         console.log(`ok   ${title}`);
+        if (picture && screenshot) await takePicture(page, screenshot);
       } catch (e) {
         failed += 1;
         console.log(`FAIL ${title}: ${e.message.split("\n")[0]}`);
@@ -440,10 +458,6 @@ async function session(opts, entry, root, { trusted, checks, screenshot }) {
     if (errors.length) {
       failed += 1;
       console.log(`FAIL the window logged errors of the extension:\n  ${errors.join("\n  ")}`);
-    }
-    if (screenshot) {
-      await openFile(page, "main.src");
-      await page.screenshot({ path: screenshot });
     }
   } finally {
     if (browser) await browser.close();
