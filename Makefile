@@ -137,6 +137,7 @@ bench-lsp: lsp
 	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	$(CMAKE) --build build/native --target kond -j $(JOBS) >/dev/null
 	node bench/lsp.js --server build/lsp/kond-lsp.js --web build/web --kond build/native/kond
+	scripts/install-deps vscode
 	node bench/lsp-vscode.js --code-server lsp/test/code-server/node_modules/code-server \
 	  --vsix build/lsp/kond-$(KOND_VERSION).vsix
 

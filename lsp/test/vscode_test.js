@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The KOND authors
 // SPDX-License-Identifier: MIT
-// The extension in a real VS Code: code-server (installed by scripts/install-deps into
+// The extension in a real VS Code: code-server (installed by scripts/install-deps vscode into
 // lsp/test/code-server) runs on 127.0.0.1 with a profile of its own, the project's .vsix is installed
 // into it, and Debian's chromium, driven by puppeteer-core, uses it as a person would: keyboard, the
 // command palette, the Problems panel. Every check reads what the window shows.
@@ -141,12 +141,11 @@ async function openWindow(page, server, folder) {
 
 // ---- what a person does, and what the window shows ----
 
-const isMac = false;
 const chord = async (page, ...keys) => {
   for (const k of keys) await page.keyboard.down(k);
   for (const k of keys.reverse()) await page.keyboard.up(k);
 };
-const ctrl = (page, key) => chord(page, isMac ? "Meta" : "Control", key);
+const ctrl = (page, key) => chord(page, "Control", key);
 
 // The text of a status bar item (status.editor.mode, status.editor.selection, status.problems, ...).
 const statusText = (page, id) => page.evaluate((i) => {
@@ -491,7 +490,7 @@ const running = new Set();
 async function main() {
   const opts = options();
   const entry = path.join(path.resolve(opts["code-server"]), "out", "node", "entry.js");
-  if (!fs.existsSync(entry)) throw new Error(`${entry} is missing (scripts/install-deps lsp installs code-server)`);
+  if (!fs.existsSync(entry)) throw new Error(`${entry} is missing (scripts/install-deps vscode installs code-server)`);
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "kond-vscode-"));
   const guard = setTimeout(() => {
     console.log(`FAIL the run did not end within ${LIMIT / 1000} s`);
