@@ -134,10 +134,10 @@ bench-web: web
 # inputs, the core's time and the native program's on the same input, memory over 100 edits; then, in
 # VS Code itself (code-server in chromium), open -> first diagnostics. Not part of the tests.
 bench-lsp: lsp
+	scripts/install-deps editors
 	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	$(CMAKE) --build build/native --target kond -j $(JOBS) >/dev/null
 	node bench/lsp.js --server build/lsp/kond-lsp.js --web build/web --kond build/native/kond
-	scripts/install-deps vscode
 	node bench/lsp-vscode.js --code-server lsp/test/code-server/node_modules/code-server \
 	  --vsix build/lsp/kond-$(KOND_VERSION).vsix
 

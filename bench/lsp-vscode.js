@@ -69,7 +69,7 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 async function main() {
   const entry = path.join(codeServer, "out", "node", "entry.js");
-  if (!fs.existsSync(entry)) throw new Error(`${entry} is missing (scripts/install-deps vscode installs code-server)`);
+  if (!fs.existsSync(entry)) throw new Error(`${entry} is missing (scripts/install-deps editors installs code-server)`);
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "kond-bench-vscode-"));
   const ws = path.join(root, "ws");
   fs.mkdirSync(ws);

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The KOND authors
 // SPDX-License-Identifier: MIT
-// The extension in a real VS Code: code-server (installed by scripts/install-deps vscode into
+// The extension in a real VS Code: code-server (installed by scripts/install-deps editors into
 // lsp/test/code-server) runs on 127.0.0.1 with a profile of its own, the project's .vsix is installed
 // into it, and Debian's chromium, driven by puppeteer-core, uses it as a person would: keyboard, the
 // command palette, the Problems panel. Every check reads what the window shows.
@@ -490,7 +490,7 @@ const running = new Set();
 async function main() {
   const opts = options();
   const entry = path.join(path.resolve(opts["code-server"]), "out", "node", "entry.js");
-  if (!fs.existsSync(entry)) throw new Error(`${entry} is missing (scripts/install-deps vscode installs code-server)`);
+  if (!fs.existsSync(entry)) throw new Error(`${entry} is missing (scripts/install-deps editors installs code-server)`);
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "kond-vscode-"));
   const guard = setTimeout(() => {
     console.log(`FAIL the run did not end within ${LIMIT / 1000} s`);
