@@ -379,6 +379,7 @@ const CHECKS = [
   ["report.src changed on disk while closed: main.src is analysed again (DEBUG defined, nothing faded)", async ({ page, ws }) => {
     await runCommand(page, "View: Close All Editors");
     await openFile(page, "main.src");
+    await waitFaded(page, "3,4");
     const report = path.join(ws, "report.src");
     const before = fs.readFileSync(report);
     fs.writeFileSync(report, Buffer.concat([Buffer.from("#define DEBUG 1\n"), before]));

@@ -15,10 +15,6 @@ const { LanguageClient, TransportKind } = require("vscode-languageclient/node");
 
 let client = null;
 
-// The files whose changes on disk the server hears of (workspace/didChangeWatchedFiles): KOND's own
-// sources, whatever the case of their ending.
-const WATCHED = "**/*.[sS][rR][cC]";
-
 // The outputs shown: read-only documents named after the output file (kond-output:/REPORT.PAS?SOURCE),
 // their text what the server last answered for the source.
 const OUTPUT_SCHEME = "kond-output";
@@ -55,12 +51,13 @@ async function executeCommand(command, args, next) {
 async function activate(context) {
   const module = context.asAbsolutePath(path.join("server", "kond-lsp.js"));
   const server = { module, transport: TransportKind.stdio };
-  const watcher = vscode.workspace.createFileSystemWatcher(WATCHED);
-  context.subscriptions.push(watcher, outputChanged,
+  context.subscriptions.push(outputChanged,
     vscode.workspace.registerTextDocumentContentProvider(OUTPUT_SCHEME, outputProvider));
   client = new LanguageClient("kond", "KOND", { run: server, debug: server }, {
     documentSelector: [{ scheme: "file", language: "kond" }],
-    synchronize: { configurationSection: "kond", fileEvents: watcher },
+    // Files changed on disk: the server registers its watcher (workspace/didChangeWatchedFiles), and the
+    // client makes it a file system watcher of VS Code's.
+    synchronize: { configurationSection: "kond" },
     initializationOptions: (() => {
       const settings = vscode.workspace.getConfiguration("kond");
       return { arguments: settings.get("arguments"), rules: settings.get("rules"), fadeLeftOut: settings.get("fadeLeftOut"),
