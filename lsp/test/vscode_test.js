@@ -429,7 +429,13 @@ const CHECKS = [
 ];
 
 // Restricted Mode: the folder is not trusted (code-server asks nothing, and the folder opens restricted).
-const RESTRICTED_SETTINGS = { "security.workspace.trust.enabled": true, "security.workspace.trust.startupPrompt": "never" };
+// The user's kond.compile and the folder's each leave a file of their own when they run.
+const compiledBy = (root, whose) => path.join(root, `compiled-by-${whose}`);
+const RESTRICTED = (root) => ({
+  user: { "security.workspace.trust.enabled": true, "security.workspace.trust.startupPrompt": "never",
+    "kond.compile": `touch ${compiledBy(root, "user")}` },
+  folder: { "kond.compile": `touch ${compiledBy(root, "folder")}` },
+});
 
 const RESTRICTED_CHECKS = [
   ["in Restricted Mode the extension works: report.src's DEBUG region is faded", async ({ page }) => {
@@ -437,6 +443,14 @@ const RESTRICTED_CHECKS = [
       { timeout: WAIT });
     await openFile(page, "report.src");
     await waitFaded(page, "11,12,13,14");
+  }],
+  ["in Restricted Mode a save runs the user's kond.compile, never the folder's", async ({ page, root }) => {
+    await replaceLine(page, 20, "end. ");
+    await save(page);
+    const end = Date.now() + WAIT;
+    while (!fs.existsSync(compiledBy(root, "user")) && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
+    assert.ok(fs.existsSync(compiledBy(root, "user")), "the user's kond.compile ran after the save");
+    assert.ok(!fs.existsSync(compiledBy(root, "folder")), "the folder's kond.compile ran");
   }],
 ];
 
@@ -447,8 +461,9 @@ async function session(opts, entry, root, { trusted, checks, screenshot }) {
   fs.mkdirSync(ws, { recursive: true });
   fs.copyFileSync(opts.example, path.join(ws, "report.src"));
   fs.copyFileSync(path.join(opts.workspace, "main.src"), path.join(ws, "main.src"));
-  writeWorkspaceSettings(ws, { "kond.arguments": "report.src main.src" });
-  const dirs = profile(root, trusted ? {} : RESTRICTED_SETTINGS);
+  const restricted = trusted ? { user: {}, folder: {} } : RESTRICTED(root);
+  writeWorkspaceSettings(ws, { "kond.arguments": "report.src main.src", ...restricted.folder });
+  const dirs = profile(root, restricted.user);
   let server = null;
   let browser = null;
   let failed = 0;
@@ -461,7 +476,7 @@ async function session(opts, entry, root, { trusted, checks, screenshot }) {
     const errors = [];
     page.on("console", (m) => { if (m.type() === "error" && /kond/i.test(m.text())) errors.push(m.text()); });
     await openWindow(page, server, ws);
-    const ctx = { page, opts, ws };
+    const ctx = { page, opts, ws, root };
     for (const [title, step, { picture } = {}] of checks) {
       try {
         await step(ctx);

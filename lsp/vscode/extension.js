@@ -61,7 +61,7 @@ async function activate(context) {
     initializationOptions: (() => {
       const settings = vscode.workspace.getConfiguration("kond");
       return { arguments: settings.get("arguments"), rules: settings.get("rules"), fadeLeftOut: settings.get("fadeLeftOut"),
-        compile: settings.get("compile") };
+        compile: settings.get("compile"), compileTimeLimit: settings.get("compileTimeLimit") };
     })(),
     middleware: { executeCommand },
   });
