@@ -426,6 +426,11 @@ const CHECKS = [
     await page.waitForSelector(".editor-group-container.active .tab.active.dirty", { timeout: WAIT });
     assert.deepEqual(fs.readFileSync(path.join(ws, "report.src")), before, "the file on disk is unchanged");
   }],
+  ["KOND: Compile with kond.compile not set says so, and offers the setting", async ({ page }) => {
+    await runCommand(page, "KOND: Compile");
+    await page.waitForFunction(() => [...document.querySelectorAll(".notifications-toasts .notification-list-item")]
+      .some((n) => /kond\.compile is not set/.test(n.textContent) && /Open Settings/.test(n.textContent)), { timeout: WAIT });
+  }],
 ];
 
 // Restricted Mode: the folder is not trusted (code-server asks nothing, and the folder opens restricted).

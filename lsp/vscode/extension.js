@@ -43,6 +43,11 @@ async function executeCommand(command, args, next) {
     }
     args = [editor.document.uri.toString()];
   }
+  if (command === "kond.compile" && !vscode.workspace.getConfiguration("kond", vscode.Uri.parse(String(args[0]))).get("compile")) {
+    vscode.window.showInformationMessage("kond.compile is not set: it is a compiler's command line (fpc -vew).", "Open Settings")
+      .then((choice) => choice && vscode.commands.executeCommand("workbench.action.openSettings", "kond.compile"));
+    return undefined;
+  }
   const result = await next(command, args);
   if (command === "kond.showOutput") await showOutput(result, String(args[0]));
   return result;
