@@ -75,13 +75,14 @@ const USER_SETTINGS = {
 
 function profile(root, extra = {}) {
   const dirs = { root, home: path.join(root, "home"), data: path.join(root, "data"), extensions: path.join(root, "extensions"),
-    config: path.join(root, "config.yaml") };
-  for (const dir of [dirs.home, path.join(dirs.data, "User"), dirs.extensions]) fs.mkdirSync(dir, { recursive: true });
+    config: path.join(root, "config.yaml"), tmp: path.join(root, "tmp") };
+  for (const dir of [dirs.home, path.join(dirs.data, "User"), dirs.extensions, dirs.tmp]) fs.mkdirSync(dir, { recursive: true });
   fs.writeFileSync(path.join(dirs.data, "User", "settings.json"), JSON.stringify({ ...USER_SETTINGS, ...extra }, null, 2));
   fs.writeFileSync(dirs.config, "auth: none\n");
-  // code-server and VS Code keep nothing in the user's own home.
+  // code-server and VS Code keep nothing in the user's own home, nor in the shared temporary folder
+  // (their sockets, the extensions' scratch files).
   dirs.env = { ...process.env, HOME: dirs.home, XDG_CONFIG_HOME: dirs.home, XDG_DATA_HOME: dirs.home,
-    XDG_CACHE_HOME: dirs.home, XDG_STATE_HOME: dirs.home };
+    XDG_CACHE_HOME: dirs.home, XDG_STATE_HOME: dirs.home, XDG_RUNTIME_DIR: dirs.tmp, TMPDIR: dirs.tmp };
   delete dirs.env.PASSWORD;
   delete dirs.env.HASHED_PASSWORD;
   delete dirs.env.PORT;
