@@ -129,7 +129,10 @@ function launchBrowser(root) {
   const args = ["--disable-background-networking", "--disable-component-update", "--disable-sync",
     "--no-first-run", "--disable-gpu", "--window-size=1280,800"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  return puppeteer.launch({ executablePath: findChromium(), headless: true,
+  // Its crash reports and caches stay under root too.
+  const home = path.join(root, "chromium-home");
+  fs.mkdirSync(home, { recursive: true });
+  return puppeteer.launch({ executablePath: findChromium(), headless: true, env: { ...process.env, HOME: home },
     userDataDir: path.join(root, "chromium"), args, defaultViewport: { width: 1280, height: 800 } });
 }
 
