@@ -16,21 +16,6 @@ import subprocess
 import tempfile
 import time
 
-# A program whose errors stand after a replaced name and on lines moved by a #define and a left-out
-# region (lsp/test/editor_test.py holds the same).
-COMPILE_SRC = """{ compile check }
-#define PAGEHEAD 'Monthly report, version ' + '1.4'
-program Report;
-const
-  Head = PAGEHEAD + Missing;
-begin
-#ifdef DEBUG
-  WriteLn('debug build');
-#endif
-  WriteLn(Hed);
-end.
-"""
-
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(HERE)
 
@@ -139,8 +124,8 @@ def main():
     # The hover over MAXLINES (line 7), as K shows it.
     steps = [(["7G", "11|"], 1.5), (["K"], 1.5)]
     if opts.compile:
-        with open(os.path.join(ws, "compile.src"), "w") as f:
-            f.write(COMPILE_SRC)
+        # Errors after a replaced name and on lines moved by a #define and a left-out region.
+        shutil.copy(os.path.join(HERE, "test", "workspace", "compile.src"), os.path.join(ws, "compile.src"))
         name, arguments, compile_line = "compile.src", "compile.src", f"{opts.compile} -vew"
         # A save, then the compiler's message at line 5, column 21, as the diagnostic float shows it.
         steps = [([":w", "Enter"], 4), (["5G", "21|"], 0.5),

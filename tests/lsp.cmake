@@ -36,7 +36,8 @@ add_test(NAME lsp_vscode
   COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/lsp/test/vscode_test.js
           --code-server ${CMAKE_SOURCE_DIR}/lsp/test/code-server/node_modules/code-server
           --vsix ${KOND_LSP_BUILD}/kond-${PROJECT_VERSION}.vsix --program $<TARGET_FILE:kond>
-          --example ${CMAKE_SOURCE_DIR}/examples/report.src --workspace ${CMAKE_SOURCE_DIR}/lsp/test/workspace)
+          --example ${CMAKE_SOURCE_DIR}/examples/report.src --workspace ${CMAKE_SOURCE_DIR}/lsp/test/workspace
+          --fpc ${KOND_FPC})
 set_tests_properties(lsp_protocol lsp_compile lsp_outputs lsp_nvim lsp_emacs lsp_vscode PROPERTIES LABELS lsp TIMEOUT 300)
 add_test(NAME dist_lsp
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/package_check.py --dist ${KOND_DIST_DIR}

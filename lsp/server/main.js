@@ -24,12 +24,8 @@ function modules() {
   return { native: fs.readFileSync(path.join(folder, "kond.wasm")), dos: fs.readFileSync(path.join(folder, "kond-dos.wasm")) };
 }
 
-if (process.argv.includes("--version")) {
-  // eslint-disable-next-line no-undef
-  process.stdout.write(`kond-lsp ${typeof KOND_VERSION !== "undefined" ? KOND_VERSION : "(from the tree)"}\n`);
-  process.exit(0);
-}
-// kond-lsp --compile COMMAND ARGUMENTS...: a compiler's messages on the source (compile.js).
+// kond-lsp --compile COMMAND ARGUMENTS...: a compiler's messages on the source (compile.js); what
+// follows --compile is the compiler's and KOND's.
 if (process.argv[2] === "--compile") {
   require("./compile").compileCommand({ KondHost, kond: KondHost.create(modules()) }, process.argv.slice(3))
     .then((status) => process.exit(status), (e) => {
@@ -37,6 +33,11 @@ if (process.argv[2] === "--compile") {
       process.exit(1);
     });
   return;
+}
+if (process.argv.includes("--version")) {
+  // eslint-disable-next-line no-undef
+  process.stdout.write(`kond-lsp ${typeof KOND_VERSION !== "undefined" ? KOND_VERSION : "(from the tree)"}\n`);
+  process.exit(0);
 }
 if (!process.argv.some((a) => a === "--stdio" || a.startsWith("--node-ipc") || a.startsWith("--socket") || a.startsWith("--pipe"))) {
   process.argv.push("--stdio");

@@ -21,18 +21,9 @@ const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "kond-compile-tmp-"));
 process.env.TMPDIR = tmp;
 nodeTest.after(() => fs.rmSync(tmp, { recursive: true, force: true }));
 
-const example = lines(
-  "{ compile check }",
-  "#define PAGEHEAD 'Monthly report, version ' + '1.4'",
-  "program Report;",
-  "const",
-  "  Head = PAGEHEAD + Missing;",
-  "begin",
-  "#ifdef DEBUG",
-  "  WriteLn('debug build');",
-  "#endif",
-  "  WriteLn(Hed);",
-  "end.");
+// A program with errors after a replaced name and on lines that a #define line and a left-out region
+// moved.
+const example = fs.readFileSync(path.join(__dirname, "workspace", "compile.src"), "latin1");
 
 async function session({ files, settings, open }, check) {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "kond-compile-ws-"));
@@ -112,6 +103,18 @@ test("the command kond.compile, and messages about a unit on the unit's source",
       const ds = await client.until((c) => fromCompiler(c, of("util.src"), path.basename(fpc)));
       assert.deepEqual(ds.map(at), [[7, 22, 1, "Identifier not found \"Oops\""], [9, 0, 1, "There were 1 errors compiling module, stopping"]]);
     });
+});
+
+test("a warning and a note have their severities", async () => {
+  const files = { "h.src": lines("#define START 0", "program P;", "procedure Q;", "var unusedthing: Integer;", "    y: Integer;", "begin",
+    "  WriteLn(START + y);", "end;", "begin", "  Q;", "end.") };
+  await session({ files, settings: { compile: `"${fpc}" -vewn` }, open: "h.src" }, async ({ client, of }) => {
+    const answer = await client.request("workspace/executeCommand", { command: "kond.compile", arguments: [uriOf(of("h.src"))] });
+    assert.equal(answer.status, 0);
+    const ds = await client.until((c) => fromCompiler(c, of("h.src"), path.basename(fpc)));
+    assert.deepEqual(ds.map(at), [[6, 18, 2, "Local variable \"y\" does not seem to be initialized"],
+      [3, 4, 3, "Local variable \"unusedthing\" not used"]]);
+  });
 });
 
 test("a newer save stops the compile under way", async () => {

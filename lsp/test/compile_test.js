@@ -57,18 +57,9 @@ async function ended(pid) {
   }
 }
 
-const example = lines(
-  "{ compile check }",
-  "#define PAGEHEAD 'Monthly report, version ' + '1.4'",
-  "program Report;",
-  "const",
-  "  Head = PAGEHEAD + Missing;",
-  "begin",
-  "#ifdef DEBUG",
-  "  WriteLn('debug build');",
-  "#endif",
-  "  WriteLn(Hed);",
-  "end.");
+// A program with errors after a replaced name and on lines that a #define line and a left-out region
+// moved.
+const example = fs.readFileSync(path.join(__dirname, "workspace", "compile.src"), "latin1");
 
 const unit = lines(
   "unit util;",

@@ -11,21 +11,6 @@ import subprocess
 import sys
 import tempfile
 
-# A Pascal program with errors after a replaced name and on lines that a #define line and a left-out
-# region moved: kond.compile shows them at (5,21) and (10,11).
-COMPILE_SRC = """{ compile check }
-#define PAGEHEAD 'Monthly report, version ' + '1.4'
-program Report;
-const
-  Head = PAGEHEAD + Missing;
-begin
-#ifdef DEBUG
-  WriteLn('debug build');
-#endif
-  WriteLn(Hed);
-end.
-"""
-
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -39,8 +24,9 @@ def main():
     with tempfile.TemporaryDirectory() as ws:
         shutil.copy(args.example, os.path.join(ws, "report.src"))
         shutil.copy(os.path.join(HERE, "workspace", "main.src"), os.path.join(ws, "main.src"))
-        with open(os.path.join(ws, "compile.src"), "w") as f:
-            f.write(COMPILE_SRC)
+        # A Pascal program with errors after a replaced name and on lines that a #define line and a
+        # left-out region moved: kond.compile shows them at (5,21) and (10,11).
+        shutil.copy(os.path.join(HERE, "workspace", "compile.src"), os.path.join(ws, "compile.src"))
         subprocess.run(["git", "init", "-q", ws], check=True)
         env = dict(os.environ, KOND_LSP_CMD=f"node {os.path.abspath(args.server)} --stdio", KOND_WS=ws,
                    KOND_COMPILE=f"{args.fpc} -vew",

@@ -98,7 +98,7 @@ vim.lsp.get_client_by_id(client).notify("workspace/didChangeConfiguration",
   { settings = { kond = { arguments = "compile.src", compile = os.getenv("KOND_COMPILE") } } })
 local compiled = open("compile.src")
 diagnostics(compiled, function(l) return #l > 0 end)
-vim.cmd("write")
+vim.cmd("silent write")
 local compiler = vim.fn.fnamemodify(vim.split(os.getenv("KOND_COMPILE"), " ")[1], ":t")
 local function fromCompiler(l)
   local at = {}

@@ -6,9 +6,10 @@
 // command palette, the Problems panel. Every check reads what the window shows.
 //
 // usage: node vscode_test.js --code-server DIR --vsix kond-V.vsix --program kond --example report.src
-//        --workspace lsp/test/workspace [--screenshot out.png] [--failures DIR]
+//        --workspace lsp/test/workspace [--fpc fpc] [--screenshot out.png] [--failures DIR]
 // --screenshot keeps a picture of main.src with its warning in Problems (the README's); --failures a
-// picture of the window at each failure.
+// picture of the window at each failure; --fpc is the Pascal compiler kond.compile runs (fpc on PATH
+// unless told).
 // DIR is code-server's package folder (lsp/test/code-server/node_modules/code-server). The browser is
 // $KOND_CHROMIUM, or the first of chromium / chromium-browser found on PATH.
 //
@@ -435,6 +436,18 @@ const CHECKS = [
     await page.waitForFunction(() => [...document.querySelectorAll(".notifications-toasts .notification-list-item")]
       .some((n) => /kond\.compile is not set/.test(n.textContent) && /Open Settings/.test(n.textContent)), { timeout: WAIT });
   }],
+  ["kond.compile: after a save Free Pascal's errors are in Problems at compile.src's lines and columns", async ({ page, ws, opts }) => {
+    writeWorkspaceSettings(ws, { "kond.arguments": "compile.src", "kond.compile": `"${opts.fpc || "fpc"}" -vew` });
+    await openFile(page, "compile.src");
+    // An edit after the last line's text, saved.
+    await goTo(page, 11, 5);
+    await page.keyboard.type(" ");
+    await save(page);
+    await waitProblem(page, { file: "compile.src", severity: "Error", message: /Identifier not found "Missing"/, line: 5, column: 21,
+      source: /fpc/ }, "the compiler's error on Missing at 5:21");
+    await waitProblem(page, { file: "compile.src", severity: "Error", message: /Identifier not found "Hed"/, line: 10, column: 11,
+      source: /fpc/ }, "the compiler's error on Hed at 10:11");
+  }],
 ];
 
 // Restricted Mode: the folder is not trusted (code-server asks nothing, and the folder opens restricted).
@@ -470,6 +483,7 @@ async function session(opts, entry, root, { trusted, checks, screenshot }) {
   fs.mkdirSync(ws, { recursive: true });
   fs.copyFileSync(opts.example, path.join(ws, "report.src"));
   fs.copyFileSync(path.join(opts.workspace, "main.src"), path.join(ws, "main.src"));
+  fs.copyFileSync(path.join(opts.workspace, "compile.src"), path.join(ws, "compile.src"));
   const restricted = trusted ? { user: {}, folder: {} } : RESTRICTED(root);
   writeWorkspaceSettings(ws, { "kond.arguments": "report.src main.src", ...restricted.folder });
   const dirs = profile(root, restricted.user);
