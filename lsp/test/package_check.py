@@ -82,7 +82,7 @@ def check_vsix(path, version, sums, server):
     contributes = manifest.get("contributes", {})
     properties = contributes.get("configuration", {}).get("properties", {})
     settings = sorted(properties)
-    if settings != ["kond.arguments", "kond.compile", "kond.fadeLeftOut", "kond.rules"]:
+    if settings != ["kond.arguments", "kond.compile", "kond.compileTimeLimit", "kond.fadeLeftOut", "kond.rules"]:
         fail(f"the extension's settings are {settings}")
     if properties.get("kond.compile", {}).get("default") != "":
         fail("kond.compile is not empty (off) by default")
