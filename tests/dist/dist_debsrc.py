@@ -10,8 +10,11 @@ network (in a network namespace of its own when this runs as root) and with no e
 the PATH (Wine, DOSBox, qemu, chromium, node): the build runs the unit tests and
 the conformance table; the package it gives holds the same files with the same modes and owners and
 the same control fields (but the installed size) as the package of this machine that make dist
-writes, and its program does on the example what the native program does; lintian finds no error
-and no warning in the .dsc, the .changes and the .deb. Prints what is wrong; exit status 1 when
+writes, and its program does on the example what the native program does. The language server's
+package kond-lsp comes from the same build (its modules built with clang, its bundle made by Debian's
+esbuild from the npm packages the source release carries), with the same files, control fields and
+copyright file as make dist's, and answers --version. lintian finds no error and no warning in the
+.dsc, the .changes and the two packages. Prints what is wrong; exit status 1 when
 anything is.
 """
 
@@ -42,8 +45,9 @@ def isolated() -> list[str]:
     return []
 
 
-# The programs the other builds and their tests run, which the package's build must not need.
-NOT_NEEDED = re.compile(r"wine.*|dosbox|qemu-.*|chromium.*|node(js)?|npm|emcc")
+# The programs the other builds and their tests run, which the package's build must not need (node
+# builds the language server, with Debian's esbuild; npm is not needed).
+NOT_NEEDED = re.compile(r"wine.*|dosbox|qemu-.*|chromium.*|npm|emcc")
 
 
 def path_without_emulators(folder: str) -> str:
@@ -103,8 +107,30 @@ def check(opts) -> None:
         if mine != other:
             fail(f"control field {field} is {mine!r}, make dist's package says {other!r}")
 
+    server = os.path.join(opts.work, f"kond-lsp_{opts.version}_all.deb")
+    theirs_server = os.path.join(opts.dist, os.path.basename(server))
+    if not os.path.isfile(server):
+        fail(f"dpkg-buildpackage made no {os.path.basename(server)}: {sorted(os.listdir(opts.work))}")
+    else:
+        if common.deb_entries(server) != common.deb_entries(theirs_server):
+            fail(f"the kond-lsp package built from the source package holds {common.deb_entries(server)}, "
+                 f"make dist's {common.deb_entries(theirs_server)}")
+        for field in FIELDS:
+            mine, other = (tool("dpkg-deb", "--field", deb, field).strip() for deb in (server, theirs_server))
+            if mine != other:
+                fail(f"kond-lsp's control field {field} is {mine!r}, make dist's package says {other!r}")
+        lsp_tree = os.path.join(opts.work, "unpacked-lsp")
+        subprocess.run(["dpkg-deb", "--extract", server, lsp_tree], check=True)
+        with open(os.path.join(lsp_tree, "usr", "share", "doc", "kond-lsp", "copyright"), "rb") as f:
+            if f.read() != text_of(os.path.join(tree, "debian", "copyright")):
+                fail("kond-lsp's copyright file is not the source release's debian/copyright")
+        said = subprocess.run(["node", os.path.join(lsp_tree, "usr", "bin", "kond-lsp"), "--version"],
+                              capture_output=True, text=True).stdout.strip()
+        if said != f"kond-lsp {opts.version}":
+            fail(f"the kond-lsp built from the source package says {said!r} to --version")
+
     lint = subprocess.run(["lintian", "--fail-on", "error,warning", f"{base}.dsc", f"{base}_{arch}.changes",
-                           ours], capture_output=True, text=True)
+                           ours, server], capture_output=True, text=True)
     if lint.returncode != 0:
         fail(f"lintian: {lint.stdout}{lint.stderr}")
 
