@@ -14,7 +14,8 @@ writes, and its program does on the example what the native program does. The la
 package kond-lsp comes from the same build (its modules built with clang, its bundle made by Debian's
 esbuild from the npm packages the source release carries), with the same files, control fields and
 copyright file as make dist's, and answers --version. lintian finds no error and no warning in the
-.dsc, the .changes and the two packages. Prints what is wrong; exit status 1 when
+.dsc, the .changes and the two packages. Built again with the nocheck profile and option, it
+builds no unit test and runs none, and gives the same package. Prints what is wrong; exit status 1 when
 anything is.
 """
 
@@ -81,6 +82,30 @@ def build(opts, tree: str) -> bool:
     return True
 
 
+def check_nocheck(opts, tarball: str, theirs: str, arch: str) -> None:
+    """The build with the nocheck profile and option: no unit test is built or run, and the package
+    holds the same files."""
+    work = os.path.join(opts.work, "nocheck")
+    os.makedirs(work)
+    with tarfile.open(tarball) as tar:
+        tar.extractall(work, filter="tar")
+    env = common.clean_environment(PATH=path_without_emulators(os.path.join(opts.work, "path")),
+                                   DEB_BUILD_OPTIONS=f"nocheck parallel={common.JOBS}")
+    done = subprocess.run(isolated() + ["dpkg-buildpackage", "-us", "-uc", "-Pnocheck"],
+                          cwd=os.path.join(work, f"kond-{opts.version}"), env=env, capture_output=True,
+                          stdin=subprocess.DEVNULL)
+    text = (done.stdout + done.stderr).decode("utf-8", "replace")
+    if done.returncode != 0:
+        fail(f"dpkg-buildpackage -Pnocheck ended with {done.returncode}:\n{text[-3000:]}")
+        return
+    built = sorted(set(re.findall(r"Built target (unit\w*)", text)))
+    if built or UNIT_TESTS_PASSED in text or CONFORMANCE_PASSED in text:
+        fail(f"the nocheck build built or ran tests: {built}")
+    deb = os.path.join(work, f"kond_{opts.version}_{arch}.deb")
+    if not os.path.isfile(deb) or common.deb_entries(deb) != common.deb_entries(theirs):
+        fail(f"the nocheck build's package is not make dist's: {sorted(os.listdir(work))}")
+
+
 def check(opts) -> None:
     name = f"kond-{opts.version}"
     found = common.source_and_package(opts)
@@ -128,6 +153,8 @@ def check(opts) -> None:
                               capture_output=True, text=True).stdout.strip()
         if said != f"kond-lsp {opts.version}":
             fail(f"the kond-lsp built from the source package says {said!r} to --version")
+
+    check_nocheck(opts, tarball, theirs, arch)
 
     lint = subprocess.run(["lintian", "--fail-on", "error,warning", f"{base}.dsc", f"{base}_{arch}.changes",
                            ours, server], capture_output=True, text=True)
