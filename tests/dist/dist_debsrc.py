@@ -13,8 +13,8 @@ the same control fields (but the installed size) as the package of this machine 
 writes, and its program does on the example what the native program does. The language server's
 package kond-lsp comes from the same build (its modules built with clang, its bundle made by Debian's
 esbuild from the npm packages the source release carries), with the same files, control fields and
-copyright file as make dist's, and answers --version. lintian finds no error and no warning in the
-.dsc, the .changes and the two packages. Built again with the nocheck profile and option, it
+copyright file as make dist's, and answers --version. lintian, with every tag of every level shown,
+finds none without an override in the .dsc, the .changes and the two packages. Built again with the nocheck profile and option, it
 builds no unit test and runs none, and gives the same package. Prints what is wrong; exit status 1 when
 anything is.
 """
@@ -156,8 +156,11 @@ def check(opts) -> None:
 
     check_nocheck(opts, tarball, theirs, arch)
 
-    lint = subprocess.run(["lintian", "--fail-on", "error,warning", f"{base}.dsc", f"{base}_{arch}.changes",
-                           ours, server], capture_output=True, text=True)
+    # Every tag lintian knows, of every level, pedantic and experimental ones too: only those with a
+    # written override (debian/*lintian-overrides, each saying why) may remain.
+    lint = subprocess.run(["lintian", "-EvIL", "+pedantic",
+                           "--fail-on", "error,warning,info,pedantic,experimental",
+                           f"{base}.dsc", f"{base}_{arch}.changes", ours, server], capture_output=True, text=True)
     if lint.returncode != 0:
         fail(f"lintian: {lint.stdout}{lint.stderr}")
 
