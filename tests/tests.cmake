@@ -158,7 +158,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/source-exports.cmake)
 
 # The playground: the conformance cases through both WebAssembly modules in node, the host
-# script's line view, and the page itself in the installed chromium.
+# script's line view and its edges (the worker's side too), the words the page and the server share,
+# the page's modules (their imports), and the page itself in the installed chromium.
 # node comes with scripts/install-deps all; without it these tests fail, and nothing else needs it.
 find_program(KOND_NODE node)
 if(NOT KOND_NODE)
@@ -171,11 +172,14 @@ add_test(NAME conformance_wasm_dos
 set_tests_properties(conformance_wasm conformance_wasm_dos PROPERTIES LABELS conformance)
 add_test(NAME web_line_view COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/line_view_test.js ${KOND_WEB_BUILD})
 add_test(NAME web_events COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/events_test.js ${KOND_WEB_BUILD})
+add_test(NAME web_words COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/words_test.js ${KOND_WEB_BUILD})
+add_test(NAME web_host COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/host_test.js ${KOND_WEB_BUILD})
+add_test(NAME web_modules COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/modules_test.js)
 add_test(NAME web_browser
   COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/browser_test.js --page ${KOND_WEB_BUILD}/index.html
           --program $<TARGET_FILE:kond> --example ${CMAKE_SOURCE_DIR}/examples/report.src
           --screenshot ${KOND_WEB_BUILD}/playground.png)
-set_tests_properties(web_line_view web_events web_browser PROPERTIES LABELS web)
+set_tests_properties(web_line_view web_events web_words web_host web_modules web_browser PROPERTIES LABELS web)
 set_tests_properties(web_browser PROPERTIES TIMEOUT 300)
 include(${CMAKE_SOURCE_DIR}/tests/playground.cmake)
 
