@@ -47,5 +47,5 @@ set_tests_properties(dist_lsp PROPERTIES LABELS "dist;lsp")
 # the bundles' inputs: kond-lsp's copyright file, the source release's copies, ThirdPartyNotices.txt.
 add_test(NAME dist_notices
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dist/dist_notices.py --dist ${KOND_DIST_DIR}
-          --lsp-build ${KOND_LSP_BUILD} --version ${PROJECT_VERSION} --work ${CMAKE_BINARY_DIR}/dist-check/notices)
+          --lsp-build ${KOND_LSP_BUILD} --version ${PROJECT_VERSION})
 set_tests_properties(dist_notices PROPERTIES LABELS "dist;lsp")

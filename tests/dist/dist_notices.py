@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: MIT
 """The notices of every npm package bundled in the release files, against the bundles' own inputs.
 
-    dist_notices.py --dist DIR --lsp-build DIR --version X.Y.Z --work DIR
+    dist_notices.py --dist DIR --lsp-build DIR --version X.Y.Z
 
 The packages are read here from esbuild's lists of each bundle's inputs (kond-lsp.meta.json and
 extension.meta.json in the language server's build): the package folder of every input under a
@@ -111,7 +111,6 @@ def main() -> int:
     ap.add_argument("--dist", required=True)
     ap.add_argument("--lsp-build", required=True)
     ap.add_argument("--version", required=True)
-    ap.add_argument("--work", required=True)
     opts = ap.parse_args()
     problems: list[str] = []
 
