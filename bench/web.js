@@ -3,17 +3,22 @@
 // The playground's budget, measured in one run of the installed chromium (headless), each figure
 // printed beside its target. Measured, not asserted: this is not a test.
 //
-//   sizes      for inputs of about 1, 5, 20, 50 and 200 MB, put into the page as a person's file would be
-//              (held as bytes) and run with the Run button: the core's own time in the worker, Run
-//              click -> result and line view painted, the longest main-thread task from the click until
-//              the work is saved (long tasks are 50 ms or more), the page's element count
+//   inputs     two kinds of Pascal-like text, made here: definition-heavy (LF line ends, most lines
+//              naming a defined name, a quarter of them two) and CR LF text with few names
+//   sizes      for inputs of each kind of about 1, 5, 20, 50 and 200 MB, put into the page as a person's
+//              file would be (held as bytes) and run with the Run button: the core's own time in the
+//              worker, Run click -> result and line view painted, the longest main-thread task from the
+//              click until the work is saved (long tasks are 50 ms or more), the page's element count
+//   large      a 600 MB definition-heavy file written to a folder, picked with Open files… and run with
+//              Run: the status it ends with, pick -> listed and click -> shown
 //   files      2,000 small files picked at once with Open files…: pick -> the list shows them all;
 //              then 10,000: listed, a run naming as many of them as a command line holds, and the
 //              list scrolled through, each with its longest main-thread task
-//   memory     20 runs of 20 MB in a row: the browser's and the renderer's resident memory after the
-//              first run and after the last
-//   core       the core's time in the page (the median of those 20 runs) against the native program's
-//              on the same bytes with the same arguments (the median of 20 runs, one after each of them)
+//   memory     20 runs of 20 MB of definition-heavy text in a row: the browser's and the renderer's
+//              resident memory after the first run and after the last
+//   core       for each kind, the core's time in the page (the median of 20 runs of 20 MB) against the
+//              native program's on the same bytes with the same arguments (the median of 20 runs, one
+//              after each of them)
 //
 // usage: node bench/web.js --page build/web/index.html --program build/native/kond
 // (KOND_BENCH_DETAIL=1 also prints, per input, the worker's time, the click -> answer received ->
@@ -33,18 +38,25 @@ const pageFile = option("--page");
 const program = option("--program");
 // KOND_BENCH_SIZES=50,200 measures those sizes alone (the other figures still follow).
 const sizes = process.env.KOND_BENCH_SIZES ? process.env.KOND_BENCH_SIZES.split(",").map(Number) : [1, 5, 20, 50, 200];
+const Kinds = ["definitions", "crlf"];
+const KindNames = { definitions: "definition-heavy", crlf: "CR LF, few names" };
+const LargeMB = 600;
 const FileCount = 2000;
 const ManyFiles = 10000;
 const Runs = 20;
 const commandLine = "-D NAME7 big.src";
 
-// Pascal-like text with CR LF line ends: definitions, then a body whose names are substituted and whose
-// conditionals, nested, leave regions out. The same bytes every time. Run in the page.
-function makeInput(target) {
+// Pascal-like text: 100 definitions, then a body whose names are substituted and whose conditionals,
+// nested, leave regions out. kind "definitions": LF line ends, 85 of 100 text lines naming a defined
+// name (a quarter of those two, the second left unreplaced); kind "crlf": CR LF line ends, 3 of 100.
+// The same bytes every time. Run in the page and here.
+function makeInput(target, kind) {
   let seed = 12345;
   const next = (n) => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) >>> 8) % n;
   const names = Array.from({ length: 100 }, (_, k) => `NAME${k + 1}`);
-  const parts = names.map((n, k) => `#define ${n} value${k}\r\n`);
+  const end = kind === "crlf" ? "\r\n" : "\n";
+  const naming = kind === "crlf" ? 3 : 85;
+  const parts = names.map((n, k) => `#define ${n} value${k}${end}`);
   const words = ["count", "total", "index", "buffer", "result", "line", "item", "first", "last", "width"];
   let size = 0;
   let depth = 0;
@@ -57,15 +69,16 @@ function makeInput(target) {
     } else if (r < 8 && depth > 0) {
       line = "#endif";
       depth -= 1;
-    } else if (r < 40) {
-      line = `  ${words[next(10)]} := ${names[next(100)]} + ${words[next(10)]};`;
+    } else if (next(100) < naming) {
+      line = next(4) === 0 ? `  ${words[next(10)]} := ${names[next(100)]} + ${names[next(100)]};`
+        : `  ${words[next(10)]} := ${names[next(100)]} + ${words[next(10)]};`;
     } else {
       line = `  WriteLn('${words[next(10)]} ${words[next(10)]}', ${words[next(10)]}); { ${words[next(10)]} }`;
     }
-    parts.push(line + "\r\n");
-    size += line.length + 2;
+    parts.push(line + end);
+    size += line.length + end.length;
   }
-  while (depth-- > 0) parts.push("#endif\r\n");
+  while (depth-- > 0) parts.push("#endif" + end);
   return parts.join("");
 }
 
@@ -137,61 +150,96 @@ async function main() {
         clickedAt: from,
       }), clickedAt);
     };
-    const load = (mb) => page.evaluate((make, target, line) => {
-      const text = new Function(`return (${make})`)()(target);
+    const load = (mb, kind) => page.evaluate((make, target, kind, line) => {
+      const text = new Function(`return (${make})`)()(target, kind);
       const bytes = new TextEncoder().encode(text);
       const started = performance.now();
       window.kond.load({ commandLine: line, files: { "big.src": bytes } });
       return { ms: performance.now() - started, bytes: bytes.length };
-    }, makeInput.toString(), mb * 1024 * 1024, commandLine);
+    }, makeInput.toString(), mb * 1024 * 1024, kind, commandLine);
 
     for (const mb of sizes) {
-      console.error(`bench-web: ${mb} MB`);
-      const loaded = await load(mb);
-      await new Promise((resolve) => setTimeout(resolve, 1500));
-      await saved();
-      const r = await runOnce();
-      r.longest = await longestSince(r.clickedAt);
-      if (process.env.KOND_BENCH_DETAIL) {
-        r.tasks = await page.evaluate((from) => window.longTasks.filter(([start]) => start >= from)
-          .map(([start, d]) => [Math.round(start - from), Math.round(d)]), r.clickedAt);
+      for (const kind of Kinds) {
+        console.error(`bench-web: ${mb} MB, ${KindNames[kind]}`);
+        const loaded = await load(mb, kind);
+        await new Promise((resolve) => setTimeout(resolve, 1500));
+        await saved();
+        const r = await runOnce();
+        r.longest = await longestSince(r.clickedAt);
+        if (process.env.KOND_BENCH_DETAIL) {
+          r.tasks = await page.evaluate((from) => window.longTasks.filter(([start]) => start >= from)
+            .map(([start, d]) => [Math.round(start - from), Math.round(d)]), r.clickedAt);
+        }
+        rows.push({ mb, kind, bytes: loaded.bytes, load: loaded.ms, ...r });
+        if (process.env.KOND_BENCH_DETAIL) console.log(JSON.stringify(r));
       }
-      rows.push({ mb, bytes: loaded.bytes, load: loaded.ms, ...r });
-      if (process.env.KOND_BENCH_DETAIL) console.log(JSON.stringify(r));
     }
 
-    // The native program on the same bytes, run once after each of the 20 runs below, so that both
-    // meet the same load of the machine.
-    const input = await page.evaluate((make, target) => new Function(`return (${make})`)()(target), makeInput.toString(), 20 * 1024 * 1024);
-    fs.writeFileSync(path.join(work, "big.src"), Buffer.from(input, "latin1"));
-    const natives = [];
-    const runNative = () => {
-      const started = process.hrtime.bigint();
-      execFileSync(path.resolve(program), commandLine.split(" "), { cwd: work, stdio: ["ignore", "ignore", "inherit"] });
-      natives.push(Number(process.hrtime.bigint() - started) / 1e6);
-    };
+    // For each kind, 20 runs of 20 MB in a row, in a page of their own (the one before closed, its
+    // memory gone), and the native program on the same bytes, run once after each of them, so that
+    // both meet the same load of the machine.
+    const median = (list) => [...list].sort((a, b) => a - b)[list.length >> 1];
+    figures.core = {};
+    for (const kind of Kinds) {
+      fs.writeFileSync(path.join(work, "big.src"), Buffer.from(makeInput(20 * 1024 * 1024, kind), "latin1"));
+      const natives = [];
+      const runNative = () => {
+        const started = process.hrtime.bigint();
+        execFileSync(path.resolve(program), commandLine.split(" "), { cwd: work, stdio: ["ignore", "ignore", "inherit"] });
+        natives.push(Number(process.hrtime.bigint() - started) / 1e6);
+      };
+      console.error(`bench-web: ${Runs} runs of 20 MB, ${KindNames[kind]}`);
+      await page.close();
+      page = await openPage();
+      await load(20, kind);
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      const pid = browser.process().pid;
+      const cores = [];
+      let first = 0;
+      for (let n = 0; n < Runs; n++) {
+        const r = await runOnce();
+        console.error(`bench-web:   run ${n + 1}: core ${Math.round(r.coreMs)} ms`);
+        cores.push(r.coreMs);
+        if (n === 0) first = residentMB(pid);
+        runNative();
+      }
+      if (kind === "definitions") figures.memory = { first, last: residentMB(pid) };
+      figures.core[kind] = { core: median(cores), native: median(natives) };
+    }
 
-    // 20 runs of 20 MB in a row, in a page of their own (the one before closed, its memory gone).
-    console.error(`bench-web: ${Runs} runs of 20 MB`);
+    // A file of 600 MB, definition-heavy, picked with Open files… and run with Run, in a page of its
+    // own: the status it ends with.
+    console.error(`bench-web: ${LargeMB} MB through Open files…`);
     await page.close();
     page = await openPage();
-    await load(20);
-    await new Promise((resolve) => setTimeout(resolve, 1500));
-    const pid = browser.process().pid;
-    const cores = [];
-    let first = 0;
-    for (let n = 0; n < Runs; n++) {
+    {
+      const file = path.join(work, "large.src");
+      const chunk = Buffer.from(makeInput(8 * 1024 * 1024, "definitions"), "latin1");
+      const body = chunk.subarray(chunk.indexOf("\n", chunk.lastIndexOf("#define ")) + 1);
+      const out = fs.openSync(file, "w");
+      fs.writeSync(out, chunk);
+      for (let size = chunk.length; size < LargeMB * 1024 * 1024; size += body.length) fs.writeSync(out, body);
+      fs.closeSync(out);
+      const choosing = page.waitForFileChooser();
+      await page.click("#open-files");
+      const chooser = await choosing;
+      const pickedAt = await page.evaluate(() => performance.now());
+      await chooser.accept([file]);
+      const listed = await page.waitForFunction(() => {
+        const name = document.querySelector(".file-card .file-name");
+        return name && name.value === "large.src" ? performance.now() : 0;
+      }, { timeout: 900000, polling: 100 });
+      const pickMs = (await listed.jsonValue()) - pickedAt;
+      await page.evaluate((line) => {
+        const args = document.getElementById("args");
+        args.value = line;
+        args.dispatchEvent(new Event("input", { bubbles: true }));
+      }, "-D NAME7 large.src");
       const r = await runOnce();
-      console.error(`bench-web:   run ${n + 1}: core ${Math.round(r.coreMs)} ms`);
-      cores.push(r.coreMs);
-      if (n === 0) first = residentMB(pid);
-      runNative();
+      figures.large = { bytes: fs.statSync(file).size, pickMs, shownMs: r.shownMs, coreMs: r.coreMs, status: r.status,
+        longest: await longestSince(r.clickedAt) };
+      fs.rmSync(file);
     }
-    const last = residentMB(pid);
-    figures.memory = { first, last };
-    const median = (list) => [...list].sort((a, b) => a - b)[list.length >> 1];
-    figures.core = median(cores);
-    figures.native = median(natives);
 
     // Files picked at once with Open files…: pick -> the list shows them all.
     const pickFiles = async (count, contentOf) => {
@@ -247,10 +295,10 @@ async function main() {
   }
 
   const ms = (v) => `${Math.round(v).toLocaleString("en")} ms`;
-  console.log("input                  lines      core       shown  shown/core  longest task  DOM nodes      load  status");
+  console.log("input                                    lines      core       shown  shown/core  longest task  DOM nodes      load  status");
   for (const r of rows) {
     console.log([
-      `${r.mb} MB (${r.bytes.toLocaleString("en")} B)`.padEnd(22),
+      `${r.mb} MB ${KindNames[r.kind]} (${r.bytes.toLocaleString("en")} B)`.padEnd(40),
       r.lines.toLocaleString("en").padStart(9),
       ms(r.coreMs).padStart(9),
       ms(r.shownMs).padStart(11),
@@ -262,25 +310,39 @@ async function main() {
     ].join(" "));
   }
   const verdict = (ok) => (ok ? "met" : "NOT MET");
-  const longest = Math.max(...rows.filter((r) => r.mb >= 50).map((r) => r.longest));
-  const ratio = figures.core / figures.native;
   console.log("");
-  console.log("figure                                              measured      target");
-  const line = (what, value, target, ok) => console.log(`${what.padEnd(52)}${value.padStart(9)}   ${target.padEnd(14)}${verdict(ok)}`);
-  line("shown / core at 5 and 20 MB (worst)", Math.max(...rows.filter((r) => r.mb === 5 || r.mb === 20).map((r) => r.shownMs / r.coreMs)).toFixed(2),
-    "<= 2", rows.filter((r) => r.mb === 5 || r.mb === 20).every((r) => r.shownMs <= 2 * r.coreMs));
-  line("longest main-thread task at 50 and 200 MB", ms(longest), "<= 200 ms", longest <= 200);
+  console.log("figure                                                  measured      target");
+  const line = (what, value, target, ok) => console.log(`${what.padEnd(56)}${value.padStart(9)}   ${target.padEnd(14)}${verdict(ok)}`);
+  const at = (list) => rows.filter((r) => list.includes(r.mb));
+  if (at([5, 20]).length) {
+    line("shown / core at 5 and 20 MB (worst)", Math.max(...at([5, 20]).map((r) => r.shownMs / r.coreMs)).toFixed(2),
+      "<= 2", at([5, 20]).every((r) => r.shownMs <= 2 * r.coreMs));
+  }
+  for (const kind of Kinds) {
+    const big = rows.filter((r) => r.mb >= 50 && r.kind === kind);
+    if (big.length === 0) continue;
+    const longest = Math.max(...big.map((r) => r.longest));
+    line(`longest main-thread task at 50 and 200 MB, ${KindNames[kind]}`, ms(longest), "<= 200 ms", longest <= 200);
+  }
   line("DOM nodes after a run (most)", Math.max(...rows.map((r) => r.nodes)).toLocaleString("en"), "< 5,000", rows.every((r) => r.nodes < 5000));
+  const large = figures.large;
+  line(`${LargeMB} MB definition-heavy, Open files… -> listed`, ms(large.pickMs), "(seen)", true);
+  line(`  Run -> shown (core ${ms(large.coreMs)}), longest task`, `${ms(large.shownMs)} / ${ms(large.longest)}`, "(seen)", true);
+  line(`  status: ${large.status}`, "", "a status", /^Exit status/.test(large.status));
   line(`${FileCount.toLocaleString("en")} files picked -> listed`, ms(figures.files.ms), "< 2,000 ms", figures.files.ms < 2000);
   line(`  longest task meanwhile`, ms(figures.files.longest), "(seen)", true);
   line(`${ManyFiles.toLocaleString("en")} files picked -> listed`, ms(figures.many.ms), "(seen)", true);
+  line(`  longest task meanwhile`, ms(figures.many.longest), "(seen)", true);
   line(`  a run naming ${figures.many.named.toLocaleString("en")} of them: click -> shown`, ms(figures.many.run.ms), "(seen)", true);
   line(`  longest task in that run / scrolling the list`, `${ms(figures.many.run.longest)} / ${ms(figures.many.scroll)}`, "<= 200 ms",
     figures.many.run.longest <= 200 && figures.many.scroll <= 200);
   line(`browser + renderer after run 1 -> run ${Runs} of 20 MB`, `${Math.round(figures.memory.first)} -> ${Math.round(figures.memory.last)} MB`,
     "flat (+10 %)", figures.memory.last <= figures.memory.first * 1.1);
-  line("core in the page / native (medians of 20, interleaved)", `${ms(figures.core)} / ${ms(figures.native)}`, "", true);
-  line("  ratio", ratio.toFixed(2), "<= 1.3", ratio <= 1.3);
+  for (const kind of Kinds) {
+    const { core, native } = figures.core[kind];
+    line(`core in the page / native, ${KindNames[kind]}`, `${ms(core)} / ${ms(native)}`, "(medians of 20)", true);
+    line("  ratio", (core / native).toFixed(2), "<= 1.3", core / native <= 1.3);
+  }
 }
 
 main().catch((e) => {

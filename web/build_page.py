@@ -3,14 +3,15 @@
 # SPDX-License-Identifier: MIT
 """Writes the playground as one self-contained page: the template web/index.html with the style sheet,
 the scripts, both WebAssembly modules (base64) and the bundled example put in, so that it works opened
-from a file and from any static server, with no network access. The page carries its notice where it
+from a file and from any static server, with no network access. The page's script is made of the ES
+modules of web/page/ and the host kond.js by esbuild (pinned in web/package-lock.json), from main.js. The page carries its notice where it
 travels as one file: the version, the copyright and the licence (LICENSE) in a comment at its top,
 and in its footer.
 
 usage: build_page.py --native kond.wasm --dos kond-dos.wasm --example report.src [--version X.Y.Z]
-                     --out index.html
+                     [--esbuild PROGRAM] --out index.html
 The version defaults to that of NEWS's newest entry (packaging/news version, which checks it against
-the project's).
+the project's); esbuild defaults to the one web/node_modules holds.
 """
 
 import argparse
@@ -22,9 +23,10 @@ import re
 import subprocess
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-# The page's script, one file per section, joined in this order inside one function: the shared
-# helpers first, the wiring that makes the sections and starts the page last.
-PAGE_PARTS = ("base", "runner", "cards", "kept", "view", "result", "downloads", "sharing", "wiring")
+# The page's script: the module that starts the page (or, in the page's worker, serves its runs), with
+# what it imports: the host of the modules (kond.js) and every section of the page.
+PAGE_ENTRY = "page/main.js"
+ESBUILD = os.path.join(HERE, "node_modules", ".bin", "esbuild")
 
 
 def read(name: str) -> str:
@@ -42,17 +44,28 @@ def data(text: str) -> str:
     return text.replace("<", "\\u003c")
 
 
-def own(name: str) -> str:
-    text = read(name)
+def unclosing(name: str, text: str) -> str:
     found = CLOSERS.search(text)
     if found:
-        raise SystemExit(f"web/{name} holds {found.group(0)!r}, which would end its element in the page")
+        raise SystemExit(f"{name} holds {found.group(0)!r}, which would end its element in the page")
     return text
 
 
-def page_script() -> str:
-    parts = [own(os.path.join("page", f"{name}.js")) for name in PAGE_PARTS]
-    return '(function () {\n"use strict";\n\n' + "\n".join(parts) + "})();\n"
+def own(name: str) -> str:
+    return unclosing(f"web/{name}", read(name))
+
+
+def page_script(esbuild: str) -> str:
+    """The modules bundled into one script, run in a function scope of its own. esbuild runs in web/,
+    so that the paths it writes in its comments are the same wherever the tree stands."""
+    if not os.path.exists(esbuild):
+        raise SystemExit(f"{esbuild} is missing: scripts/install-deps web installs it")
+    done = subprocess.run([esbuild, PAGE_ENTRY, "--bundle", "--format=iife", "--charset=utf8",
+                           "--legal-comments=none", "--log-level=warning"],
+                          cwd=HERE, capture_output=True, text=True, encoding="utf-8")
+    if done.returncode != 0:
+        raise SystemExit(f"esbuild could not bundle web/{PAGE_ENTRY}:\n{done.stderr}")
+    return unclosing(f"the bundle of web/{PAGE_ENTRY}", done.stdout)
 
 
 def notices(version: str) -> dict[str, str]:
@@ -74,6 +87,7 @@ def main() -> int:
     ap.add_argument("--dos", required=True)
     ap.add_argument("--example", required=True)
     ap.add_argument("--version")
+    ap.add_argument("--esbuild", default=ESBUILD)
     ap.add_argument("--out", required=True)
     opts = ap.parse_args()
     if opts.version is None:
@@ -93,8 +107,7 @@ def main() -> int:
     pieces = {
         "/*STYLE*/": own("style.css"),
         "/*DATA*/": data(payload),
-        "/*HOST*/": own("kond.js"),
-        "/*PAGE*/": page_script(),
+        "/*PAGE*/": page_script(opts.esbuild),
         **notices(opts.version),
     }
     for mark, text in pieces.items():

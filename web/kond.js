@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 // The playground's host for the core's WebAssembly modules: an in-memory folder of files, standard
 // input and output, the command line, and the line view built from what the core reports while it
-// runs. A classic script, so that the page works opened from a file: in a page it defines
-// globalThis.KondHost; in node it is the module's export.
+// runs. In node, and in the page's script (bundled there from web/page/ by build_page.py), it is the
+// module's export; loaded as a script of its own, it defines globalThis.KondHost.
 //
 //   const host = KondHost.create({native: bytesOrModule, dos: bytesOrModule});
 //   const result = await host.run(request);           // lines as objects
@@ -18,6 +18,10 @@
 //           defines: [...], end: {...} | null, names, limits, error?}
 // read, when given, answers for a name the folder does not hold when the run first opens it to read
 // (null: there is no such file); the editor's server reads its workspace that way.
+// input(size), when given, is standard input instead of stdin: called when the program reads it, it
+// answers at once with at most size bytes (none: the end of input); output(bytes), when given, hears
+// every byte written to standard output as it is written (result.stdout still holds them all). With
+// the two a terminal can answer the prompts after it has seen them.
 //
 // The numbers the core reports (what became of a line, how a run ended, a line's note) and its limits
 // come with their names from the module itself (kond_vocabulary), never from this file.
@@ -76,6 +80,15 @@
       this.data.set(bytes, this.length);
       this.length += bytes.length;
     }
+    // The same from size bytes of from at `at`.
+    appendFrom(from, at, size) {
+      if (this.length + size > this.data.length) {
+        this.append(from.subarray(at, at + size));
+        return;
+      }
+      this.data.set(from.subarray(at, at + size), this.length);
+      this.length += size;
+    }
     // The bytes written, without a copy (a view of the buffer, which may be larger).
     bytes() {
       return this.data.subarray(0, this.length);
@@ -85,6 +98,25 @@
     snug() {
       return this.data.length > 2 * Math.max(256, this.length) ? this.data.slice(0, this.length) : this.bytes();
     }
+  }
+
+  // Bytes already made, held as they are (appending copies them into a larger buffer first).
+  Growing.holding = (bytes) => {
+    const held = new Growing(0);
+    held.data = bytes;
+    held.length = bytes.length;
+    return held;
+  };
+
+  // About how many lines bytes hold, from the line ends (LF, or CR not before LF) in their first 64 kB.
+  function linesAbout(bytes) {
+    const sample = Math.min(bytes.length, 65536);
+    let ends = 0;
+    for (let i = 0; i < sample; i++) {
+      const c = bytes[i];
+      if (c === 10 || (c === 13 && bytes[i + 1] !== 10)) ends += 1;
+    }
+    return sample === 0 ? 0 : Math.ceil((ends + 1) * (bytes.length / sample) * 1.05);
   }
 
   class Exited extends Error {
@@ -143,7 +175,8 @@
   //   names: {events, ends, notes} (arrays of names by number); limits: {defines, name, value, line,
   //   fileName, extension, dosTail, commandRoom, ...}; failures: {name: number}; commands: the kinds of
   //   command line the module takes ({split, windowsText, dosTail}: number); handles: its standard
-  //   handles ({standardInput, standardOutput}: number).
+  //   handles ({standardInput, standardOutput}: number); lineFields: the names of a line record's
+  //   fields, in their order.
   function vocabularyOf(module) {
     const groups = {};
     const word = (group, name, value) => {
@@ -165,7 +198,7 @@
       };
       const table = (group) => Object.fromEntries(groups[group] || []);
       return { names: { events: list("event"), ends: list("end"), notes: list("note") }, limits: table("limit"),
-        failures: table("failure"), commands: table("command"), handles: table("handle") };
+        failures: table("failure"), commands: table("command"), handles: table("handle"), lineFields: list("lineField") };
     });
   }
 
@@ -202,10 +235,21 @@
     });
   }
 
-  // The fields of a line record in the module's batch, in their order (LineField in kond_wasm.cc).
-  const LineField = { outcome: 0, entry: 1, textAt: 2, beforeLength: 3, textEnd: 4, afterLength: 5, lengthAsRead: 6,
-    replacedAt: 7, replacedLength: 8, unreplacedEntry: 9, unreplacedAt: 10, note: 11 };
-  const LineFieldCount = 12;
+  // The fields of a line record this host reads, by the names the module gives them.
+  const LineFieldsRead = ["outcome", "entry", "textAt", "beforeLength", "textEnd", "afterLength", "lengthAsRead",
+    "replacedAt", "unreplacedEntry", "unreplacedAt", "note"];
+
+  // Where each field read stands in a line record of the module's batch, and how many fields a record
+  // has: {count, outcome, entry, ...}, from the module's names of the fields in their order.
+  function lineLayoutOf(vocabulary) {
+    const names = vocabulary.lineFields || [];
+    const layout = { count: names.length };
+    for (const name of LineFieldsRead) {
+      layout[name] = names.indexOf(name);
+      if (layout[name] < 0) throw new Error(`the module's line records have no field named ${name}`);
+    }
+    return layout;
+  }
 
   // What the line records' decoding does with each outcome (named by the module's vocabulary).
   const Kind = { other: 0, kept: 1, substituted: 2, define: 3, leavesOut: 4, endsRegion: 5, inRegion: 6 };
@@ -233,24 +277,34 @@
   //   outLine[i]  the line's number in its output file, or 0 when it was not written
   //   replacedAt[i] for a substitution, where (from 0) the replaced name stood in the line as read; -1
   //   note[i]     an index into names.notes: a rule the line ran into that its writer may not have meant
-  //   cut         record -> the line's length as read, for the lines cut at the line limit
-  //   unreplaced  record -> {entry, at}: for a substitution, the entry that would have replaced had the
-  //               replaced name not stood there (a name left unreplaced), and where it stands
+  //   unreplacedEntry[i], unreplacedAt[i]  for a substitution, the entry that would have replaced had
+  //               the replaced name not stood there (a name left unreplaced; 0 for none), and where it
+  //               stands in the line as read
+  //   cutRecord, cutLength  the records of the lines cut at the line limit, in order, and each one's
+  //               length as read (cutOf looks one up)
+  // Every part is a typed array, so that an answer of any size crosses from a worker as moved buffers.
   class LineRecords {
-    // textBytes: about how many bytes the lines' texts will take, to make room for them at once.
-    constructor(names, progress, textBytes) {
+    // textBytes, lineCount: about how many bytes the lines' texts will take and how many lines there
+    // will be, to make room for them at once.
+    // layout: where the fields stand in a record of the module's batch (lineLayoutOf).
+    constructor(names, layout, progress, textBytes, lineCount) {
       this.names = names;
-      this.replacedAt = new Int16Array(1024);
-      this.note = new Uint8Array(1024);
-      this.cut = new Map();
-      this.unreplaced = new Map();
+      this.layout = layout;
+      // (At most 4M lines at first: a guess from the first bytes may be far too many; past it they grow.)
+      this.capacity = Math.max(1024, Math.min(lineCount, 1 << 22));
+      this.replacedAt = new Int16Array(this.capacity);
+      this.note = new Uint8Array(this.capacity);
+      this.unreplacedEntry = new Uint8Array(this.capacity);
+      this.unreplacedAt = new Int16Array(this.capacity);
+      this.cutRecord = new Int32Array(16);
+      this.cutLength = new Int32Array(16);
+      this.cuts = 0;
       this.defines = [];
       this.end = null;
       this.argument = 0;
       this.count = 0;
-      this.capacity = 1024;
       this.outcome = new Uint8Array(this.capacity);
-      this.entry = new Int32Array(this.capacity);
+      this.entry = new Uint8Array(this.capacity);
       this.ref = new Int32Array(this.capacity);
       this.textEnd = new Uint32Array(this.capacity);
       this.afterAt = new Uint32Array(this.capacity);
@@ -288,12 +342,14 @@
       }
       return at;
     }
-    define(entry, name, nameWritten, value, valueWritten, expanded, sameNameAs, argument, line) {
+    define(entry, name, nameWritten, value, valueWritten, expanded, sameNameAs, keptBy, replaces, argument, line) {
       const from = line > 0 ? this.place(0, line) : { argument };
       if (line > 0) from.record = this.count;  // the record its "#define " line is about to get
       const define = { entry, name: binaryOf(name), value: binaryOf(value), expanded: binaryOf(expanded), from,
-        nameWritten, valueWritten, nameCut: nameWritten > name.length, valueCut: valueWritten > value.length };
+        nameWritten, valueWritten, nameCut: nameWritten > name.length, valueCut: valueWritten > value.length,
+        replaces: replaces !== 0 };
       if (sameNameAs > 0) define.sameNameAs = sameNameAs;
+      if (keptBy > 0) define.keptBy = keptBy;
       this.defines.push(define);
     }
     finishWith(end, status, failure, place, argument, line) {
@@ -305,13 +361,15 @@
       }
     }
     // count line records taken from the module's batch (LineBatch in kond_wasm.cc): records, their
-    // LineField fields; text, the texts they point into, in the order the records' bytes keep them.
+    // fields as this.layout places them; text, the texts they point into, in the order the records'
+    // bytes keep them.
     lines(records, count, text) {
       const first = this.count;
       if (first + count > this.capacity) {
         let size = this.capacity;
         while (size < first + count) size *= 2;
-        for (const field of ["outcome", "entry", "ref", "textEnd", "afterAt", "outLine", "replacedAt", "note"]) {
+        for (const field of ["outcome", "entry", "ref", "textEnd", "afterAt", "outLine", "replacedAt", "note", "unreplacedEntry",
+          "unreplacedAt"]) {
           this[field] = grown(this[field], size);
         }
         this.capacity = size;
@@ -321,17 +379,19 @@
       this.count = first + count;
       const current = this.current;
       current.lines += count;
-      const { outcome, entry: entries, ref: refs, textEnd, afterAt, outLine, replacedAt, note, kinds, definedAt } = this;
+      const { outcome, entry: entries, ref: refs, textEnd, afterAt, outLine, replacedAt, note, unreplacedEntry, unreplacedAt, kinds,
+        definedAt } = this;
+      const field = this.layout;
       let { leftOutBy, widest } = this;
       let written = current.written;
-      for (let r = 0, f = 0; r < count; r++, f += LineFieldCount) {
+      for (let r = 0, f = 0; r < count; r++, f += field.count) {
         const i = first + r;
-        const kind = records[f + LineField.outcome];
-        const entry = records[f + LineField.entry];
-        const beforeLength = records[f + LineField.beforeLength];
-        const afterLength = records[f + LineField.afterLength];
-        afterAt[i] = base + records[f + LineField.textAt] + beforeLength;
-        textEnd[i] = base + records[f + LineField.textEnd];
+        const kind = records[f + field.outcome];
+        const entry = records[f + field.entry];
+        const beforeLength = records[f + field.beforeLength];
+        const afterLength = records[f + field.afterLength];
+        afterAt[i] = base + records[f + field.textAt] + beforeLength;
+        textEnd[i] = base + records[f + field.textEnd];
         if (beforeLength > widest) widest = beforeLength;
         if (afterLength > widest) widest = afterLength;
         let ref = -1;
@@ -367,12 +427,12 @@
         entries[i] = used;
         refs[i] = ref;
         outLine[i] = out;
-        replacedAt[i] = records[f + LineField.replacedAt];
-        note[i] = records[f + LineField.note];
-        const lengthAsRead = records[f + LineField.lengthAsRead];
-        if (lengthAsRead > beforeLength) this.cut.set(i, lengthAsRead);
-        const unreplacedEntry = records[f + LineField.unreplacedEntry];
-        if (unreplacedEntry > 0) this.unreplaced.set(i, { entry: unreplacedEntry, at: records[f + LineField.unreplacedAt] });
+        replacedAt[i] = records[f + field.replacedAt];
+        note[i] = records[f + field.note];
+        unreplacedEntry[i] = records[f + field.unreplacedEntry];
+        unreplacedAt[i] = records[f + field.unreplacedAt];
+        const lengthAsRead = records[f + field.lengthAsRead];
+        if (lengthAsRead > beforeLength) this.cutAt(i, lengthAsRead);
         if (this.progress && (i & 8191) === 8191) {
           current.written = written;
           this.progress(i + 1);
@@ -381,6 +441,15 @@
       current.written = written;
       this.leftOutBy = leftOutBy;
       this.widest = widest;
+    }
+    cutAt(i, lengthAsRead) {
+      if (this.cuts === this.cutRecord.length) {
+        this.cutRecord = grown(this.cutRecord, 2 * this.cuts);
+        this.cutLength = grown(this.cutLength, 2 * this.cuts);
+      }
+      this.cutRecord[this.cuts] = i;
+      this.cutLength[this.cuts] = lengthAsRead;
+      this.cuts += 1;
     }
     // The records alone, cut to their count (views, not copies): what a result carries.
     finish() {
@@ -396,8 +465,10 @@
         outLine: this.outLine.subarray(0, n),
         replacedAt: this.replacedAt.subarray(0, n),
         note: this.note.subarray(0, n),
-        cut: this.cut,
-        unreplaced: this.unreplaced,
+        unreplacedEntry: this.unreplacedEntry.subarray(0, n),
+        unreplacedAt: this.unreplacedAt.subarray(0, n),
+        cutRecord: this.cutRecord.subarray(0, this.cuts),
+        cutLength: this.cutLength.subarray(0, this.cuts),
         bytes: this.bytes.snug(),
       };
     }
@@ -413,6 +484,25 @@
       else high = mid - 1;
     }
     return low;
+  }
+
+  // Record i's length as read when the line was cut at the line limit, otherwise 0.
+  function cutOf(records, i) {
+    const list = records.cutRecord;
+    let low = 0;
+    let high = list.length;
+    while (low < high) {
+      const mid = (low + high) >> 1;
+      if (list[mid] < i) low = mid + 1;
+      else high = mid;
+    }
+    return low < list.length && list[low] === i ? records.cutLength[low] : 0;
+  }
+
+  // For a substitution, the name left unreplaced in record i: {entry, at}, or null.
+  function unreplacedOf(records, i) {
+    const entry = records.unreplacedEntry[i];
+    return entry > 0 ? { entry, at: records.unreplacedAt[i] } : null;
   }
 
   // The bytes of record i: as read, and after its substitution.
@@ -449,7 +539,7 @@
           if (facts && records.replacedAt[i] >= 0) {
             line.replaced = { at: records.replacedAt[i], length: defines[line.entry - 1].name.length };
           }
-          if (facts && records.unreplaced.has(i)) line.unreplaced = { ...records.unreplaced.get(i) };
+          if (facts && records.unreplacedEntry[i] > 0) line.unreplaced = unreplacedOf(records, i);
           break;
         case "define":
           line.entry = records.entry[i];
@@ -463,7 +553,7 @@
           line.by = ref >= 0 ? place(ref) : null;
           break;
       }
-      if (facts && records.cut.has(i)) line.cut = { lengthAsRead: records.cut.get(i) };
+      if (facts && cutOf(records, i) > 0) line.cut = { lengthAsRead: cutOf(records, i) };
       if (facts && names.notes[records.note[i]] !== "none") line.note = names.notes[records.note[i]];
       lines[i] = line;
     }
@@ -515,9 +605,8 @@
     const files = request.files || {};
     for (const name of Object.keys(files)) {
       bytesOf(name, "a file name");
-      const file = new Growing();
-      file.append(asBytes(files[name], `files[${JSON.stringify(name)}]`));
-      folder.set(name, file);
+      // The run only reads the files it is given: they are held as they are, not copied.
+      folder.set(name, Growing.holding(asBytes(files[name], `files[${JSON.stringify(name)}]`)));
     }
     const stdin = asBytes(request.stdin, "stdin");
     let stdinAt = 0;
@@ -528,14 +617,23 @@
     let nextHandle = FirstFileHandle;
     // The lines' texts take about the bytes of the inputs (their line ends left out, the texts after
     // substitution added): room for a quarter more than the folder and standard input hold.
+    // The lines: about as many as the line ends in the first bytes of each input suggest.
     let inputBytes = stdin.length;
-    for (const file of folder.values()) inputBytes += file.length;
-    const view = new LineRecords(vocabulary.names, options && options.progress, Math.ceil(inputBytes * 1.25));
+    let lineCount = linesAbout(stdin);
+    for (const file of folder.values()) {
+      inputBytes += file.length;
+      lineCount += linesAbout(file.bytes());
+    }
+    const layout = lineLayoutOf(vocabulary);
+    const view = new LineRecords(vocabulary.names, layout, options && options.progress, Math.ceil(inputBytes * 1.25), lineCount);
     const failures = vocabulary.failures;
     const created = new Set();
     let memory = null;
 
     const bytesAt = (pointer, length) => new Uint8Array(memory.buffer, pointer, length);
+    // The module's memory as bytes (made again only if the memory grew).
+    let heapBytes = null;
+    const heap = () => (heapBytes !== null && heapBytes.buffer === memory.buffer ? heapBytes : (heapBytes = new Uint8Array(memory.buffer)));
     const textAt = (pointer, length) => binaryOf(bytesAt(pointer, length));
 
     // The line records the module has written into its batch and not yet handed over (LineBatch in
@@ -548,7 +646,7 @@
     const takeLines = () => {
       if (batch === null || batch.header.buffer !== memory.buffer) {
         const header = new Int32Array(memory.buffer, batchAt, 5);
-        if (header[2] !== LineFieldCount) throw new Error(`the module's line records have ${header[2]} fields, not ${LineFieldCount}`);
+        if (header[2] !== layout.count) throw new Error(`the module's line records have ${header[2]} fields, not the ${layout.count} it names`);
         batch = { header, records: new Int32Array(memory.buffer, header[3] >>> 0), text: new Uint8Array(memory.buffer, header[4] >>> 0) };
       }
       const count = batch.header[0];
@@ -581,7 +679,10 @@
           for (const open of handles.values()) {
             if (open.reading && open.name === name) return -failures.accessDenied;
           }
-          const file = new Growing();
+          // Room for about what the file being read will make of itself (its lines each ending in CR LF
+          // can take a little more), so that a large output is not copied over and over as it grows.
+          const reading = folder.get(view.lastOpened);
+          const file = new Growing(reading ? Math.ceil(reading.length * 1.1) : 256);
           folder.set(name, file);
           view.lastCreated = name;
           created.add(name);
@@ -589,6 +690,11 @@
           return nextHandle++;
         },
         read(handle, pointer, size) {
+          if (handle === StandardInput && request.input) {
+            const got = asBytes(request.input(size), "input()").subarray(0, size);
+            bytesAt(pointer, got.length).set(got);
+            return got.length;
+          }
           if (handle === StandardInput) {
             const n = Math.min(size, stdin.length - stdinAt);
             bytesAt(pointer, n).set(stdin.subarray(stdinAt, stdinAt + n));
@@ -599,20 +705,20 @@
           if (!open) return -failures.invalidHandle;
           if (!open.reading) return -failures.accessDenied;
           const n = Math.max(0, Math.min(size, open.file.length - open.at));
-          bytesAt(pointer, n).set(open.file.data.subarray(open.at, open.at + n));
+          heap().set(open.file.data.subarray(open.at, open.at + n), pointer);
           open.at += n;
           return n;
         },
         write(handle, pointer, size) {
-          const bytes = bytesAt(pointer, size);
           if (handle === StandardOutput) {
-            stdout.append(bytes);
+            stdout.appendFrom(heap(), pointer, size);
+            if (request.output) request.output(heap().slice(pointer, pointer + size));
             return size;
           }
           const open = handles.get(handle);
           if (!open) return -failures.invalidHandle;
           if (open.reading) return -failures.accessDenied;
-          open.file.append(bytes);
+          open.file.appendFrom(heap(), pointer, size);
           return size;
         },
         close(handle) {
@@ -625,6 +731,7 @@
         },
         console_char(c) {
           stdout.append([c & 0xff]);
+          if (request.output) request.output(Uint8Array.of(c & 0xff));
         },
         exit(status) {
           throw new Exited(status);
@@ -645,10 +752,10 @@
           view.file(event, depth, active);
         },
         observe_define(entry, name, nameLength, nameWritten, value, valueLength, valueWritten, expanded, expandedLength,
-          sameNameAs, argument, line) {
+          sameNameAs, keptBy, replaces, argument, line) {
           takeLines();
           view.define(entry, bytesAt(name, nameLength), nameWritten, bytesAt(value, valueLength), valueWritten,
-            bytesAt(expanded, expandedLength), sameNameAs, argument, line);
+            bytesAt(expanded, expandedLength), sameNameAs, keptBy, replaces, argument, line);
         },
         observe_end(end, status, failure, place, argument, line) {
           view.finishWith(end, status, failure, place, argument, line);
@@ -739,9 +846,11 @@
   // end, names, limits, error?}.
   //   defines: each definition as the core recorded it, in entry order: {entry, name, value, expanded,
   //     from: {argument} (a -D, its name's argument from 1) | {file, number, input, record},
-  //     nameWritten, valueWritten, nameCut, valueCut, sameNameAs?} (name and value as stored, cut to
-  //     their lengths; value before and expanded after the earlier entries were brought in; sameNameAs
-  //     the first earlier entry of the same name, which keeps replacing it)
+  //     nameWritten, valueWritten, nameCut, valueCut, replaces, sameNameAs?, keptBy?} (name and value as
+  //     stored, cut to their lengths; value before and expanded after the earlier entries were brought
+  //     in; sameNameAs the first earlier entry of the same name; keptBy the earlier entry of the name
+  //     that has a value and so keeps replacing it; replaces: this entry is the one that replaces its
+  //     name, having a value and no earlier entry of the name having one)
   //   end: how the run ended: {kind (a name of names.ends), status, failure?, place?, argument?, file?,
   //     number?, input?}, or null when the core did not say (it stopped)
   function answer(result, options) {
@@ -754,7 +863,7 @@
     return out;
   }
 
-  // The worker's side (the page makes its worker from this script and one call of serve): compiles
+  // The worker's side (the page makes its worker of its own script, which calls serve there): compiles
   // the modules it is sent once, runs each request on a fresh instance, and answers with the records,
   // their buffers moved rather than copied. Messages in: {modules: {native, dos}}, {id, request};
   // out: {id, progress}, {id, result} or {id, error: {name, message}}.
@@ -769,22 +878,29 @@
       const { id, request } = message;
       const progress = (lines) => scope.postMessage({ id, progress: lines });
       const received = now();
-      // A file may come as a Blob: the page posts large files so, with no copy made on its thread.
+      // A file may come as a Blob (a File the page's user picked, or the copy its storage gives back):
+      // the page posts large files so, with no copy made on its thread, and read here from where the
+      // browser holds them.
       const files = Object.entries(request.files || {}).map(async ([name, value]) =>
         [name, typeof Blob !== "undefined" && value instanceof Blob ? new Uint8Array(await value.arrayBuffer()) : value]);
       Promise.all(files).then((read) => host.runRecords({ ...request, files: Object.fromEntries(read) }, { progress })).then((result) => {
         result.workerMs = now() - received;  // from the request's arrival to the answer
-        const moved = Object.values(result.records).filter((v) => ArrayBuffer.isView(v)).map((v) => v.buffer);
-        for (const bytes of Object.values(result.files)) moved.push(bytes.buffer);
-        moved.push(result.stdout.buffer);
-        scope.postMessage({ id, result }, moved);
+        // A file that came as a Blob the page holds already: it goes back only if the run wrote it.
+        for (const [name, value] of Object.entries(request.files || {})) {
+          if (typeof Blob !== "undefined" && value instanceof Blob && !result.created.includes(name)) delete result.files[name];
+        }
+        const moved = new Set(Object.values(result.records).filter((v) => ArrayBuffer.isView(v)).map((v) => v.buffer));
+        for (const bytes of Object.values(result.files)) moved.add(bytes.buffer);
+        moved.add(result.stdout.buffer);
+        scope.postMessage({ id, result }, [...moved]);
       }, (e) => scope.postMessage({ id, error: { name: e && e.name, message: e && e.message ? e.message : String(e) } }));
     };
   }
 
   const now = () => (typeof performance !== "undefined" ? performance.now() : Date.now());
 
-  const api = { create, serve, answer, binaryOf, bytesOf, joinCommandLine, textOfRecord, afterOfRecord, inputOf };
+  const api = { create, serve, answer, binaryOf, bytesOf, joinCommandLine, textOfRecord, afterOfRecord, inputOf, cutOf,
+    unreplacedOf };
   if (typeof module === "object" && module.exports) {
     module.exports = api;
   } else {

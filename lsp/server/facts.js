@@ -6,41 +6,24 @@
 "use strict";
 
 const path = require("path");
-const { textOfRecord, afterOfRecord, inputOf } = require("../../web/kond.js");
-const { columnOf, shown, binaryOfBytes } = require("./text");
+const { textOfRecord, afterOfRecord, inputOf, cutOf, unreplacedOf } = require("../../web/kond.js");
+const { noteWords, outcomeWords } = require("../../web/words.js");
+const { shown, binaryOfBytes } = require("./text");
+const { unitsOf, Utf8 } = require("./encoding");
 
 const OpenNames = new Set(["conditional-leaves-out", "conditional-keeps", "conditional-counted"]);
 const CloseNames = new Set(["endif-ends-region", "endif-active", "endif-inside-region"]);
-
-// What each note of the core says about a line.
-const NoteMessages = {
-  "endif-without-region": "This #endif has no region to end.",
-  "no-blank-after-keyword": "This line looks like a directive but is an ordinary line: the keyword needs a blank after it.",
-  "other-letter-case": "This line looks like a directive but is an ordinary line: directives are written in small letters.",
-  "blank-before-hash": "This line looks like a directive but is an ordinary line: a directive starts in the first column.",
-};
-
-// What the playground's line details call each outcome.
-const Titles = {
-  "kept": "kept",
-  "substituted": "kept, with a substitution",
-  "define": "#define",
-  "conditional-leaves-out": "starts a left-out region: the lines up to its #endif are left out",
-  "conditional-keeps": "condition holds: the region stays in",
-  "conditional-counted": "inside a left-out region: counted for the nesting only",
-  "endif-ends-region": "ends the left-out region",
-  "endif-active": "#endif in an active region: nothing to end",
-  "endif-inside-region": "inside a left-out region: ends a nested conditional only",
-  "left-out": "left out",
-};
 
 const Severity = { Error: 1, Warning: 2, Information: 3, Hint: 4 };
 const Unnecessary = 1;
 
 // The facts of a whole run: which record begins and ends what, across its files.
 class RunFacts {
-  constructor(result) {
+  // unitsFor(path) -> (lineBytes, offset) -> the UTF-16 units the editor shows for the bytes before
+  // offset in that file (by the file's encoding; UTF-8 unless it says otherwise).
+  constructor(result, unitsFor = () => (bytes, offset) => unitsOf(bytes, offset, Utf8)) {
     this.result = result;
+    this.unitsFor = unitsFor;
     const records = result.records;
     const n = records ? records.count : 0;
     const events = result.names ? result.names.events : [];
@@ -83,9 +66,10 @@ class RunFacts {
         if (open >= result.inputs[input].first) this.folds.push({ input, open, close: i });
       }
       const note = notes[records.note[i]];
-      if (NoteMessages[note]) this.notes.push({ record: i, message: NoteMessages[note] });
-      if (records.cut.has(i)) {
-        this.notes.push({ record: i, message: `This line is ${records.cut.get(i)} bytes long: KOND reads its first ${this.limit("line")} bytes and drops the rest.` });
+      const said = noteWords(note);
+      if (said) this.notes.push({ record: i, message: said });
+      if (cutOf(records, i) > 0) {
+        this.notes.push({ record: i, message: `This line is ${cutOf(records, i)} bytes long: KOND reads its first ${this.limit("line")} bytes and drops the rest.` });
       }
       if (kind === substituted) this.substitution(i);
       if (kind === define) {
@@ -121,7 +105,7 @@ class RunFacts {
       this.notes.push({ record: i, start: span.start, end: span.end,
         message: `${name} is replaced inside a longer identifier: "_" and bytes from 0x80 up are not word characters for KOND.` });
     }
-    const unreplaced = records.unreplaced.get(i);
+    const unreplaced = unreplacedOf(records, i);
     if (unreplaced) {
       const other = this.definition(unreplaced.entry);
       const otherName = other ? other.name : "";
@@ -139,11 +123,21 @@ class RunFacts {
       if (d.nameCut) this.notes.push({ record, message: `The name is cut to its first ${this.limit("name")} characters (${d.nameWritten} written): ${name}.` });
       if (d.valueCut) this.notes.push({ record, message: `The value is cut to ${this.limit("value")} characters (${d.valueWritten} written).` });
       if (d.sameNameAs) {
-        const first = this.definition(d.sameNameAs);
-        const where = first && first.from && first.from.record !== undefined
-          ? `line ${this.place(first.from.record).line + 1}${this.place(first.from.record).path === this.place(record).path ? "" : ` of ${this.shownPath(this.place(first.from.record).path)}`}`
-          : `-D, argument ${first && first.from ? first.from.argument : "?"}`;
-        this.notes.push({ record, message: `${name} is defined a second time: entry ${d.sameNameAs} (${where}) comes first and keeps replacing ${name} wherever it has a value.` });
+        // What the run did with the name, as the core told it: an earlier entry with a value keeps
+        // replacing it; otherwise this entry replaces it if it has a value.
+        const where = (entry) => {
+          const e = this.definition(entry);
+          if (!(e && e.from && e.from.record !== undefined)) return `-D, argument ${e && e.from ? e.from.argument : "?"}`;
+          const at = this.place(e.from.record);
+          return `line ${at.line + 1}${at.path === this.place(record).path ? "" : ` of ${this.shownPath(at.path)}`}`;
+        };
+        const first = `entry ${d.sameNameAs} (${where(d.sameNameAs)})`;
+        const message = d.keptBy
+          ? `entry ${d.keptBy} (${where(d.keptBy)}) comes first with a value and keeps replacing ${name}; this entry never does.`
+          : d.replaces
+            ? `${first} comes first but has no value, so this entry replaces ${name}.`
+            : `${first} comes first; neither it nor this entry has a value, so nothing replaces ${name}.`;
+        this.notes.push({ record, message: `${name} is defined a second time: ${message}` });
       }
     }
   }
@@ -180,6 +174,9 @@ class RunFacts {
   text(i) { return textOfRecord(this.result.records, i); }
   after(i) { return afterOfRecord(this.result.records, i); }
   outcome(i) { return this.result.names.events[this.result.records.outcome[i]]; }
+
+  // The editor's column (UTF-16 units) of byte offset `offset` in record i's line as read.
+  column(i, offset) { return this.unitsFor(this.place(i).path)(this.text(i), offset); }
 
   // The name of an entry, when the core reported its definition.
   definition(entry) { return this.definitions[entry - 1] || null; }
@@ -229,9 +226,8 @@ function diagnosticsOf(run, file, lineLength, options) {
   for (const note of run.notes) {
     const place = run.place(note.record);
     if (place.input !== input) continue;
-    const text = run.text(note.record);
     const range = note.start !== undefined
-      ? { start: { line: place.line, character: columnOf(text, note.start) }, end: { line: place.line, character: columnOf(text, note.end) } }
+      ? { start: { line: place.line, character: run.column(note.record, note.start) }, end: { line: place.line, character: run.column(note.record, note.end) } }
       : linesRange(place.line, place.line, lineLength);
     out.push({ range, severity: Severity.Warning, source: "kond", message: note.message });
   }
@@ -258,9 +254,8 @@ function recordAt(run, file, line) {
 function replacedRange(run, i) {
   const place = run.place(i);
   const span = run.replaced(i);
-  const text = run.text(i);
-  return { start: { line: place.line, character: columnOf(text, span.start) },
-    end: { line: place.line, character: columnOf(text, span.end) } };
+  return { start: { line: place.line, character: run.column(i, span.start) },
+    end: { line: place.line, character: run.column(i, span.end) } };
 }
 
 const inside = (range, position) => position.character >= range.start.character && position.character <= range.end.character;
@@ -294,7 +289,8 @@ function hoverAt(run, file, position) {
       return { contents: { kind: "markdown", value: lines.join("\n") }, range };
     }
   }
-  const lines = [`**${Titles[outcome]}**`];
+  const { title, more } = outcomeWords(outcome);
+  const lines = [`**${more ? `${title}: ${more}` : title}**`];
   if (outcome === "define") {
     lines.push("", entry > 0 ? `records entry ${entry}, value: \`${shown(run.after(i))}\`` : "names nothing: records nothing");
   }
@@ -305,9 +301,10 @@ function hoverAt(run, file, position) {
     lines.push("", `${outcome === "define" ? "inside the left-out region begun by" : "by"} line ${by.line + 1}${by.path === file ? "" : ` of ${run.shownPath(by.path)}`}: \`${shown(run.text(ref))}\``);
   }
   const outLine = records.outLine[i];
-  const output = run.result.inputs[run.place(i).input].output;
+  const shownInput = run.result.inputs[run.place(i).input];
+  const output = shownInput.shownOutput || shownInput.output;
   lines.push("", outLine > 0 ? `written as line ${outLine} of ${shown(Buffer.from(output || "", "latin1"))}` : "not written to the output");
   return { contents: { kind: "markdown", value: lines.join("\n") } };
 }
 
-module.exports = { RunFacts, diagnosticsOf, inactiveRegionsOf, hoverAt, recordAt, replacedRange, linesRange, Severity, Titles, binaryOfBytes };
+module.exports = { RunFacts, diagnosticsOf, inactiveRegionsOf, hoverAt, recordAt, replacedRange, linesRange, Severity, binaryOfBytes };

@@ -6,6 +6,9 @@
 // writing only into the host's in-memory folder. A file the arguments do not name is analysed alone,
 // after the arguments' options: the run of the arguments and that file, where every other file it
 // opens reads as empty (an empty file changes neither the definitions nor the conditional state).
+// That file is handed to the core under a name of its own folder's (its own name, or, past the
+// length a file name holds, a short one with the same part from the first "." on), so that a file at
+// any depth is read whole; everything the run says about that name is mapped back to the real path.
 "use strict";
 
 const path = require("path");
@@ -24,26 +27,73 @@ function runNameOf(root, file) {
 const pathOf = (root, name) => path.resolve(root, Buffer.from(bytesOfBinary(name)).toString("utf8"));
 
 // workspace: {root, bytesOf(absolutePath) -> Uint8Array | null}; settings: {arguments, rules}.
-// Runs the arguments; the result says which files it read (result.inputs[k].path).
+// Runs the arguments; the result says which files it read (result.inputs[k].path) and which paths it
+// asked for (result.reads, opened or not).
 async function runArguments(host, settings, workspace) {
-  const read = (name) => workspace.bytesOf(pathOf(workspace.root, name));
-  return runWith(host, settings, commandLineOf(settings), read, workspace.root);
+  const reads = new Set();
+  const read = (name) => {
+    const file = pathOf(workspace.root, name);
+    reads.add(file);
+    return workspace.bytesOf(file);
+  };
+  const result = await runWith(host, settings, commandLineOf(settings), read, (name) => pathOf(workspace.root, name), workspace.root);
+  result.reads = reads;
+  return result;
 }
 
 // The settings' command line (text as the editor holds it) as the bytes the program gets: UTF-8.
 const commandLineOf = (settings) => binaryOfBytes(Buffer.from(settings.arguments || "", "utf8"));
 
+// The part of a name from its first "." on (what decides its output name), and the part before.
+const splitAtDot = (name) => {
+  const dot = name.indexOf(".");
+  return dot < 0 ? { stem: name, rest: "" } : { stem: name.slice(0, dot), rest: name.slice(dot) };
+};
+
+// The name a file analysed alone is given: its own name when the core holds it whole and no argument
+// of the settings is spelt so, else a short name with the same part from its first "." on.
+function aloneNameOf(file, taken, longest) {
+  const own = binaryOfBytes(Buffer.from(path.basename(file), "utf8"));
+  if (own.length <= longest && !taken.has(own) && own !== "") return own;
+  const { rest } = splitAtDot(own);
+  const tail = rest.length < longest ? rest : "";
+  for (let n = 0; ; n++) {
+    const name = `${n ? `f${n}` : "f"}${tail}`;
+    if (!taken.has(name)) return name;
+  }
+}
+
 // The file `file` (an absolute path) alone, after the arguments' options.
 async function runAlone(host, settings, workspace, file) {
-  const own = runNameOf(workspace.root, file);
-  const line = `${commandLineOf(settings)} ${host.KondHost.joinCommandLine([own], settings.rules) || own}`.trim();
+  const before = commandLineOf(settings);
+  const taken = new Set(before ? await host.kond.splitCommandLine(before, settings.rules) : []);
+  const limits = (await host.kond.vocabulary(settings.rules)).limits;
+  const own = aloneNameOf(file, taken, limits.fileName);
+  const line = `${before} ${host.KondHost.joinCommandLine([own], settings.rules) || own}`.trim();
   const read = (name) => (name === own ? workspace.bytesOf(file) || empty : empty);
-  const result = await runWith(host, settings, line, read, workspace.root);
+  const real = binaryOfBytes(Buffer.from(path.basename(file), "utf8"));
+  const pathOfName = (name) => (name === own ? file : pathOf(workspace.root, name));
+  let result = await runWith(host, settings, line, read, pathOfName, workspace.root);
+  result.aloneArgument = taken.size + 1;  // the argument that names the file
+  // Arguments that end the run before the file's turn (their own fault, said where they end): the
+  // file is analysed on its own.
+  if (result.end && result.end.argument !== undefined && result.end.argument < result.aloneArgument) {
+    const alone = host.KondHost.joinCommandLine([own], settings.rules) || own;
+    result = await runWith(host, settings, alone, read, pathOfName, workspace.root);
+    result.aloneArgument = 1;
+  }
   result.alone = file;
+  // The output name as it would stand beside the file: its own name's part before the first "." in
+  // place of the short name's, in the file's folder.
+  for (const input of result.inputs) {
+    if (input.file !== own || input.output === null || input.output === undefined) continue;
+    const mapped = own === real ? input.output : splitAtDot(real).stem + input.output.slice(splitAtDot(own).stem.length);
+    input.shownOutput = runNameOf(workspace.root, path.join(path.dirname(file), Buffer.from(bytesOfBinary(mapped)).toString("utf8")));
+  }
   return result;
 }
 
-async function runWith(host, settings, commandLine, read, root) {
+async function runWith(host, settings, commandLine, read, pathOfName, root) {
   const request = { commandLine, rules: settings.rules, files: {}, read };
   let result;
   try {
@@ -51,9 +101,9 @@ async function runWith(host, settings, commandLine, read, root) {
   } catch (e) {
     // The host refuses a command line it cannot hand over (a DOS tail over 127 bytes, a character
     // that is not one byte): no run, the reason for the editor.
-    return { refused: e && e.message ? e.message : String(e), inputs: [], records: null, files: {}, stdout: empty };
+    return { refused: e && e.message ? e.message : String(e), inputs: [], records: null, files: {}, stdout: empty, reads: new Set() };
   }
-  for (const input of result.inputs) input.path = pathOf(root, input.file);
+  for (const input of result.inputs) input.path = pathOfName(input.file);
   // The arguments, split by the module, to name the one a run ended at.
   if (result.end && result.end.argument !== undefined) result.args = await host.kond.splitCommandLine(commandLine, settings.rules);
   result.commandLine = commandLine;
@@ -61,4 +111,4 @@ async function runWith(host, settings, commandLine, read, root) {
   return result;
 }
 
-module.exports = { runArguments, runAlone, runNameOf, pathOf };
+module.exports = { runArguments, runAlone, runNameOf, pathOf, aloneNameOf };

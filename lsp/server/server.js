@@ -4,340 +4,134 @@
 // kond-lsp: the language server. It runs the core's WebAssembly module the way the playground does (a
 // fresh instance per run, through web/kond.js) and shows what the run did in the editor: left-out
 // regions, warnings, the error where a run ends early, hovers, definitions, references, symbols,
-// folding ranges and the output KOND would write.
+// folding ranges and the output KOND would write. This file only wires the protocol's messages to the
+// parts that hold the facts: settings.js, workspace.js, analysis.js (when runs happen), publish.js
+// (what is sent after one) and requests.js (the answers).
 "use strict";
 
-const fs = require("fs");
-const url = require("url");
 const lsp = require("vscode-languageserver/node");
 const { TextDocument } = require("vscode-languageserver-textdocument");
-const { runArguments, runAlone } = require("./run");
-const { RunFacts, diagnosticsOf, inactiveRegionsOf, hoverAt, recordAt, replacedRange, linesRange, Severity } = require("./facts");
-const { shown } = require("./text");
+const { Settings, settingsFrom, Defaults } = require("./settings");
+const { Workspace } = require("./workspace");
+const { Analysis } = require("./analysis");
+const { Publisher } = require("./publish");
+const { hoverAt } = require("./facts");
+const requests = require("./requests");
+const { EditorCompiles } = require("./compile");
 
-// Why a run ended early, by the core's name for its end.
-const endReasons = {
-  "usage": () => "KOND shows its usage line",
-  "input-name-refused": () => "the input file cannot be opened, and the prompt for another name gets no answer",
-  "output-name-refused": () => "the output file cannot be created, and the prompt for another name gets no answer",
-  "too-many-defines": (end, limits) => `a definition beyond the ${limits.defines} the table holds`,
-  "same-name": () => "the output name is the input name",
-  "failure": (end) => `input or output failure ${end.failure}`,
+// What the server offers.
+const capabilities = {
+  // Saves too: a file saved can change the run of another file that reads it from the disk.
+  textDocumentSync: { openClose: true, change: lsp.TextDocumentSyncKind.Incremental, save: { includeText: false } },
+  hoverProvider: true,
+  definitionProvider: true,
+  referencesProvider: true,
+  documentSymbolProvider: true,
+  foldingRangeProvider: true,
+  executeCommandProvider: { commands: ["kond.showOutput", "kond.compile"] },
 };
 
-// The pause in typing after which a change is analysed.
-const Pause = 150;
-
-const Defaults = { arguments: "", rules: "native", fadeLeftOut: true };
-
-// Settings as an editor sends them: {kond: {arguments, ...}}, {arguments, ...} or {"kond.arguments": ...}.
-function settingsFrom(value, base) {
-  const out = { ...base };
-  if (!value || typeof value !== "object") return out;
-  const source = value.kond && typeof value.kond === "object" ? value.kond : value;
-  for (const key of Object.keys(Defaults)) {
-    const v = source[key] !== undefined ? source[key] : source[`kond.${key}`];
-    if (v === undefined || v === null) continue;
-    if (key === "arguments" && typeof v === "string") out.arguments = v;
-    if (key === "arguments" && Array.isArray(v)) out.arguments = v.join(" ");
-    if (key === "rules" && (v === "native" || v === "dos")) out.rules = v;
-    if (key === "fadeLeftOut") out.fadeLeftOut = v !== false && v !== "false";
-  }
-  return out;
+// The kind of hover text a client reads: the first of markdown and plain text it names (markdown
+// when it names neither).
+function hoverKindFor(hover) {
+  const formats = hover && Array.isArray(hover.contentFormat) ? hover.contentFormat : [];
+  return formats.find((f) => f === "markdown" || f === "plaintext") || "markdown";
+}
+// A hover in that kind: plain text loses the markdown's marks.
+function inKind(hover, kind) {
+  if (!hover || kind === "markdown") return hover;
+  const value = hover.contents.value.replace(/\*\*/g, "").replace(/`/g, "");
+  return { ...hover, contents: { kind: "plaintext", value } };
 }
 
-const pathOfUri = (uri) => {
-  try {
-    return url.fileURLToPath(uri);
-  } catch (e) {
-    return uri;  // not a file: a name of its own, that no run reads
-  }
-};
-const uriOfPath = (file) => url.pathToFileURL(file).toString();
-
-// host: {kond: KondHost instance, KondHost}; connection: an lsp connection.
+// host: {kond: KondHost instance, KondHost}; connection: an lsp connection. Returns the session's
+// parts beside the connection, for a caller that adds handlers of its own.
 function startServer(host, connection) {
   const documents = new lsp.TextDocuments(TextDocument);
-  let settings = { ...Defaults };
-  let root = process.cwd();
-  let inactiveRegions = false;
-  let configurationRequests = false;
-  let generation = 0;         // bumped by every change: a run's result counts only for its generation
-  let timer = null;
-  let running = null;         // the run under way (a promise)
-  let analysis = { runs: new Map(), main: null, generation: -1 };
-  let published = new Set();  // the URIs that hold diagnostics from us
-  let waiting = [];           // requests that wait for the analysis of the latest generation
-
-  const lineLengthIn = (doc) => (line) => {
-    if (!doc) return 0;
-    const text = doc.getText({ start: { line, character: 0 }, end: { line: line + 1, character: 0 } });
-    return text.replace(/\r?\n$|\r$/, "").length;
+  const workspace = new Workspace(documents);
+  const settings = new Settings(connection);
+  const publisher = new Publisher(connection);
+  const analysis = new Analysis(host, workspace, settings,
+    (state) => publisher.publish(state, workspace, settings.value),
+    (e) => connection.console.error(`kond-lsp: ${e && e.stack ? e.stack : e}`));
+  const changedDocument = (e) => analysis.changed(workspace.pathOf(e.document.uri));
+  // kond.compile: the compiler after a save, its messages published beside the analysis's.
+  const compiles = new EditorCompiles({ publish: () => publisher.publish(analysis.state, workspace, settings.value),
+    log: (line) => connection.console.log(line),
+    problem: (message) => connection.sendNotification(lsp.ShowMessageNotification.type, { type: lsp.MessageType.Error, message }) });
+  publisher.compiles = compiles;
+  const compile = async (uri) => {
+    const { compile: command, compileTimeLimit } = settings.value;
+    if (!command.length) return { status: null, messages: 0, problem: "kond.compile is not set" };
+    const { run, file } = await analysis.runOf(uri);
+    return compiles.compile(run, file, command, compileTimeLimit);
   };
-  const docOfPath = (file) => documents.get(uriOfPath(file));
-  const lineLengthOfPath = (file) => {
-    let doc = docOfPath(file);
-    if (!doc) {
-      let text = "";
-      try { text = fs.readFileSync(file, "utf8"); } catch (e) { text = ""; }
-      doc = TextDocument.create(uriOfPath(file), "kond", 0, text);
-    }
-    return lineLengthIn(doc);
-  };
-
-  const workspace = () => ({
-    root,
-    bytesOf(file) {
-      const doc = docOfPath(file);
-      if (doc) return Buffer.from(doc.getText(), "utf8");
-      try {
-        return fs.statSync(file).isFile() ? fs.readFileSync(file) : null;
-      } catch (e) {
-        return null;
-      }
-    },
-  });
-
-  async function analyse() {
-    const mine = generation;
-    const ws = workspace();
-    const runs = new Map();
-    const main = new RunFacts(await runArguments(host, settings, ws));
-    for (const input of main.result.inputs) if (!runs.has(input.path)) runs.set(input.path, main);
-    for (const doc of documents.all()) {
-      const file = pathOfUri(doc.uri);
-      if (runs.has(file)) continue;
-      if (main.result.refused) {  // no command line of these settings can start
-        runs.set(file, main);
-        continue;
-      }
-      runs.set(file, new RunFacts(await runAlone(host, settings, ws, file)));
-      if (mine !== generation) return;  // a newer change: this result no longer counts
-    }
-    if (mine !== generation) return;
-    analysis = { runs, main, generation: mine };
-    publish();
-  }
-
-  function publish() {
-    const now = new Set();
-    for (const doc of documents.all()) {
-      const file = pathOfUri(doc.uri);
-      const run = analysis.runs.get(file);
-      const diagnostics = run ? diagnosticsOf(run, file, lineLengthIn(doc), settings) : [];
-      if (run) diagnostics.push(...endOf(run, file, lineLengthIn(doc)));
-      // A file outside the run of the arguments still hears when that run ends early.
-      if (run && run !== analysis.main && analysis.main) {
-        const own = new Set(diagnostics.map((d) => d.message));
-        for (const d of endOf(analysis.main, file, lineLengthIn(doc))) {
-          if (!own.has(d.message)) diagnostics.push({ ...d, message: `kond.arguments: ${d.message}` });
-        }
-      }
-      connection.sendDiagnostics({ uri: doc.uri, version: doc.version, diagnostics });
-      if (inactiveRegions) {
-        connection.sendNotification("textDocument/inactiveRegions", {
-          textDocument: { uri: doc.uri, version: doc.version },
-          regions: run && settings.fadeLeftOut ? inactiveRegionsOf(run, file, lineLengthIn(doc)) : [],
-        });
-      }
-      now.add(doc.uri);
-    }
-    for (const uri of published) if (!now.has(uri)) connection.sendDiagnostics({ uri, diagnostics: [] });
-    published = now;
-  }
-
-  // The error where the run ended early (the core's end event), with KOND's own message: on the line
-  // it ended in, or, when it ended at an argument, on the first line of each file of the run.
-  function endOf(run, file, lineLength) {
-    const result = run.result;
-    const at = (line, message) => [{ range: linesRange(line, line, lineLength), severity: Severity.Error, source: "kond", message }];
-    if (result.refused) return at(0, `The run cannot start: ${result.refused}`);
-    const end = result.end;
-    if (!end) return result.error ? at(0, `The run stopped: ${result.error}`) : [];
-    if (end.kind === "normal") return [];
-    const said = shown(result.stdout).replace(/(\\x0D)?\\x0A/g, " ").trim();
-    const why = endReasons[end.kind] ? endReasons[end.kind](end, result.limits || {}) : end.kind;
-    const message = said ? `${why}: ${said}` : why;
-    if (end.input !== undefined) {
-      const input = result.inputs[end.input];
-      return input.path === file ? at(Math.max(0, end.number - 1), message) : [];
-    }
-    const argument = end.argument !== undefined && result.args ? ` at argument ${end.argument} (${shown(Buffer.from(result.args[end.argument - 1] || "", "latin1"))})` : "";
-    return at(0, `The run ends${argument}: ${message}`);
-  }
-
-  function schedule() {
-    generation += 1;
-    if (timer) clearTimeout(timer);
-    timer = setTimeout(kick, Pause);
-  }
-  function kick() {
-    timer = null;
-    if (running) return;  // the run under way starts the next when it ends
-    const target = generation;
-    running = analyse().catch((e) => connection.console.error(`kond-lsp: ${e && e.stack ? e.stack : e}`)).then(() => {
-      running = null;
-      if (generation !== target && !timer) kick();
-      else if (analysis.generation === generation) {
-        const ready = waiting;
-        waiting = [];
-        for (const resolve of ready) resolve();
-      }
-    });
-  }
-  // The analysis of the latest change, once it is there.
-  function current() {
-    if (analysis.generation === generation && !timer && !running) return Promise.resolve(analysis);
-    if (timer) {
-      clearTimeout(timer);
-      kick();
-    }
-    return new Promise((resolve) => waiting.push(resolve)).then(() => analysis);
-  }
-
-  async function runOf(uri) {
-    if (typeof uri !== "string") throw new lsp.ResponseError(lsp.ErrorCodes.InvalidParams, "a document URI is needed");
-    const state = await current();
-    const file = pathOfUri(uri);
-    const run = state.runs.get(file);
-    if (!run) throw new lsp.ResponseError(lsp.ErrorCodes.InvalidParams, `kond-lsp does not know ${uri}: it is neither open nor read by the run`);
-    return { run, file };
-  }
-
-  async function configure() {
-    if (!configurationRequests) return;
-    try {
-      const [value] = await connection.workspace.getConfiguration([{ section: "kond" }]);
-      settings = settingsFrom(value, settings);
-    } catch (e) {
-      // A client that answers with an error keeps the settings it gave before.
-    }
-  }
+  let hoverKind = "markdown";
+  let watchFiles = false;
 
   connection.onInitialize((params) => {
-    const folder = params.workspaceFolders && params.workspaceFolders[0];
-    if (folder) root = pathOfUri(folder.uri);
-    else if (params.rootUri) root = pathOfUri(params.rootUri);
-    else if (params.rootPath) root = params.rootPath;
-    settings = settingsFrom(params.initializationOptions, Defaults);
     const caps = params.capabilities || {};
-    inactiveRegions = !!(caps.textDocument && caps.textDocument.inactiveRegionsCapabilities
-      && caps.textDocument.inactiveRegionsCapabilities.inactiveRegions);
-    configurationRequests = !!(caps.workspace && caps.workspace.configuration);
-    return {
-      capabilities: {
-        // Saves too: a file saved can change the run of another file that reads it from the disk.
-        textDocumentSync: { openClose: true, change: lsp.TextDocumentSyncKind.Incremental, save: { includeText: false } },
-        hoverProvider: true,
-        definitionProvider: true,
-        referencesProvider: true,
-        documentSymbolProvider: true,
-        foldingRangeProvider: true,
-        executeCommandProvider: { commands: ["kond.showOutput"] },
-      },
-      serverInfo: { name: "kond-lsp" },
-    };
+    const text = caps.textDocument || {};
+    workspace.initialize(params);
+    settings.initialize(params, !!(caps.workspace && caps.workspace.configuration));
+    publisher.inactiveRegions = !!(text.inactiveRegionsCapabilities && text.inactiveRegionsCapabilities.inactiveRegions);
+    hoverKind = hoverKindFor(text.hover);
+    watchFiles = !!(caps.workspace && caps.workspace.didChangeWatchedFiles && caps.workspace.didChangeWatchedFiles.dynamicRegistration);
+    return { capabilities, serverInfo: { name: "kond-lsp" } };
   });
   connection.onInitialized(async () => {
-    await configure();
-    schedule();
+    // A file changed on disk (a checkout, another program) can change any run that reads it.
+    if (watchFiles) {
+      connection.client.register(lsp.DidChangeWatchedFilesNotification.type, { watchers: [{ globPattern: "**/*" }] })
+        .catch(() => {});  // a client that refuses: no watching
+    }
+    await settings.fetch();
+    analysis.changedAll();
   });
   connection.onDidChangeConfiguration(async (change) => {
-    if (change && change.settings && typeof change.settings === "object" && Object.keys(change.settings).length) {
-      settings = settingsFrom(change.settings, settings);
-    } else {
-      await configure();
-    }
-    schedule();
+    await settings.changed(change);
+    if (!settings.value.compile.length) compiles.clear();
+    analysis.changedAll();
   });
-  documents.onDidOpen(schedule);
-  documents.onDidChangeContent(schedule);
-  documents.onDidSave(schedule);
-  documents.onDidClose(schedule);
-  connection.onDidChangeWatchedFiles(schedule);
-
-  connection.onHover(async (params) => {
-    const { run, file } = await runOf(params.textDocument && params.textDocument.uri);
-    return hoverAt(run, file, params.position);
+  documents.onDidOpen(changedDocument);
+  documents.onDidChangeContent(changedDocument);
+  documents.onDidSave((e) => {
+    changedDocument(e);
+    if (settings.value.compile.length) compile(e.document.uri).catch((err) => connection.console.error(`kond-lsp: ${err && err.stack ? err.stack : err}`));
+  });
+  documents.onDidClose((e) => {
+    workspace.closed(e.document.uri);
+    changedDocument(e);
+  });
+  connection.onDidChangeWatchedFiles((params) => {
+    for (const change of (params && Array.isArray(params.changes) ? params.changes : [])) {
+      analysis.changed(workspace.pathOf(change && change.uri));
+    }
   });
 
-  // The entry whose name stands at a position: a replaced name, or the entry a "#define " line recorded.
-  function entryAt(run, file, position) {
-    const i = recordAt(run, file, position.line);
-    if (i < 0) return null;
-    const records = run.result.records;
-    const outcome = run.outcome(i);
-    if (outcome === "substituted") {
-      const range = replacedRange(run, i);
-      if (position.character >= range.start.character && position.character <= range.end.character) return { entry: records.entry[i], record: i };
-    }
-    if (outcome === "define" && records.entry[i] > 0) return { entry: records.entry[i], record: i, define: true };
-    return null;
-  }
-  const locationOf = (run, i, range) => {
-    const place = run.place(i);
-    return { uri: uriOfPath(place.path), range: range || linesRange(place.line, place.line, lineLengthOfPath(place.path)) };
+  // Each request about a document: the run that shows it, then the answer from requests.js.
+  const about = (uriOf, answer) => async (params) => {
+    const { run, file } = await analysis.runOf(uriOf(params));
+    return answer(run, file, params);
   };
-
-  connection.onDefinition(async (params) => {
-    const { run, file } = await runOf(params.textDocument && params.textDocument.uri);
-    const found = entryAt(run, file, params.position);
-    if (!found || !run.definedAt.has(found.entry)) return null;
-    return locationOf(run, run.definedAt.get(found.entry));
-  });
-
-  connection.onReferences(async (params) => {
-    const { run, file } = await runOf(params.textDocument && params.textDocument.uri);
-    const found = entryAt(run, file, params.position);
-    if (!found) return [];
-    const out = (run.references.get(found.entry) || []).map((i) => locationOf(run, i, replacedRange(run, i)));
-    if (params.context && params.context.includeDeclaration && run.definedAt.has(found.entry)) {
-      out.unshift(locationOf(run, run.definedAt.get(found.entry)));
-    }
-    return out;
-  });
-
-  connection.onDocumentSymbol(async (params) => {
-    const { run, file } = await runOf(params.textDocument && params.textDocument.uri);
-    const input = run.inputFor(file);
-    const lineLength = lineLengthOfPath(file);
-    const out = [];
-    for (const [entry, i] of run.definedAt) {
-      const place = run.place(i);
-      if (place.input !== input) continue;
-      const definition = run.definition(entry);
-      const range = linesRange(place.line, place.line, lineLength);
-      out.push({ name: definition && definition.name !== undefined ? shown(Buffer.from(definition.name, "latin1")) : shown(run.text(i)),
-        detail: shown(run.after(i)), kind: lsp.SymbolKind.Constant, range, selectionRange: range });
-    }
-    return out.sort((a, b) => a.range.start.line - b.range.start.line);
-  });
-
-  connection.onFoldingRanges(async (params) => {
-    const { run, file } = await runOf(params.textDocument && params.textDocument.uri);
-    const input = run.inputFor(file);
-    const first = input >= 0 ? run.result.inputs[input].first : 0;
-    return run.folds.filter((f) => f.input === input)
-      .map((f) => ({ startLine: f.open - first, endLine: f.close - first, kind: "region" }));
-  });
-
-  connection.onExecuteCommand(async (params) => {
+  const documentUri = (params) => params.textDocument && params.textDocument.uri;
+  connection.onHover(about(documentUri, (run, file, params) => inKind(hoverAt(run, file, params.position), hoverKind)));
+  connection.onDefinition(about(documentUri, (run, file, params) => requests.definition(run, file, params, workspace)));
+  connection.onReferences(about(documentUri, (run, file, params) => requests.references(run, file, params, workspace)));
+  connection.onDocumentSymbol(about(documentUri, (run, file) => requests.symbols(run, file, workspace)));
+  connection.onFoldingRanges(about(documentUri, (run, file) => requests.foldingRanges(run, file)));
+  const showOutput = about(requests.uriArgument, (run, file) => requests.output(run, file));
+  connection.onExecuteCommand((params) => {
+    if (params.command === "kond.compile") return compile(requests.uriArgument(params));
     if (params.command !== "kond.showOutput") {
       throw new lsp.ResponseError(lsp.ErrorCodes.InvalidParams, `no command ${params.command}`);
     }
-    const uri = params.arguments && params.arguments[0];
-    const { run, file } = await runOf(typeof uri === "object" && uri ? uri.uri || uri.external : uri);
-    const input = run.result.inputs[run.inputFor(file)];
-    const name = input && input.output;
-    const bytes = name !== null && name !== undefined ? run.result.files[name] : undefined;
-    if (!bytes) return { output: null, text: "", base64: "" };
-    const buffer = Buffer.from(bytes.buffer, bytes.byteOffset, bytes.length);
-    return { output: shown(Buffer.from(name, "latin1")), text: buffer.toString("utf8"), base64: buffer.toString("base64") };
+    return showOutput(params);
   });
 
   documents.listen(connection);
   connection.listen();
-  return connection;
+  return { connection, documents, workspace, settings, analysis, publisher };
 }
 
 module.exports = { startServer, settingsFrom, Defaults };

@@ -1,8 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The KOND authors
 // SPDX-License-Identifier: MIT
 //
-// Bytes as the editor shows them: KOND reads bytes, the protocol counts positions in UTF-16 units of
-// the text the editor decoded as UTF-8 (where a byte that starts no valid sequence is one U+FFFD).
+// Bytes as a reader is shown them: valid UTF-8 as its characters, every other byte by its number.
 "use strict";
 
 // The UTF-8 sequence that starts at bytes[at]: its length in bytes and in UTF-16 units, and its code
@@ -24,17 +23,6 @@ function sequenceAt(bytes, at) {
   }
   if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return { bytes: 1, units: 1, code: -1 };
   return { bytes: need + 1, units: code >= 0x10000 ? 2 : 1, code };
-}
-
-// The UTF-16 column of byte offset `offset` in a line's bytes.
-function columnOf(bytes, offset) {
-  let units = 0;
-  for (let at = 0; at < offset && at < bytes.length;) {
-    const s = sequenceAt(bytes, at);
-    units += s.units;
-    at += s.bytes;
-  }
-  return units;
 }
 
 // Bytes as a reader sees them in a hover: valid UTF-8 as its characters, control bytes and bytes that
@@ -59,4 +47,4 @@ function shown(value) {
 const bytesOfBinary = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
 const binaryOfBytes = (bytes) => Buffer.from(bytes.buffer, bytes.byteOffset, bytes.length).toString("latin1");
 
-module.exports = { sequenceAt, columnOf, shown, bytesOfBinary, binaryOfBytes };
+module.exports = { sequenceAt, shown, bytesOfBinary, binaryOfBytes };

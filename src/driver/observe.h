@@ -38,6 +38,11 @@ struct DefineFacts {
   Counter valueLength;     // as written
   TextView expanded;       // as it stands in the table, the earlier entries brought in
   Counter sameNameAs;      // the first earlier entry with this very name, or 0
+  // Which entry replaces this name in lines and values from now on: keptBy, an earlier entry of this
+  // name that has a value and so keeps replacing it (this entry never does); or, when keptBy is 0,
+  // this entry itself if it has a value (replaces), or none yet.
+  Counter keptBy;
+  bool replaces;
   Counter argument;        // the argument being handled: a -D's name, or the file whose line it is
   Counter line;            // the line (from 1) of that file; 0 for a -D argument
 };
@@ -100,6 +105,9 @@ struct LineObserver {
     for (Counter k = 1; k < entry && facts.sameNameAs == 0; ++k) {
       if (SameText(table.names[k - 1].View(), facts.name)) facts.sameNameAs = k;
     }
+    const Counter replacing = ReplacingEntryOf(table.index, table.names, facts.name);
+    facts.keptBy = replacing != 0 && replacing < entry ? replacing : 0;
+    facts.replaces = replacing == entry;
     facts.argument = argument;
     facts.line = fromLine ? line : 0;
     ObserveDefine(facts);

@@ -29,12 +29,15 @@ struct Define {
   std::string value;
   int valueLength;
   std::string expanded;
-  int sameNameAs, argument, line;
+  int sameNameAs, keptBy;
+  bool replaces;
+  int argument, line;
   bool operator==(const Define&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const Define& d) {
   return out << "{" << d.entry << " " << d.name << "/" << d.nameLength << " = " << d.value << "/" << d.valueLength
-             << " -> " << d.expanded << " same " << d.sameNameAs << " at " << d.argument << ":" << d.line << "}";
+             << " -> " << d.expanded << " same " << d.sameNameAs << " kept by "
+             << d.keptBy << (d.replaces ? " replaces" : "") << " at " << d.argument << ":" << d.line << "}";
 }
 
 struct Line {
@@ -141,14 +144,56 @@ TEST_F(ObserveTest, DefinitionsTellTheirEntryValueOriginCutsAndEarlierNames) {
                            "#define\r\n");
   Run({"KOND", "-D", "A", "a.c"});
   const std::vector<Define> expected = {
-      {1, "A", 1, "", 0, "", 0, 2, 0},
-      {2, std::string(NameLength, 'N'), 45, std::string(ValueLength, 'v'), 75, std::string(ValueLength, 'v'), 0, 3, 1},
-      {3, "A", 1, "x A", 3, "x A", 1, 3, 2},
+      {1, "A", 1, "", 0, "", 0, 0, false, 2, 0},
+      {2, std::string(NameLength, 'N'), 45, std::string(ValueLength, 'v'), 75, std::string(ValueLength, 'v'), 0, 0, true,
+       3, 1},
+      // Entry 1 has no value: entry 3, the first of the name with one, replaces A from now on.
+      {3, "A", 1, "x A", 3, "x A", 1, 0, true, 3, 2},
       // Line 3 is no directive (a tab after "#define"); entry 3 replaces A in the value.
-      {4, "C", 1, "A-A", 3, "x A-A", 0, 3, 4},
-      {5, "A", 1, "2", 1, "2", 1, 3, 5},
+      {4, "C", 1, "A-A", 3, "x A-A", 0, 0, true, 3, 4},
+      {5, "A", 1, "2", 1, "2", 1, 3, false, 3, 5},
   };
   EXPECT_EQ(defines, expected);
+}
+
+// Which entry replaces a name defined more than once: an earlier entry with a value keeps it (keptBy);
+// one without a value does not, and the first later entry with a value replaces. Each row's last
+// definition is looked at, and the last line shows what the run did with the name.
+TEST_F(ObserveTest, ADefinitionSaysWhichEntryOfItsNameReplaces) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> argv;
+    std::string text;
+    int sameNameAs, keptBy;
+    bool replaces;
+    std::string written;
+  };
+  const Row rows[] = {
+      {"-D then a value", {"KOND", "-D", "X", "a.c"}, "#define X 5\r\nX\r\n", 1, 0, true, "5"},
+      {"a value then another", {"KOND", "a.c"}, "#define X 5\r\n#define X 6\r\nX\r\n", 1, 1, false, "5"},
+      {"-D twice", {"KOND", "-D", "X", "-D", "X", "a.c"}, "X\r\n", 1, 0, false, "X"},
+      {"no value, a value, another", {"KOND", "a.c"}, "#define X\r\n#define X 1\r\n#define X 2\r\nX\r\n", 1, 2, false,
+       "1"},
+      {"a value, then -D after the file", {"KOND", "a.c", "-D", "X", "b.c"}, "#define X 5\r\n", 1, 1, false, "5"},
+      {"a name alone", {"KOND", "a.c"}, "#define X 5\r\nX\r\n", 0, 0, true, "5"},
+      {"another name", {"KOND", "a.c"}, "#define X 5\r\n#define XY\r\nX XY\r\n", 0, 0, false, "5 XY"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SetUp();
+    fake::SetFile("a.c", row.text);
+    fake::SetFile("b.c", "X\r\n");
+    Run(row.argv);
+    ASSERT_FALSE(defines.empty());
+    const Define& last = defines.back();
+    EXPECT_EQ(last.sameNameAs, row.sameNameAs);
+    EXPECT_EQ(last.keptBy, row.keptBy);
+    EXPECT_EQ(last.replaces, row.replaces);
+    // The output's last line, without its line end.
+    std::string out = fake::FileContent(row.argv.back() == "b.c" ? "b.PAS" : "a.PAS");
+    out.resize(out.size() - 2);
+    EXPECT_EQ(out.substr(out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1), row.written);
+  }
 }
 
 TEST_F(ObserveTest, LinesTellTheirLengthTheReplacedWordANameLeftUnreplacedAndNotes) {
@@ -255,7 +300,7 @@ void ObserveLine(LineOutcome outcome, Counter, TextView before, TextView, const 
 
 void ObserveDefine(const DefineFacts& f) {
   defines.push_back({f.entry, Str(f.name), f.nameLength, Str(f.value), f.valueLength, Str(f.expanded), f.sameNameAs,
-                     f.argument, f.line});
+                     f.keptBy, f.replaces, f.argument, f.line});
 }
 
 void ObserveEnd(RunEnd end, int status, uint16_t failure, Place place) {

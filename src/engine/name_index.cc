@@ -130,6 +130,15 @@ bool HoldsName(const NameIndex& index, const DefineName* names, TextView name) {
   return CompareNames(held.data, held.length, name.data, name.length) == 0;
 }
 
+Counter ReplacingEntryOf(const NameIndex& index, const DefineName* names, TextView name) {
+  if (name.length == 0) return 0;
+  const int32_t at = LowerBound(index, names, name);
+  if (at == index.distinct) return 0;
+  const DefineName& held = names[index.sorted[at]];
+  if (CompareNames(held.data, held.length, name.data, name.length) != 0) return 0;
+  return index.replacingEntry[index.sorted[at]];
+}
+
 Counter FindReplacingEntry(const NameIndex& index, const DefineName* names, const char* text, Counter length,
                            Counter* position) {
   if (index.firstReplacingEntry == 0) return 0;

@@ -88,6 +88,10 @@ void IndexName(NameIndex& index, const DefineName* names, Counter entry, bool ha
 // True when some entry has exactly this name.
 bool HoldsName(const NameIndex& index, const DefineName* names, TextView name);
 
+// The entry that replaces this name wherever it stands as a whole word: the lowest-numbered entry with
+// exactly this name and a value; 0 when no entry of the name has one (an empty name never replaces).
+Counter ReplacingEntryOf(const NameIndex& index, const DefineName* names, TextView name);
+
 // The lowest-numbered entry with a value whose name's first occurrence in text[0 .. length) is a whole
 // word, or 0; *position is then where (from 0) that occurrence starts.
 Counter FindReplacingEntry(const NameIndex& index, const DefineName* names, const char* text, Counter length,

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 // The playground's modules (kond.wasm, kond-dos.wasm): the entry the page calls on a fresh instance for
 // every run, the observer that tells the host what the run did, and the module's own answers to the
-// host: the names of the numbers it reports and the limits (kond_vocabulary), and the arguments a
-// command line splits into (kond_split).
+// host: the names of the numbers it reports, of its line records' fields and its limits
+// (kond_vocabulary), and the arguments a command line splits into (kond_split).
 #include <stdint.h>
 
 #include "driver/arguments.h"
@@ -25,7 +25,8 @@ namespace kond {
 // One line record, in int32 fields: a LineOutcome, the entry, where its texts stand in the batch's
 // text (the line as read from textAt for beforeLength bytes; after it, up to textEnd, the line as
 // written when that is another text: a substitution, or the value a "#define " line recorded), the
-// written text's length, and the LineFacts in their order.
+// written text's length, and the LineFacts in their order. The host reads them by their names
+// (LineFieldNames, in the vocabulary), never by a number of its own.
 enum LineField : int32_t {
   FieldOutcome,
   FieldEntry,
@@ -41,6 +42,11 @@ enum LineField : int32_t {
   FieldNote,
   LineFieldCount
 };
+inline constexpr const char* LineFieldNames[] = {
+    "outcome",    "entry",          "textAt",          "beforeLength", "textEnd", "afterLength", "lengthAsRead",
+    "replacedAt", "replacedLength", "unreplacedEntry", "unreplacedAt", "note",
+};
+static_assert(sizeof LineFieldNames / sizeof LineFieldNames[0] == LineFieldCount, "every field of a line record is named");
 
 inline constexpr int32_t BatchLines = 2048;
 // Room for the texts of BatchLines lines of average length, and at least for one line's two texts.
@@ -70,7 +76,8 @@ KOND_IMPORT(observe_define) void kond_host_observe_define(int32_t entry, const c
                                                           int32_t nameWritten, const char* value,
                                                           int32_t valueLength, int32_t valueWritten,
                                                           const char* expanded, int32_t expandedLength,
-                                                          int32_t sameNameAs, int32_t argument, int32_t line);
+                                                          int32_t sameNameAs, int32_t keptBy, int32_t replaces,
+                                                          int32_t argument, int32_t line);
 // How the run ends (a RunEnd), just before it does, and where: the argument and the line of its file.
 KOND_IMPORT(observe_end) void kond_host_observe_end(int32_t end, int32_t status, int32_t failure, int32_t place,
                                                     int32_t argument, int32_t line);
@@ -149,7 +156,7 @@ void ObserveLine(LineOutcome outcome, Counter entry, TextView before, TextView a
 void ObserveDefine(const DefineFacts& facts) {
   kond_host_observe_define(facts.entry, facts.name.data, facts.name.length, facts.nameLength, facts.value.data,
                            facts.value.length, facts.valueLength, facts.expanded.data, facts.expanded.length,
-                           facts.sameNameAs, facts.argument, facts.line);
+                           facts.sameNameAs, facts.keptBy, facts.replaces ? 1 : 0, facts.argument, facts.line);
 }
 
 void ObserveEnd(RunEnd end, int status, uint16_t failure, Place place) {
@@ -166,6 +173,7 @@ void kond_vocabulary() {
   Words("event", EventNames);
   Words("end", RunEndNames);
   Words("note", LineNoteNames);
+  Words("lineField", LineFieldNames);
   Word("handle", "standardInput", static_cast<int32_t>(platform::StandardInputHandle()));
   Word("handle", "standardOutput", static_cast<int32_t>(platform::StandardOutputHandle()));
   Word("command", "split", platform::CommandLine::Split);

@@ -35,6 +35,9 @@ Result fields:
     status   exit status (an int; negative for "killed by a signal" or "did not run")
     stderr   bytes written to standard error, or None when the backend cannot tell them apart
     error    None, or a text saying why the job did not run normally (timeout, emulator trouble)
+    skipped  None, or why the job could not be run as the case sets it up (a standard stream it closes
+             was taken by something else in the process before the program started): the case is
+             reported skipped, neither passed nor failed
 
 A backend that cannot run at all (emulator missing) raises BackendUnavailable(reason).
 """
@@ -89,6 +92,7 @@ class Result:
     status: int
     stderr: bytes | None = None
     error: str | None = None
+    skipped: str | None = None
 
 
 def arg_bytes(s: str) -> bytes:

@@ -323,12 +323,12 @@ async function main() {
       const max = await page.evaluate(async () => (await window.kond.run({ commandLine: "", files: {} })).limits.defines);
       const many = Array.from({ length: max + 1 }, (_, i) => `#define N${i} v\n`).join("");
       const rows = [
-        ["-E LONG -D X a.c", "", "Exit status 0: ended at the usage line (argument 2)", []],
-        ["-D A missing.c -D B a.c", "", "Exit status 0: ended at the prompt for an input name: no name was given (argument 3)",
+        ["-E LONG -D X a.c", "", "Exit status 0: an extension holds at most 3 characters, so KOND shows its usage line and ends (argument 2)", []],
+        ["-D A missing.c -D B a.c", "", "Exit status 0: the input file cannot be opened, and the prompt for another name gets no answer (argument 3)",
           [["1", "A", "(empty)", "-D"]]],
         // With -D A taking entry 1, line max of many.c is the definition past the limit.
-        ["-D A a.c many.c", "", `Exit status 0: ended at a definition beyond the ${max} the table holds (line ${max} of many.c)`, null],
-        ["-E c x.c", "", "Exit status 0: ended: the output name is the input's (argument 3)", []],
+        ["-D A a.c many.c", "", `Exit status 0: a definition beyond the ${max} the table holds (line ${max} of many.c)`, null],
+        ["-E c x.c", "", "Exit status 0: the output name is the input name (argument 3)", []],
         ["-D A a.c", "", "Exit status 0", [["1", "A", "(empty)", "-D"]]],
       ];
       for (const [commandLine, stdin, status, table] of rows) {
@@ -715,12 +715,40 @@ async function main() {
       });
       await refused.goto(pageUrl, { waitUntil: "load" });
       await ready(refused);
-      assert.match(await refused.$eval("#storage-note", (e) => e.textContent), /does not keep the work \(SecurityError\)/);
+      assert.match(await refused.$eval("#storage-note", (e) => e.textContent), /refused to give back the work kept before \(SecurityError: refused/);
       assert.equal(await refused.$eval(".file-card .file-name", (e) => e.value), exampleName);
       await clickRun(refused);
       assert.equal(await refused.$eval("#status", (e) => e.textContent), "Exit status 0");
       assert.equal(await refused.$$eval(".note-box:not([hidden])", (n) => n.length), 1);
       await refused.close();
+    });
+
+    await check("a refused save is told once with its cause and size; the next change is kept", async () => {
+      const saves = () => page.$eval("body", (b) => Number(b.dataset.saved || 0));
+      await page.evaluate(() => window.kond.load({ commandLine: "a.src", files: { "a.src": new Uint8Array(600000).fill(0x61) } }));
+      await page.waitForFunction(() => document.getElementById("storage-note").hidden);
+      // The browser refuses the next save's first write, once.
+      await page.evaluate(() => {
+        const put = IDBObjectStore.prototype.put;
+        IDBObjectStore.prototype.put = function (...args) {
+          IDBObjectStore.prototype.put = put;
+          throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+        };
+      });
+      let before = await saves();
+      await replaceText(page, "#args", "-D ONE a.src");
+      await page.waitForFunction(() => !document.getElementById("storage-note").hidden);
+      assert.match(await page.$eval("#storage-note", (e) => e.textContent),
+        /refused to keep the work, 586 kB of input files \(QuotaExceededError: The quota has been exceeded\.[^)]*\).*next change tries again/);
+      assert.equal(await saves(), before);
+      before = await saves();
+      await replaceText(page, "#args", "-D TWO a.src");
+      await page.waitForFunction((n) => Number(document.body.dataset.saved || 0) > n, {}, before);
+      assert.equal(await page.$eval("#storage-note", (e) => e.textContent), "The work is kept again (586 kB of input files).");
+      await page.reload({ waitUntil: "load" });
+      await ready(page);
+      assert.equal(await page.$eval("#args", (e) => e.value), "-D TWO a.src");
+      assert.equal(await page.evaluate(() => window.kond.state().files["a.src"].length), 600000);
     });
 
     // About 5 MB of input in one file, held as bytes.
@@ -826,12 +854,26 @@ async function main() {
       assert.deepEqual(fits, [["1100000", true], ["1100000", true]]);
     });
 
-    await check("a name defined again is marked shadowed in the definition table", async () => {
-      await page.evaluate(() => window.kond.load({ commandLine: "-D A -D B a.src", files: { "a.src": "#define A 2\nA B\n" } }));
-      await clickRun(page);
-      const rows = await page.$$eval("table.defines tr[data-entry]", (r) => r.map((x) => [x.dataset.entry, x.classList.contains("shadowed"),
-        x.querySelector(".shadowed-by") ? x.querySelector(".shadowed-by").textContent : ""]));
-      assert.deepEqual(rows, [["1", false, ""], ["2", false, ""], ["3", true, " shadowed: entry 1 has this name and is met first"]]);
+    // [command line, a.src, per entry [shadowed, what the table says], the line written for the last one]
+    const sameNames = [
+      ["-D X a.src", "#define X 5\nX\n", [[false, ""], [false, " replaces: entry 1 has this name but no value"]], "5"],
+      ["a.src", "#define X 5\n#define X 6\nX\n",
+        [[false, ""], [true, " shadowed: entry 1 has this name and a value, and keeps replacing it"]], "5"],
+      ["-D X -D X a.src", "X\n", [[false, ""], [false, " no value, as entry 1 of this name: nothing replaces it yet"]], "X"],
+      ["a.src", "#define X\n#define X 1\n#define X 2\nX\n", [[false, ""], [false, " replaces: entry 1 has this name but no value"],
+        [true, " shadowed: entry 2 has this name and a value, and keeps replacing it"]], "1"],
+      ["-D A -D B a.src", "#define A 2\nA B\n", [[false, ""], [false, ""], [false, " replaces: entry 1 has this name but no value"]], "2 B"],
+    ];
+    await check("a name defined again: the definition table marks the entry that replaces, as the run did", async () => {
+      for (const [commandLine, text, entries, written] of sameNames) {
+        await page.evaluate((c, t) => window.kond.load({ commandLine: c, files: { "a.src": t } }), commandLine, text);
+        await clickRun(page);
+        const rows = await page.$$eval("table.defines tr[data-entry]", (r) => r.map((x) => [x.classList.contains("shadowed"),
+          x.querySelector(".same-name") ? x.querySelector(".same-name").textContent : ""]));
+        assert.deepEqual(rows, entries, commandLine);
+        const output = await page.$eval(".output-file pre", (e) => e.textContent);
+        assert.equal(output.split("CRLF\n").at(-2), written, commandLine);
+      }
     });
 
     await check("bytes that are not UTF-8 show as their values; UTF-8 shows as text", async () => {
@@ -940,6 +982,64 @@ async function main() {
         assert.equal(await other.$eval(".file-card .file-text", (e) => e.value), text);
         await other.close();
       } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
+    });
+
+    // Past 1 GB: the page reads a picked file back from the disk, not from a copy in memory the
+    // browser will not give back at this size. The lines are long and seldom name a definition, so
+    // that the run takes seconds; make bench-web runs 600 MB of definition-heavy text the same way.
+    await check("a file past 1 GB picked with Open files… runs to its status, and is kept", async () => {
+      const dir = temp("large");
+      const file = path.join(dir, "large.src");
+      const filler = "x".repeat(236);
+      const block = Buffer.from(Array.from({ length: 65536 }, (_, n) => `${n % 100 === 0 ? "NAME" : "name"} ${filler} ${String(n).padStart(8, "0")}\n`).join(""));
+      const out = fs.openSync(file, "w");
+      fs.writeSync(out, "#define NAME value\n");
+      const Blocks = 66;
+      for (let n = 0; n < Blocks; n++) fs.writeSync(out, block);
+      fs.closeSync(out);
+      const size = fs.statSync(file).size;
+      assert.ok(size > 1024 * 1024 * 1024, `${size} bytes`);
+      const large = await open(pageUrl);
+      try {
+        await large.evaluate(() => window.kond.load({ commandLine: "", files: { "": "" } }));
+        // What goes to the worker and to storage: the picked File itself.
+        await large.evaluate(() => {
+          window.handedOver = [];
+          const kind = (v) => (v instanceof File ? `File ${v.name}` : v instanceof Blob ? "Blob" : v && v.constructor.name);
+          const post = Worker.prototype.postMessage;
+          Worker.prototype.postMessage = function (message, ...rest) {
+            if (message && message.request) window.handedOver.push(["worker", kind(message.request.files["large.src"])]);
+            return post.call(this, message, ...rest);
+          };
+          const put = IDBObjectStore.prototype.put;
+          IDBObjectStore.prototype.put = function (value, key) {
+            if (value && value.name === "large.src") window.handedOver.push(["storage", kind(value.blob || value.bytes)]);
+            return put.call(this, value, key);
+          };
+        });
+        const saves = () => large.$eval("body", (b) => Number(b.dataset.saved || 0));
+        const before = await saves();
+        const choosing = large.waitForFileChooser({ timeout: 10000 });
+        await large.click("#open-files");
+        await (await choosing).accept([file]);
+        await large.waitForFunction(() => document.querySelector(".file-card .file-name").value === "large.src", { timeout: 120000 });
+        assert.match(await large.$eval("#size-note", (e) => e.textContent), /These inputs hold 1,0\d\d MB/);
+        await replaceText(large, "#args", "large.src");
+        const ran = await runs(large);
+        await large.click("#run");
+        await waitRuns(large, ran + 1, 240000);
+        assert.equal(await large.$eval("#request-error", (e) => e.hidden), true);
+        assert.equal(await large.$eval("#status", (e) => e.textContent), "Exit status 0");
+        assert.match(await large.$eval("#progress", (e) => e.textContent), new RegExp(`^Done: ${(Blocks * 65536 + 1).toLocaleString("en")} lines`));
+        await large.waitForFunction((n) => Number(document.body.dataset.saved || 0) > n, { timeout: 240000 }, before);
+        assert.equal(await large.$eval("#storage-note", (e) => e.hidden), true);
+        const handed = await large.evaluate(() => window.handedOver);
+        assert.deepEqual(handed.filter(([to]) => to === "worker"), [["worker", "File large.src"]]);
+        assert.ok(handed.some(([to, what]) => to === "storage" && what === "File large.src"), JSON.stringify(handed));
+      } finally {
+        await large.close();
         fs.rmSync(dir, { recursive: true, force: true });
       }
     });

@@ -64,14 +64,37 @@ test("definitions tell where they came from, their cuts and an earlier entry of 
   const value = "v".repeat(75);
   const r = await host.run({ args: ["-D", "A", "a.c"], files: { "a.c": `#define ${name} ${value}\n#define A x A\n#define C A-A\n` } });
   assert.deepEqual(r.defines, [
-    { entry: 1, name: "A", value: "", expanded: "", from: { argument: 2 }, nameWritten: 1, valueWritten: 0, nameCut: false, valueCut: false },
+    { entry: 1, name: "A", value: "", expanded: "", from: { argument: 2 }, nameWritten: 1, valueWritten: 0, nameCut: false, valueCut: false,
+      replaces: false },
     { entry: 2, name: "N".repeat(40), value: "v".repeat(70), expanded: "v".repeat(70), from: { file: "a.c", number: 1, input: 0, record: 0 },
-      nameWritten: 45, valueWritten: 75, nameCut: true, valueCut: true },
+      nameWritten: 45, valueWritten: 75, nameCut: true, valueCut: true, replaces: true },
     { entry: 3, name: "A", value: "x A", expanded: "x A", from: { file: "a.c", number: 2, input: 0, record: 1 },
-      nameWritten: 1, valueWritten: 3, nameCut: false, valueCut: false, sameNameAs: 1 },
+      nameWritten: 1, valueWritten: 3, nameCut: false, valueCut: false, replaces: true, sameNameAs: 1 },
     { entry: 4, name: "C", value: "A-A", expanded: "x A-A", from: { file: "a.c", number: 3, input: 0, record: 2 },
-      nameWritten: 1, valueWritten: 3, nameCut: false, valueCut: false },
+      nameWritten: 1, valueWritten: 3, nameCut: false, valueCut: false, replaces: true },
   ]);
+});
+
+// Which entry of a name defined more than once replaces it, as the core tells it, beside what the run
+// wrote for a line naming it: [command line, a.c, per entry [sameNameAs, keptBy, replaces], output].
+test("a name defined again: which entry replaces it is what the run did", async () => {
+  const rows = [
+    ["-D X a.c", "#define X 5\r\nX\r\n", [[0, 0, false], [1, 0, true]], "5"],
+    ["a.c", "#define X 5\r\n#define X 6\r\nX\r\n", [[0, 0, true], [1, 1, false]], "5"],
+    ["-D X -D X a.c", "X\r\n", [[0, 0, false], [1, 0, false]], "X"],
+    ["a.c", "#define X\r\n#define X 1\r\n#define X 2\r\nX\r\n", [[0, 0, false], [1, 0, true], [1, 2, false]], "1"],
+    ["a.c -D X b.c", "#define X 5\r\n", [[0, 0, true], [1, 1, false]], "5"],
+    ["a.c", "#define X 1\r\n#define XY\r\n#define XY 2\r\nX XY\r\n", [[0, 0, true], [0, 0, false], [2, 0, true]], "1 XY"],
+  ];
+  for (const rules of ["native", "dos"]) {
+    for (const [line, text, entries, output] of rows) {
+      const r = await host.run({ rules, commandLine: line, files: { "a.c": text, "b.c": "X\r\n" } });
+      const what = `${rules}: ${line} with ${JSON.stringify(text)}`;
+      assert.deepEqual(r.defines.map((d) => [d.sameNameAs || 0, d.keptBy || 0, d.replaces]), entries, what);
+      const out = KondHost.binaryOf(r.files[line.endsWith("b.c") ? "b.PAS" : "a.PAS"]);
+      assert.equal(out.split("\r\n").at(-2), output, what);
+    }
+  }
 });
 
 test("with lineFacts the lines carry what the core knows of them; the inputs their nesting at the end", async () => {
@@ -104,6 +127,21 @@ test("the records carry the facts for the page, named by the module", async () =
   assert.deepEqual([...r.records.note].map((n) => r.names.notes[n]), ["none", "none", "other-letter-case"]);
   assert.deepEqual([...r.records.outcome].map((n) => r.names.events[n]), ["define", "substituted", "kept"]);
   assert.equal(r.limits.line, 255);
+});
+
+// What crosses from the worker: every part of the records that grows with the input is a typed array,
+// so the answer moves as its buffers (nothing to copy object by object on the page's thread), and the
+// facts still read back through the host's helpers after the move.
+test("the records are typed arrays only, and the facts read back after they are moved", async () => {
+  const long = "z".repeat(300);
+  const r = await host.runRecords({ args: ["a.c"], files: { "a.c": `#define A 1\n#define B 2\nB A\n${long}\nA\n` } });
+  const growing = Object.entries(r.records).filter(([, v]) => typeof v !== "number");
+  assert.deepEqual(growing.filter(([, v]) => !ArrayBuffer.isView(v)).map(([k]) => k), []);
+  const buffers = [...new Set(growing.map(([, v]) => v.buffer))];
+  const moved = structuredClone(r.records, { transfer: buffers });
+  assert.ok(buffers.every((b) => b.byteLength === 0), "the buffers moved");
+  assert.deepEqual([0, 1, 2, 3, 4].map((i) => KondHost.unreplacedOf(moved, i)), [null, null, { entry: 2, at: 0 }, null, null]);
+  assert.deepEqual([0, 1, 2, 3, 4].map((i) => KondHost.cutOf(moved, i)), [0, 0, 0, 300, 0]);
 });
 
 // The module hands its line records over in batches: this run's lines fill several of them (by their
@@ -203,4 +241,55 @@ test("a command line near the module's room names every file on it", async () =>
   assert.deepEqual(r.end, { kind: "normal", status: 0 });
   assert.equal(r.inputs.length, names.length);
   assert.equal(KondHost.binaryOf(r.files[`f${String(names.length).padStart(5, "0")}.PAS`]), `line ${names.length}\r\n`);
+});
+
+// The host reads a line record's fields where the module's vocabulary names them. A module that
+// names them in the reverse order and writes its records so (the same modules, their words and their
+// batches turned round in between) gives the same lines; one that leaves a field unnamed is refused.
+test("the host reads a line record's fields by the names the module gives them", async () => {
+  const real = WebAssembly.instantiate;
+  const turned = (leaveOut) => async (module, imports) => {
+    let instance = null;
+    const kond = { ...imports.kond };
+    const text = (at, length) => Buffer.from(instance.exports.memory.buffer, at, length).toString("latin1");
+    // The batch's records, each with its fields in the reverse order.
+    const turn = () => {
+      const header = new Int32Array(instance.exports.memory.buffer, instance.exports.kond_line_batch(), 5);
+      const records = new Int32Array(instance.exports.memory.buffer, header[3] >>> 0, header[0] * header[2]);
+      for (let r = 0; r < header[0]; r++) records.subarray(r * header[2], (r + 1) * header[2]).reverse();
+    };
+    const fields = () => new Int32Array(instance.exports.memory.buffer, instance.exports.kond_line_batch(), 5)[2];
+    kond.vocabulary_word = (group, groupLength, name, nameLength, value) => {
+      if (text(group, groupLength) !== "lineField") return imports.kond.vocabulary_word(group, groupLength, name, nameLength, value);
+      if (text(name, nameLength) === leaveOut) return undefined;
+      return imports.kond.vocabulary_word(group, groupLength, name, nameLength, fields() - 1 - value);
+    };
+    for (const name of ["observe_lines", "observe_file", "observe_define"]) {
+      kond[name] = (...args) => {
+        turn();
+        return imports.kond[name](...args);
+      };
+    }
+    const made = await real(module, { ...imports, kond });
+    instance = made.instance || made;
+    const exports = { ...instance.exports, kond_run: () => {
+      try {
+        instance.exports.kond_run();
+      } finally {
+        turn();
+      }
+    } };
+    return made.instance ? { ...made, instance: { exports } } : { exports };
+  };
+  const modules = { native: fs.readFileSync(path.join(dir, "kond.wasm")) };
+  const request = { args: ["-D", "B", "a.c"], files: { "a.c": "#define A v\n#ifdef B\nA x\n#endif\n" + "A B\n".repeat(3000) } };
+  const want = await KondHost.create(modules).run(request, { lineFacts: true });
+  try {
+    WebAssembly.instantiate = turned(null);
+    assert.deepEqual(await KondHost.create(modules).run(request, { lineFacts: true }), want);
+    WebAssembly.instantiate = turned("note");
+    await assert.rejects(KondHost.create(modules).run(request), /no field named note/);
+  } finally {
+    WebAssembly.instantiate = real;
+  }
 });

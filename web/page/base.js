@@ -3,35 +3,42 @@
 // The helpers and sizes every section of the page shares: elements, texts and bytes, and how bytes
 // are shown (text as UTF-8; control bytes, line ends and bytes that are not UTF-8 as marks).
 
-const LineEnds = { lf: ["LF", "\n"], crlf: ["CR LF", "\r\n"], cr: ["CR", "\r"] };
+import KondHost from "../kond.js";
+
+export { KondHost };
+// The text of the page's own script (this bundle), of which the page makes its worker; null in the
+// worker. Known only while the script first runs.
+export const pageScript = typeof document !== "undefined" && document.currentScript ? document.currentScript.textContent : null;
+
+export const LineEnds = { lf: ["LF", "\n"], crlf: ["CR LF", "\r\n"], cr: ["CR", "\r"] };
 // A file larger than this is held as bytes with a read-only preview instead of a text area.
-const LargeFile = 512 * 1024;
-const PreviewBytes = 4096;
+export const LargeFile = 512 * 1024;
+export const PreviewBytes = 4096;
 // Standard output and each output file are shown up to this many bytes; the panes show every line.
-const ShownBytes = 16 * 1024;
+export const ShownBytes = 16 * 1024;
 // A link holds at most this many bytes of compressed state.
-const LinkLimit = 64 * 1024;
-const LinkPrefix = "#k1=";
-const RowHeight = 22;
+export const LinkLimit = 64 * 1024;
+export const LinkPrefix = "#k1=";
+export const RowHeight = 22;
 // The most a pane's rows take in the page. Past it (about 45,000 rows) the scroll position stands
 // for a place in the list rather than a pixel, so that no element grows past what a browser lays out.
-const TallestRows = 1000000;
-const encoder = new TextEncoder();
-const decoder = new TextDecoder("utf-8");
-const strictDecoder = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
-const $ = (id) => document.getElementById(id);
-const binaryOf = KondHost.binaryOf;
-const bytesOf = (text) => KondHost.bytesOf(text, "text");
+export const TallestRows = 1000000;
+export const encoder = new TextEncoder();
+export const decoder = new TextDecoder("utf-8");
+export const strictDecoder = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
+export const $ = (id) => document.getElementById(id);
+export const binaryOf = KondHost.binaryOf;
+export const bytesOf = (text) => KondHost.bytesOf(text, "text");
 // Text typed in the page is stored as UTF-8.
-const utf8 = (text) => binaryOf(encoder.encode(text));
-const textOf = (bytes) => decoder.decode(typeof bytes === "string" ? bytesOf(bytes) : bytes);
+export const utf8 = (text) => binaryOf(encoder.encode(text));
+export const textOf = (bytes) => decoder.decode(typeof bytes === "string" ? bytesOf(bytes) : bytes);
 // One number format for every count (a format made for each number costs milliseconds).
-const counts = new Intl.NumberFormat("en");
-const plural = (n, one) => `${counts.format(n)} ${one}${n === 1 ? "" : "s"}`;
+export const counts = new Intl.NumberFormat("en");
+export const plural = (n, one) => `${counts.format(n)} ${one}${n === 1 ? "" : "s"}`;
 
 // A Blob of the bytes, made once for them: the kept state and the worker take a large file so.
 const blobs = new WeakMap();
-function blobOf(bytes) {
+export function blobOf(bytes) {
   let blob = blobs.get(bytes);
   if (!blob) {
     blob = new Blob([bytes]);
@@ -40,21 +47,21 @@ function blobOf(bytes) {
   return blob;
 }
 
-function decodeBase64(text) {
+export function decodeBase64(text) {
   const raw = atob(text);
   const bytes = new Uint8Array(raw.length);
   for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
   return bytes;
 }
 
-function element(tag, className, text) {
+export function element(tag, className, text) {
   const e = document.createElement(tag);
   if (className) e.className = className;
   if (text !== undefined) e.textContent = text;
   return e;
 }
 
-function button(text, className, onClick) {
+export function button(text, className, onClick) {
   const b = element("button", className, text);
   b.type = "button";
   if (onClick) b.addEventListener("click", onClick);
@@ -66,7 +73,7 @@ function button(text, className, onClick) {
 // A scrolled list of count() rows of rowHeight pixels in a box about boxHeight high (its style sets the
 // height), of which only the rows in sight and a screen on either side are in the page; row(i, top)
 // makes row i, placed at top. label names the list for assistive technology.
-function rowsInSight({ className, label, count, rowHeight, boxHeight, row }) {
+export function rowsInSight({ className, label, count, rowHeight, boxHeight, row }) {
   const scroller = element("div", className);
   scroller.setAttribute("role", "list");
   scroller.setAttribute("aria-label", label);
@@ -141,7 +148,7 @@ function utf8Length(bytes, i) {
 // Appends the bytes (a binary string or Uint8Array) to the element: text as UTF-8, control bytes,
 // line ends and bytes that are not well-formed UTF-8 as marks (their names, or their values in hex);
 // with breaks, a line end also breaks the line.
-function showBytes(target, data, breaks = true) {
+export function showBytes(target, data, breaks = true) {
   const bytes = typeof data === "string" ? bytesOf(data) : data;
   let start = 0;
   const flush = (end) => {
@@ -165,7 +172,7 @@ function showBytes(target, data, breaks = true) {
   flush(bytes.length);
 }
 
-function showText(data) {
+export function showText(data) {
   const span = element("span", "text");
   showBytes(span, data, false);
   return span;

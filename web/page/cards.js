@@ -1,42 +1,21 @@
 // SPDX-FileCopyrightText: 2026 The KOND authors
 // SPDX-License-Identifier: MIT
-// The file cards and the other fields: what they hold, the request they make, and kond.load.
+// The input files' list: a card for each file, or past a few hundred files rows in sight and one
+// file's card above them.
 
-function makeCards(page) {
-  const changed = () => page.kept.changed();
+import { $, counts, element, plural, rowsInSight } from "./base.js";
+import { cardElement, cardOf, fileRow, numberCard } from "./card.js";
+import { rules } from "./fields.js";
 
+// changed() is called after each change of the work the cards make.
+export function makeCards({ changed }) {
   // Past this many files the list is virtual: rows of this height, in a box about this high.
   const VirtualFrom = 300;
   const FileRowHeight = 40;
   const FileRowsHeight = 400;
 
-  // A card is {id, name, kind: "text", text, lineEnd} or {id, name, kind: "bytes", bytes}.
   let nextId = 1;
   const inputs = [];
-
-  const lineEndOf = (text) => (text.includes("\r\n") ? "crlf" : text.includes("\r") ? "cr" : "lf");
-
-  // What a file's bytes become in a card: text with one kind of line end when that gives the same
-  // bytes back and the file is small enough to edit, bytes otherwise.
-  function cardOf(name, bytes) {
-    if (bytes.length <= LargeFile) {
-      let text = null;
-      try {
-        text = strictDecoder.decode(bytes);
-      } catch (e) {
-        text = null;
-      }
-      if (text !== null) {
-        const lineEnd = lineEndOf(text);
-        const plain = lineEnd === "lf" ? text : text.split(LineEnds[lineEnd][1]).join("\n");
-        const again = encoder.encode(lineEnd === "lf" ? plain : plain.replace(/\n/g, LineEnds[lineEnd][1]));
-        if (again.length === bytes.length && again.every((b, i) => b === bytes[i])) {
-          return { name, kind: "text", text: plain, lineEnd };
-        }
-      }
-    }
-    return { name, kind: "bytes", bytes };
-  }
 
   // The list shows every file as its card up to VirtualFrom files; past that it is a list of one-line
   // rows of which only those in sight are in the page, and Edit shows one file's card above it.
@@ -56,7 +35,7 @@ function makeCards(page) {
       showList();
       revealRow(inputs.length - 1);
     } else {
-      const made = cardElement(file);
+      const made = cardElementOf(file);
       $("file-list").append(made);
       numberCards(inputs.length - 2);
     }
@@ -83,7 +62,7 @@ function makeCards(page) {
       revealRow(from);
     } else {
       const frag = document.createDocumentFragment();
-      for (let i = from; i < inputs.length; i++) frag.append(cardElement(inputs[i]));
+      for (let i = from; i < inputs.length; i++) frag.append(cardElementOf(inputs[i]));
       $("file-list").append(frag);
       numberCards(Math.max(0, from - 1));
     }
@@ -100,7 +79,7 @@ function makeCards(page) {
     if (!list.virtual) {
       list.editing = null;
       const frag = document.createDocumentFragment();
-      for (const file of inputs) frag.append(cardElement(file));
+      for (const file of inputs) frag.append(cardElementOf(file));
       host.append(frag);
       numberCards(0);
       return;
@@ -109,12 +88,13 @@ function makeCards(page) {
     host.append(element("p", "hint file-count", `${plural(inputs.length, "input file")}. Only the rows in sight are ` +
       "in the page; Edit shows a file's card here."));
     if (list.editing) {
-      const card = cardElement(list.editing);
+      const card = cardElementOf(list.editing);
       card.classList.add("editing");
       host.append(card);
     }
     list.rows = rowsInSight({ className: "file-rows", label: "input files", count: () => inputs.length,
-      rowHeight: FileRowHeight, boxHeight: FileRowsHeight, row: (i, top) => fileRow(inputs[i], i, top) });
+      rowHeight: FileRowHeight, boxHeight: FileRowsHeight,
+      row: (i, top) => fileRow(inputs[i], i + 1, inputs.length, top, inputs[i] === list.editing, actions) });
     host.append(list.rows.scroller);
     numberCards(0);
     renderRows(true);
@@ -122,38 +102,6 @@ function makeCards(page) {
 
   const renderRows = (force) => list.rows && list.rows.render(force);
   const revealRow = (index) => list.rows && list.rows.reveal(index);
-
-  // One row of the virtual list: the file's number, name, size, Edit and Remove.
-  function fileRow(file, index, top) {
-    const n = index + 1;
-    const row = element("div", "file-row");
-    row.dataset.id = String(file.id);
-    row.setAttribute("role", "listitem");
-    row.setAttribute("aria-setsize", String(inputs.length));
-    row.setAttribute("aria-posinset", String(n));
-    row.style.top = `${top}px`;
-    if (file === list.editing) row.classList.add("editing");
-    const name = element("input", "file-name");
-    name.type = "text";
-    name.value = file.name;
-    name.spellcheck = false;
-    name.placeholder = "file name";
-    name.setAttribute("aria-label", `name of input file ${n}`);
-    name.addEventListener("input", () => {
-      file.name = name.value;
-      file.kept = null;
-      const card = cardFor(file);
-      if (card) card.querySelector(".file-name").value = name.value;
-    });
-    const size = file.kind === "bytes" ? `${plural(file.bytes.length, "byte")}, held as bytes`
-      : `${plural(encoder.encode(file.text).length, "byte")} of text`;
-    const edit = button("Edit", "small edit", () => editCard(file));
-    edit.setAttribute("aria-label", `Edit input file ${n}`);
-    const remove = button("Remove", "small remove", () => removeCard(file));
-    remove.setAttribute("aria-label", `Remove input file ${n}`);
-    row.append(element("span", "num", String(n)), name, element("span", "hint", size), edit, remove);
-    return row;
-  }
 
   function editCard(file) {
     const top = list.rows ? list.rows.scroller.scrollTop : 0;
@@ -188,89 +136,22 @@ function makeCards(page) {
     changed();
   }
 
-  function exampleFiles() {
-    const bytes = bytesOf(window.KOND_EXAMPLE.text);
-    setCards([cardOf(window.KOND_EXAMPLE.name, bytes)]);
-    $("args").value = "-D DEBUG " + window.KOND_EXAMPLE.name;
-    $("stdin").value = "";
-    setRules("native");
-    changed();
-  }
-
-  function cardElement(file) {
-    const card = element("div", "file-card");
-    card.dataset.id = String(file.id);
-    card.file = file;
+  // The actions of a card and of a row: a name typed in either shows in the other.
+  const nameIn = (made, selector) => made && made.querySelector(selector);
+  const actions = {
+    renamed(file) {
+      const row = list.rows && nameIn(list.rows.inner, `.file-row[data-id="${file.id}"] .file-name`);
+      const card = nameIn(cardFor(file), ".file-name");
+      for (const field of [row, card]) if (field && field.value !== file.name) field.value = file.name;
+    },
+    remove: (file) => removeCard(file),
+    edit: (file) => editCard(file),
+    openInto: (file, blob) => openInto(file, blob),
+    lineEndChanged: () => showHints(),
+  };
+  function cardElementOf(file) {
+    const card = cardElement(file, actions);
     list.made.set(file.id, card);
-    card.setAttribute("role", "group");
-    const head = element("div", "file-head");
-
-    const name = element("input", "file-name");
-    name.type = "text";
-    name.value = file.name;
-    name.spellcheck = false;
-    name.placeholder = "file name, e.g. prog.src";
-    name.addEventListener("input", () => {
-      file.name = name.value;
-      file.kept = null;
-      const row = list.rows && list.rows.inner.querySelector(`.file-row[data-id="${file.id}"] .file-name`);
-      if (row) row.value = name.value;
-    });
-    head.append(name);
-
-    if (file.kind === "text") {
-      const ends = element("select", "line-ends");
-      for (const [value, [label]] of Object.entries(LineEnds)) {
-        const option = element("option", "", `${label} line ends`);
-        option.value = value;
-        ends.append(option);
-      }
-      ends.value = file.lineEnd;
-      ends.addEventListener("change", () => {
-        file.lineEnd = ends.value;
-        file.kept = null;
-        showHints();
-      });
-      head.append(ends);
-    } else {
-      head.append(element("span", "hint held", `${plural(file.bytes.length, "byte")}, held as bytes`));
-    }
-
-    // A real button, so that the keyboard reaches it; it opens the hidden file input.
-    const picker = element("input");
-    picker.type = "file";
-    picker.hidden = true;
-    picker.addEventListener("change", () => {
-      if (picker.files[0]) openInto(file, picker.files[0]);
-      picker.value = "";
-    });
-    const open = button("Open…", "small open", () => picker.click());
-    open.title = "Read a file from your computer into this card (it takes the file's name)";
-    const remove = button("Remove", "small remove", () => removeCard(file));
-    remove.title = "Remove this input file";
-    head.append(open, picker, remove);
-    card.append(head);
-
-    if (file.kind === "text") {
-      const text = element("textarea", "file-text");
-      text.value = file.text;
-      text.spellcheck = false;
-      text.rows = Math.min(24, Math.max(6, file.text.split("\n", 25).length + 1));
-      text.addEventListener("input", () => {
-        file.text = text.value;
-        file.kept = null;
-      });
-      card.append(text);
-      const hint = element("p", "hint line-end-hint", "By the DOS rules only CR ends a line: " +
-        "this file's LF line ends stay inside its lines.");
-      card.append(hint);
-    } else {
-      const preview = element("pre", "bytes preview");
-      preview.tabIndex = 0;
-      showBytes(preview, file.bytes.subarray(0, PreviewBytes));
-      if (file.bytes.length > PreviewBytes) preview.append(element("span", "empty", `\n… ${plural(file.bytes.length - PreviewBytes, "more byte")}`));
-      card.append(element("p", "hint", "Too large to edit here (or not plain text with one kind of line end): its bytes go to the run as they are. The first bytes:"), preview);
-    }
     return card;
   }
 
@@ -279,19 +160,7 @@ function makeCards(page) {
   function numberCards(from) {
     for (let index = from; index < inputs.length; index++) {
       const card = cardFor(inputs[index]);
-      if (!card) continue;
-      const n = index + 1;
-      card.setAttribute("aria-label", `input file ${n}`);
-      card.querySelector(".file-name").setAttribute("aria-label", `name of input file ${n}`);
-      const ends = card.querySelector(".line-ends");
-      if (ends) ends.setAttribute("aria-label", `line ends of input file ${n}`);
-      const text = card.querySelector(".file-text");
-      if (text) text.setAttribute("aria-label", `text of input file ${n}`);
-      const preview = card.querySelector(".preview");
-      if (preview) preview.setAttribute("aria-label", `first bytes of input file ${n}`);
-      card.querySelector(".open").setAttribute("aria-label", `Open a file into input file ${n}`);
-      const remove = card.querySelector(".remove");
-      remove.setAttribute("aria-label", `Remove input file ${n}`);
+      if (card) numberCard(card, index + 1);
     }
     // Only the first card's Remove changes when the count goes from one to more, or back.
     const first = inputs.length > 0 && cardFor(inputs[0]);
@@ -314,12 +183,6 @@ function makeCards(page) {
       "of this page's memory (the inputs, the outputs and the line view) and some seconds; close other tabs first if memory is short.";
   }
 
-  const rules = () => document.querySelector("input[name=rules]:checked").value;
-  function setRules(value) {
-    document.querySelector(`input[name=rules][value=${value === "dos" ? "dos" : "native"}]`).checked = true;
-    showHints();
-  }
-
   function showHints() {
     const dos = rules() === "dos";
     for (const card of list.made.values()) {
@@ -329,7 +192,7 @@ function makeCards(page) {
   }
 
   async function openInto(file, blob) {
-    const card = cardOf(blob.name, new Uint8Array(await blob.arrayBuffer()));
+    const card = cardOf(blob.name, new Uint8Array(await blob.arrayBuffer()), blob);
     const index = inputs.indexOf(file);
     if (index < 0) return;
     const replaced = { id: file.id, ...card };
@@ -338,7 +201,7 @@ function makeCards(page) {
       editCard(replaced);
     } else {
       const old = cardFor(file);
-      old.replaceWith(cardElement(replaced));
+      old.replaceWith(cardElementOf(replaced));
       numberCards(index);
       cardFor(replaced).querySelector(".file-name").focus();
     }
@@ -356,7 +219,7 @@ function makeCards(page) {
     const cards = [];
     for (let from = 0; from < files.length; from += ReadsAtOnce) {
       cards.push(...await Promise.all(files.slice(from, from + ReadsAtOnce).map(async (f) =>
-        cardOf(f.name, new Uint8Array(await f.arrayBuffer())))));
+        cardOf(f.name, new Uint8Array(await f.arrayBuffer()), f))));
     }
     let first;
     if (inputs.length === 1 && isBlank(inputs[0])) {
@@ -370,61 +233,5 @@ function makeCards(page) {
     changed();
   }
 
-  // ---- The request ------------------------------------------------------------------------------
-
-  // The request the fields make: names, arguments and standard input as byte strings, files' bytes.
-  function request() {
-    const files = {};
-    for (const file of inputs) {
-      if (!file.name) throw new Error("every input file needs a name");
-      // Names are compared as the bytes they become, not as typed.
-      const key = utf8(file.name);
-      if (Object.prototype.hasOwnProperty.call(files, key)) throw new Error(`two input files are named ${file.name}`);
-      files[key] = file.kind === "bytes" ? file.bytes
-        : encoder.encode(file.lineEnd === "lf" ? file.text : file.text.replace(/\n/g, LineEnds[file.lineEnd][1]));
-    }
-    return {
-      commandLine: utf8($("args").value),
-      files,
-      stdin: utf8($("stdin").value.replace(/\n/g, "\r\n")),
-      rules: rules(),
-    };
-  }
-
-  const textField = (bytes, what) => {
-    try {
-      return strictDecoder.decode(bytes instanceof Uint8Array ? bytes : KondHost.bytesOf(bytes, what));
-    } catch (e) {
-      if (e instanceof TypeError && /string/.test(e.message)) throw e;
-      throw new RangeError(`${what} must be UTF-8 to go into the page's fields`);
-    }
-  };
-
-  // Puts a request's inputs into the fields (kond.load).
-  function load(req) {
-    const r = req.rules === undefined ? "native" : req.rules;
-    if (r !== "native" && r !== "dos") throw new RangeError(`rules must be "native" or "dos", not ${JSON.stringify(r)}`);
-    let line;
-    if (req.args !== undefined) {
-      if (req.commandLine !== undefined) throw new TypeError("give either args or commandLine, not both");
-      line = KondHost.joinCommandLine(req.args.map((a, n) => binaryOf(KondHost.bytesOf(a, `args[${n}]`))), r);
-      if (line === null) throw new RangeError("these arguments cannot be written as a command line by these rules");
-    } else {
-      line = req.commandLine || "";
-    }
-    const args = textField(line, "the command line");
-    let stdin = req.stdin === undefined ? "" : textField(req.stdin, "stdin");
-    if (/\r(?!\n)|(^|[^\r])\n/.test(stdin)) throw new RangeError("stdin must end its lines with CR LF to go into the page's field");
-    stdin = stdin.replace(/\r\n/g, "\n");
-    const cards = Object.entries(req.files || {}).map(([name, value]) =>
-      cardOf(textField(name, "a file name"), value instanceof Uint8Array ? value : KondHost.bytesOf(value, "a file")));
-    if (cards.length === 0) cards.push({ name: "", kind: "text", text: "", lineEnd: "lf" });
-    setCards(cards);
-    $("args").value = args;
-    $("stdin").value = stdin;
-    setRules(r);
-    changed();
-  }
-
-  return { inputs, cardOf, addCard, setCards, exampleFiles, rules, setRules, showHints, addFiles, request, load };
+  return { inputs, addCard, setCards, showHints, addFiles };
 }

@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: MIT
 // Downloads: a link for each output file, and all of them as one zip.
 
-function makeDownloads(page) {
+import { bytesOf, element, textOf } from "./base.js";
+
+export function makeDownloads() {
   // The object URLs made for the result on show: a new result revokes them, so that the bytes they
   // hold go with the result they belong to. A file's URL is made when its link is first used.
   let made = [];
@@ -91,17 +93,16 @@ function makeDownloads(page) {
     return new Blob([...parts, ...central, end], { type: "application/zip" });
   }
 
-  // "Download all": the output files of the result on show, as one zip.
-  function downloadAll() {
-    const shown = page.result.shown;
-    if (!shown || !shown.written.length) return;
+  // "Download all": the output files ([[name, bytes]]) as one zip.
+  function downloadAll(written) {
+    if (!written.length) return;
     const link = element("a");
     // Each click makes the zip afresh; the one before is no longer needed.
     if (zipUrl) {
       URL.revokeObjectURL(zipUrl);
       made = made.filter((url) => url !== zipUrl);
     }
-    zipUrl = link.href = objectUrl(zip(shown.written.map(([name, bytes]) => [bytesOf(name), bytes])));
+    zipUrl = link.href = objectUrl(zip(written.map(([name, bytes]) => [bytesOf(name), bytes])));
     link.download = "kond-outputs.zip";
     document.body.append(link);
     link.click();

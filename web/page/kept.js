@@ -3,8 +3,12 @@
 // The kept state: everything the fields hold, saved in the browser's storage a moment after each change
 // of the work (not of the view), and at once when the page is left or hidden.
 
-function makeKept(page) {
-  const { inputs, setCards, rules, setRules } = page.cards;
+import { $, LineEnds, counts } from "./base.js";
+import { rules } from "./fields.js";
+
+// The work kept: inputs, the cards (makeCards) and setCards, which puts cards in their place;
+// setRules, which chooses the rules (makeFields).
+export function makeKept({ inputs, setCards, setRules }) {
 
   // Everything the fields hold, as it is kept and linked.
   function pageState() {
@@ -20,7 +24,8 @@ function makeKept(page) {
 
   function setPageState(state) {
     if (!state || state.v !== 1 || !Array.isArray(state.files)) throw new Error("not a state of this page");
-    setCards(state.files.map((f) => ({ kept: f.kept, ...(f.bytes !== undefined ? { name: String(f.name), kind: "bytes", bytes: f.bytes }
+    setCards(state.files.map((f) => ({ kept: f.kept, ...(f.bytes !== undefined
+      ? { name: String(f.name), kind: "bytes", bytes: f.bytes, ...(f.source ? { source: f.source } : {}) }
       : { name: String(f.name), kind: "text", text: String(f.text), lineEnd: LineEnds[f.lineEnd] ? f.lineEnd : "lf" }) })));
     if (inputs.length === 0) setCards([{ name: "", kind: "text", text: "", lineEnd: "lf" }]);
     $("args").value = String(state.args || "");
@@ -31,13 +36,14 @@ function makeKept(page) {
 
   // The last state, in IndexedDB: a head (rules, arguments, standard input and the keys of the files
   // in order) and each file as a record of its own, so that a save writes only the files that changed
-  // since the last one; a file held as bytes is kept as a Blob, which the browser writes away from the
-  // page's thread. When the browser refuses, the page says so once and goes on.
+  // since the last one; a file held as bytes is kept as its source (the picked File, which the browser
+  // copies away from the page's thread) or as its bytes. When the browser refuses a save, the page says
+  // so once, with the cause and the size, and the next change tries again.
   const HeadKey = "head";
   const storage = {
     db: null,
     handle: null,  // the database, once open
-    refused: false,
+    refused: null,  // the cause told of the last refusal, while no save has been kept since
     nextKey: 1,
     kept: new Set(),  // the file keys the stored head names
     open() {
@@ -49,6 +55,8 @@ function makeKept(page) {
         req.onerror = () => reject(req.error);
         req.onblocked = () => reject(new Error("blocked"));
       });
+      // A database that would not open is asked again at the next save.
+      this.db.catch(() => (this.db = null));
       return this.db;
     },
     // The transaction starts at once when the database is open already, so that a save made while
@@ -68,13 +76,31 @@ function makeKept(page) {
         return begin(db);
       });
     },
-    refuse(e) {
-      if (this.refused) return;
-      this.refused = true;
+    // Says once why the browser refused (a refusal for the same cause again is not told again).
+    async refuse(e, doing, bytes) {
+      const cause = `${e && e.name ? e.name : "Error"}${e && e.message ? `: ${e.message}` : ""}`;
+      if (this.refused === cause) return;
+      this.refused = cause;
+      let room = "";
+      try {
+        const { quota, usage } = await navigator.storage.estimate();
+        if (quota !== undefined) room = `; it lets this page keep about ${sizeOf(Math.max(0, quota - (usage || 0)))} more`;
+      } catch (ignored) {
+        // no estimate
+      }
       const note = $("storage-note");
-      note.textContent = `This browser does not keep the work (${e && e.name ? e.name : "storage refused"}): ` +
-        "it will be gone after a reload. Copy a link to keep it.";
+      note.textContent = doing === "read"
+        ? `This browser's storage refused to give back the work kept before (${cause}${room}). The page tries to keep ` +
+          "this work at each change."
+        : `This browser's storage refused to keep the work, ${sizeOf(bytes)} of input files (${cause}${room}): a reload ` +
+          "now would lose the changes since the last kept state. The next change tries again.";
       note.hidden = false;
+    },
+    // A save was kept after a refusal: the note says so.
+    recovered(bytes) {
+      if (this.refused === null) return;
+      this.refused = null;
+      $("storage-note").textContent = `The work is kept again (${sizeOf(bytes)} of input files).`;
     },
     // The kept state as pageState() gives it, or null; the state of an earlier page (one record) too.
     async load() {
@@ -91,29 +117,31 @@ function makeKept(page) {
         const files = [];
         for (const [n, record] of found.files.entries()) {
           if (!record) throw new Error("a kept file is missing");
-          const file = record.blob ? { name: record.name, bytes: new Uint8Array(await record.blob.arrayBuffer()) }
-            : { name: record.name, text: record.text, lineEnd: record.lineEnd };
+          // A file kept as a Blob comes back as one the browser reads from its storage: its source.
+          const file = record.blob ? { name: record.name, bytes: new Uint8Array(await record.blob.arrayBuffer()), source: record.blob }
+            : record.bytes ? { name: record.name, bytes: record.bytes }
+              : { name: record.name, text: record.text, lineEnd: record.lineEnd };
           files.push({ ...file, kept: found.head.files[n] });
         }
         this.kept = new Set(found.head.files);
         for (const key of found.head.files) this.nextKey = Math.max(this.nextKey, Number(key.slice(5)) + 1);
         return { ...found.head, v: 1, files };
       } catch (e) {
-        this.refuse(e);
+        this.refuse(e, "read", 0);
         return null;
       }
     },
     // Writes the head and the files that have no record yet (a card's `kept` key goes when it is
     // edited), and drops the records no longer named.
     async save(files, head) {
-      if (this.refused) return;
       const fresh = [];
       for (const file of files) {
         if (file.kept && this.kept.has(file.kept)) continue;
         file.kept = `file:${this.nextKey++}`;
-        fresh.push([file.kept, file.kind === "bytes" ? { name: file.name, blob: blobOf(file.bytes) }
-          : { name: file.name, text: file.text, lineEnd: file.lineEnd }]);
+        fresh.push([file.kept, file.kind !== "bytes" ? { name: file.name, text: file.text, lineEnd: file.lineEnd }
+          : file.source ? { name: file.name, blob: file.source } : { name: file.name, bytes: file.bytes }]);
       }
+      const bytes = files.reduce((n, f) => n + (f.kind === "bytes" ? f.bytes.length : f.text.length), 0);
       const keys = files.map((f) => f.kept);
       const gone = [...this.kept].filter((key) => !keys.includes(key));
       try {
@@ -124,12 +152,15 @@ function makeKept(page) {
           s.delete("last");
         });
         this.kept = new Set(keys);
+        this.recovered(bytes);
         document.body.dataset.saved = String(Number(document.body.dataset.saved || 0) + 1);
       } catch (e) {
-        this.refuse(e);
+        await this.refuse(e, "save", bytes);
       }
     },
   };
+
+  const sizeOf = (n) => (n < 1024 * 1024 ? `${counts.format(Math.ceil(n / 1024))} kB` : `${counts.format(Math.round(n / (1024 * 1024)))} MB`);
 
   let saveTimer = null;
   let ready = false;

@@ -2,9 +2,11 @@
 // SPDX-License-Identifier: MIT
 // Sharing: the work as a link, and the console command that does what Run does.
 
-function makeSharing(page) {
-  const pageState = () => page.kept.pageState();
-  const request = () => page.cards.request();
+import { $, LinkLimit, LinkPrefix, decodeBase64, decoder, encoder, plural, textOf } from "./base.js";
+
+// pageState(): the work as it is kept (the kept state's); request(): the request the fields make (the
+// cards'); host: the page's host of the modules, which splits a command line.
+export function makeSharing({ pageState, request, host }) {
 
   // The state as a link and back.
   function toBase64(bytes, url) {
@@ -160,7 +162,7 @@ function makeSharing(page) {
     if (req.rules === "dos") {
       return `KOND-DOS ${textOf(req.commandLine)}` + (req.stdin.length ? " <ANSWERS.TXT" : "");
     }
-    const split = await page.runner.host.splitCommandLine(req.commandLine, "native");
+    const split = await host.splitCommandLine(req.commandLine, "native");
     const args = split.map((a) => shellWord(textOf(a)));
     const line = ["kond", ...args].join(" ");
     return req.stdin.length ? `printf '%b' '${printfText(req.stdin)}' | ${line}` : line;

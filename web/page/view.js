@@ -2,41 +2,67 @@
 // SPDX-License-Identifier: MIT
 // The line view: two panes over the run's records, of which only the rows in sight are in the page.
 
-// The inputs hold their records one after another, from the first record on.
-function contiguous(inputs, count) {
-  let next = 0;
-  for (const input of inputs) {
-    if (input.first !== next) return false;
-    next += input.lines;
+import { $, RowHeight, TallestRows, element } from "./base.js";
+import { rowElement, rowOfRecord, rowsOf } from "./line_rows.js";
+import { Kinds } from "./words.js";
+
+// The geometry of a list of count rows in a pane: past TallestRows pixels its box stays that tall and
+// a scroll position stands for a place in the list (the list is scaled); heights are the pane's.
+class Scale {
+  constructor(count) {
+    this.total = count * RowHeight;
+    this.height = Math.min(this.total, TallestRows);
   }
-  return next === count;
+  scaled() {
+    return this.total > this.height;
+  }
+  // The most the top row can be: the last row at the pane's foot.
+  lastAt(height) {
+    return Math.max(0, (this.total - height) / RowHeight);
+  }
+  // The row (with its fraction) at the top of the pane for a scroll position, and back.
+  firstAt(scroll, height) {
+    if (this.total <= this.height) return scroll / RowHeight;
+    const room = this.height - height;
+    return room > 0 ? (Math.min(scroll, room) / room) * ((this.total - height) / RowHeight) : 0;
+  }
+  scrollFor(r, height) {
+    if (this.total <= this.height) return r * RowHeight;
+    const rows = (this.total - height) / RowHeight;
+    return rows > 0 ? (Math.max(0, Math.min(r, rows)) / rows) * (this.height - height) : 0;
+  }
 }
 
-// The rows when every record is shown, with no array built for them (at 200 MB one would hold millions
-// of rows, and take as long to fill as the rest of the result to show): input k's heading stands in
-// row first + k, its records in the rows after it.
-function everyRow(inputs, count) {
-  return {
-    length: count + inputs.length,
-    at(r) {
-      if (!(r >= 0 && r < this.length)) return undefined;
-      let low = 0;
-      let high = inputs.length - 1;
-      while (low < high) {
-        const mid = (low + high + 1) >> 1;
-        if (inputs[mid].first + mid <= r) low = mid;
-        else high = mid - 1;
-      }
-      return r === inputs[low].first + low ? -(low + 1) : r - low - 1;
-    },
-  };
+// One pane, put in host: its title, its list of rows (minWidth characters wide) and the handlers of
+// what is done in it. side: "input" or "output".
+function paneOf(host, side, minWidth, on) {
+  const wrap = element("div", "pane-wrap");
+  const title = element("div", "pane-title", side === "input" ? "Input lines" : "Output lines");
+  title.title = side === "input" ? "Each input line and what became of it" : "Each output line beside the input line it came from";
+  title.id = `${side}-pane-title`;
+  const pane = element("div", `pane ${side}`);
+  pane.id = `${side}-pane`;
+  pane.tabIndex = 0;
+  pane.setAttribute("role", "listbox");
+  pane.setAttribute("aria-labelledby", title.id);
+  const inner = element("div", "rows");
+  inner.style.minWidth = `${minWidth}ch`;
+  pane.append(inner);
+  wrap.append(title, pane);
+  host.append(wrap);
+  pane.addEventListener("scroll", () => on.scrolled(pane));
+  pane.addEventListener("wheel", (e) => on.wheel(e), { passive: false });
+  pane.addEventListener("pointerdown", (e) => on.pointerDown(pane, e));
+  pane.addEventListener("click", (e) => {
+    const row = e.target.closest(".row");
+    if (row && row.dataset.line) on.select(Number(row.dataset.line));
+  });
+  pane.addEventListener("keydown", (e) => on.key(e));
+  return { side, pane, inner };
 }
 
-function makeView(page) {
-  const recordText = (i) => page.result.recordText(i);
-  const outcomeOf = (i) => page.result.outcomeOf(i);
-  const showDetails = (i) => page.result.showDetails(i);
-
+// onSelect(line) is called with the record of each line selected.
+export function makeView({ onSelect }) {
   // The two panes: a virtual list over the run's records (only the rows in sight, with a few screens
   // of margin, are in the page), the input lines on the left, what each became on the right, in the
   // same rows; both scroll together, and the selected line is marked in both.
@@ -45,7 +71,10 @@ function makeView(page) {
     selected: -1,
     range: [0, 0],
     panes: null,
-    build(result) {
+    shown: null,  // what the panes show: {result, kindOfEvent} (by event number, the kind's index in Kinds)
+    build(shown) {
+      const result = shown.result;
+      this.shown = shown;
       const host = $("line-view");
       host.textContent = "";
       this.selected = -1;
@@ -60,79 +89,38 @@ function makeView(page) {
       const largest = Math.max(...result.inputs.map((input) => Math.max(input.lines, input.written || 0)));
       const digits = Math.max(4, String(largest).length);
       host.style.setProperty("--num-digits", String(digits));
-      this.panes = ["input", "output"].map((side) => {
-        const wrap = element("div", "pane-wrap");
-        const title = element("div", "pane-title", side === "input" ? "Input lines" : "Output lines");
-        title.title = side === "input" ? "Each input line and what became of it" : "Each output line beside the input line it came from";
-        title.id = `${side}-pane-title`;
-        const pane = element("div", `pane ${side}`);
-        pane.id = `${side}-pane`;
-        pane.tabIndex = 0;
-        pane.setAttribute("role", "listbox");
-        pane.setAttribute("aria-labelledby", title.id);
-        const inner = element("div", "rows");
-        inner.style.minWidth = `${Math.min(widest, 600) + digits + 10}ch`;
-        pane.append(inner);
-        wrap.append(title, pane);
-        host.append(wrap);
-        pane.addEventListener("scroll", () => this.scrolled(pane));
-        pane.addEventListener("wheel", (e) => this.wheel(e), { passive: false });
-        pane.addEventListener("pointerdown", (e) => this.pointerDown(pane, e));
-        pane.addEventListener("click", (e) => {
-          const row = e.target.closest(".row");
-          if (row && row.dataset.line) this.select(Number(row.dataset.line), false);
-        });
-        pane.addEventListener("keydown", (e) => this.key(e));
-        return { side, pane, inner };
-      });
+      this.panes = ["input", "output"].map((side) => paneOf(host, side, Math.min(widest, 600) + digits + 10, {
+        scrolled: (pane) => this.scrolled(pane),
+        wheel: (e) => this.wheel(e),
+        pointerDown: (pane, e) => this.pointerDown(pane, e),
+        select: (line) => this.select(line, false),
+        key: (e) => this.key(e),
+      }));
       // Panes just made are at their top: the first rows need no layout to be known.
       this.fresh = true;
       this.filter();
     },
     // The rows the filter lets through, with a heading for each input.
     filter() {
-      if (!page.result.shown || !this.panes) return;
+      if (!this.shown || !this.panes) return;
       const kinds = new Set([...document.querySelectorAll("#filter input:checked")].map((c) => Kinds.indexOf(c.value)));
-      const wanted = Uint8Array.from(page.result.kindOfEvent, (k) => (kinds.has(k) ? 1 : 0));
-      const { records, inputs } = page.result.shown.result;
-      const outcome = records.outcome;
-      if (wanted.every((w, e) => w || page.result.kindOfEvent[e] < 0) && contiguous(inputs, records.count)) {
-        this.rows = everyRow(inputs, records.count);
-      } else {
-        const rows = new Int32Array(records.count + inputs.length);
-        let n = 0;
-        for (let k = 0; k < inputs.length; k++) {
-          const first = inputs[k].first;
-          const end = first + inputs[k].lines;
-          rows[n++] = -(k + 1);
-          for (let i = first; i < end; i++) if (wanted[outcome[i]]) rows[n++] = i;
-        }
-        this.rows = rows.subarray(0, n);
-      }
-      this.total = this.rows.length * RowHeight;
-      this.height = Math.min(this.total, TallestRows);
-      for (const p of this.panes) p.inner.style.height = `${this.height}px`;
+      this.rows = rowsOf(this.shown, kinds);
+      this.scale = new Scale(this.rows.length);
+      for (const p of this.panes) p.inner.style.height = `${this.scale.height}px`;
       this.range = [0, 0];
       // In a scaled list the row at the top is kept here (see scrolled); a new list starts at its top,
       // a list filtered again where the scroll position stands for.
       const scroll = this.fresh ? 0 : this.panes[0].pane.scrollTop;
-      this.at = this.firstAt(scroll, this.viewHeight(this.fresh));
+      this.at = this.scale.firstAt(scroll, this.viewHeight(this.fresh));
       this.placed = scroll;
       this.render(true, this.fresh ? 0 : undefined);
       this.fresh = false;
     },
-    scaled() {
-      return this.total > this.height;
-    },
-    // The most the top row can be: the last row at the pane's foot.
-    lastAt(height) {
-      return Math.max(0, (this.total - height) / RowHeight);
-    },
     // Puts the scaled list's top row at `at` and the panes' scroll position where it stands for.
     place(at) {
       const height = this.viewHeight(false);
-      this.at = Math.max(0, Math.min(at, this.lastAt(height)));
-      const scroll = this.scrollFor(this.at, height);
+      this.at = Math.max(0, Math.min(at, this.scale.lastAt(height)));
+      const scroll = this.scale.scrollFor(this.at, height);
       this.syncing = true;
       for (const p of this.panes) p.pane.scrollTop = scroll;
       this.syncing = false;
@@ -145,7 +133,7 @@ function makeView(page) {
     // a page (the scrollbar's arrows and track); the thumb dragged, or a longer jump, goes to the place
     // in the list that the scroll position stands for.
     wheel(e) {
-      if (!this.panes || !this.scaled() || e.ctrlKey) return;
+      if (!this.panes || !this.scale.scaled() || e.ctrlKey) return;
       e.preventDefault();
       const height = this.viewHeight(false);
       const rows = e.deltaMode === 1 ? e.deltaY : e.deltaMode === 2 ? e.deltaY * (height / RowHeight) : e.deltaY / RowHeight;
@@ -153,7 +141,7 @@ function makeView(page) {
     },
     pointerDown(pane, e) {
       this.dragging = false;
-      if (!this.scaled() || e.offsetX < pane.clientWidth) return;
+      if (!this.scale.scaled() || e.offsetX < pane.clientWidth) return;
       // On the scrollbar: is it the thumb?
       const track = pane.clientHeight;
       const thumb = Math.max(20, (track * track) / pane.scrollHeight);
@@ -165,31 +153,18 @@ function makeView(page) {
       };
       window.addEventListener("pointerup", done);
     },
-    // Where a record stands in rows (or where it would), by bisection.
     rowOf(line) {
-      const inputs = page.result.shown.result.inputs;
-      const key = (r) => {
-        const value = this.rows.at(r);
-        return value >= 0 ? value * 2 + 1 : inputs[-value - 1].first * 2;
-      };
-      let low = 0;
-      let high = this.rows.length;
-      while (low < high) {
-        const mid = (low + high) >> 1;
-        if (key(mid) < line * 2 + 1) low = mid + 1;
-        else high = mid;
-      }
-      return low;
+      return rowOfRecord(this.rows, this.shown.result.inputs, line);
     },
     scrolled(pane) {
       if (this.syncing) return;
-      if (this.scaled()) {
+      if (this.scale.scaled()) {
         const height = this.viewHeight(false);
         const delta = pane.scrollTop - this.placed;
         if (Math.abs(delta) < 1) return;
         // Up to a page (an arrow, the track): by rows; the thumb dragged, or a jump: to that place.
         const jump = this.dragging || Math.abs(delta) > height;
-        this.place(jump ? this.firstAt(pane.scrollTop, height) : this.at + delta / RowHeight);
+        this.place(jump ? this.scale.firstAt(pane.scrollTop, height) : this.at + delta / RowHeight);
         return;
       }
       for (const p of this.panes) {
@@ -214,8 +189,8 @@ function makeView(page) {
       const scroll = top === undefined ? pane.scrollTop : top;
       const height = this.viewHeight(top !== undefined);
       const screen = Math.max(10, Math.ceil(height / RowHeight));
-      const scaled = this.scaled();
-      const at = scaled ? this.at : this.firstAt(scroll, height);
+      const scaled = this.scale.scaled();
+      const at = scaled ? this.at : this.scale.firstAt(scroll, height);
       const first = Math.floor(at);
       const [from, to] = this.range;
       if (!force && !scaled && first >= from + screen && first + screen <= to - screen) return;
@@ -227,7 +202,7 @@ function makeView(page) {
       for (const p of this.panes) {
         const frag = document.createDocumentFragment();
         for (let r = start; r < end; r++) {
-          const row = this.row(p.side, r);
+          const row = rowElement(this.shown, this.rows, p.side, r);
           row.style.top = `${topOf(r)}px`;
           frag.append(row);
         }
@@ -239,50 +214,6 @@ function makeView(page) {
     // The panes' height: min(60vh, 520px) in style.css, known without a layout for new panes.
     viewHeight(estimate) {
       return estimate ? Math.min(window.innerHeight * 0.6, 520) : this.panes[0].pane.clientHeight || 400;
-    },
-    // The row (with its fraction) at the top of the pane for a scroll position, and back.
-    firstAt(scroll, height) {
-      if (this.total <= this.height) return scroll / RowHeight;
-      const room = this.height - height;
-      return room > 0 ? (Math.min(scroll, room) / room) * ((this.total - height) / RowHeight) : 0;
-    },
-    scrollFor(r, height) {
-      if (this.total <= this.height) return r * RowHeight;
-      const rows = (this.total - height) / RowHeight;
-      return rows > 0 ? (Math.max(0, Math.min(r, rows)) / rows) * (this.height - height) : 0;
-    },
-    row(side, r) {
-      const value = this.rows.at(r);
-      const div = element("div", "row");
-      div.setAttribute("role", "option");
-      // Only the rows in sight are in the page: each says where it stands in the whole list.
-      div.setAttribute("aria-setsize", String(this.rows.length));
-      div.setAttribute("aria-posinset", String(r + 1));
-      const { records, inputs } = page.result.shown.result;
-      if (value < 0) {
-        const input = inputs[-value - 1];
-        div.classList.add("heading");
-        div.setAttribute("aria-disabled", "true");
-        div.textContent = side === "input"
-          ? `${textOf(input.file)}: ${plural(input.lines, "line")}${input.complete ? "" : " (the run ended inside it)"}`
-          : `${textOf(input.output || "")}: ${plural(input.written, "line")} written`;
-        return div;
-      }
-      const kind = Kinds[page.result.kindOfEvent[records.outcome[value]]];
-      div.id = `${side}-row-${value}`;
-      div.dataset.line = String(value);
-      div.classList.add(kind);
-      const place = value - inputs[KondHost.inputOf(inputs, value)].first + 1;
-      if (side === "input") {
-        div.append(element("span", "num", String(place)), element("span", `tag ${kind}`, ShortNames[kind]), showText(recordText(value)));
-      } else if (records.outLine[value] > 0) {
-        const text = outcomeOf(value) === "substituted" ? KondHost.afterOfRecord(records, value) : recordText(value);
-        div.append(element("span", "num", String(records.outLine[value])), showText(text));
-      } else {
-        div.classList.add("gap");
-        div.append(element("span", "num", ""), element("span", "gap-text", kind === "directive" ? "directive, not written" : "left out"));
-      }
-      return div;
     },
     mark() {
       for (const p of this.panes) {
@@ -313,30 +244,30 @@ function makeView(page) {
         }
         const pane = this.panes[0].pane;
         const height = this.viewHeight(false);
-        const at = this.scaled() ? this.at : this.firstAt(pane.scrollTop, height);
+        const at = this.scale.scaled() ? this.at : this.scale.firstAt(pane.scrollTop, height);
         if (r < at || r + 1 > at + height / RowHeight) {
           const top = Math.max(0, r - height / RowHeight / 2);
-          if (this.scaled()) {
+          if (this.scale.scaled()) {
             this.place(top);
           } else {
-            pane.scrollTop = this.scrollFor(top, height);
+            pane.scrollTop = this.scale.scrollFor(top, height);
             this.scrolled(pane);
           }
         }
         this.render(true);
       }
       this.mark();
-      showDetails(line);
+      onSelect(line);
     },
     // The next (step 1) or previous (-1) row after the selection that holds a line of the kind.
     jump(step, kind) {
       if (!this.panes) return false;
       const want = Kinds.indexOf(kind);
-      const records = page.result.shown.result.records;
+      const records = this.shown.result.records;
       let r = this.selected >= 0 ? this.rowOf(this.selected) : (step > 0 ? -1 : this.rows.length);
       for (r += step; r >= 0 && r < this.rows.length; r += step) {
         const line = this.rows.at(r);
-        if (line >= 0 && (want < 0 || page.result.kindOfEvent[records.outcome[line]] === want)) {
+        if (line >= 0 && (want < 0 || this.shown.kindOfEvent[records.outcome[line]] === want)) {
           this.select(line, true);
           return true;
         }

@@ -7,21 +7,32 @@
 //
 // The wiring: the sections made and joined, the Run button, window.kond, the page's events and its start.
 
-// Each section is made with the page, through which it reaches the others when it runs.
-const page = {};
-page.runner = makeRunner(page);
-page.cards = makeCards(page);
-page.kept = makeKept(page);
-page.view = makeView(page);
-page.result = makeResult(page);
-page.downloads = makeDownloads(page);
-page.sharing = makeSharing(page);
-const { runner, Stopped } = page.runner;
-const { inputs, addCard, exampleFiles, showHints, addFiles, request, load } = page.cards;
-const { pageState, setPageState, storage, changed } = page.kept;
-const view = page.view;
-const { showResult } = page.result;
-const { linkOf, stateOfLink } = page.sharing;
+import { $, KondHost, LinkPrefix, button, plural } from "./base.js";
+import { makeRunner } from "./runner.js";
+import { makeCards } from "./cards.js";
+import { makeFields } from "./fields.js";
+import { makeKept } from "./kept.js";
+import { makeView } from "./view.js";
+import { makeResult } from "./result.js";
+import { makeDownloads } from "./downloads.js";
+import { makeSharing } from "./sharing.js";
+
+// Each section is made with what it uses of those made before it. Where two talk back, the later one
+// is reached through a callback: the cards tell the kept state of each change of the work, the line
+// view tells the result which line was selected.
+const { runner, Stopped, host } = makeRunner();
+const cards = makeCards({ changed: () => kept.changed() });
+const fields = makeFields({ cards, changed: () => kept.changed() });
+const kept = makeKept({ inputs: cards.inputs, setCards: cards.setCards, setRules: fields.setRules });
+const view = makeView({ onSelect: (line) => results.showDetails(line) });
+const downloads = makeDownloads();
+const results = makeResult({ view, downloads });
+const { inputs, addCard, showHints, addFiles } = cards;
+const { exampleFiles, request, postedFiles, load } = fields;
+const { pageState, setPageState, storage, changed } = kept;
+const { showResult } = results;
+const sharing = makeSharing({ pageState, request, host });
+const { linkOf, stateOfLink } = sharing;
 
 // ---- Running ----------------------------------------------------------------------------------
 
@@ -62,9 +73,7 @@ function run() {
   const clicked = performance.now();
   setRunning(true);
   $("announce").textContent = "Running.";
-  // Files held as bytes go to the worker as Blobs: posting one copies nothing on this thread.
-  const posted = { ...sent, files: Object.fromEntries(Object.entries(sent.files).map(([name, bytes]) =>
-    [name, bytes.length > LargeFile ? blobOf(bytes) : bytes])) };
+  const posted = { ...sent, files: postedFiles(sent.files) };
   running = runner.run(posted, (lines) => {
     $("progress").textContent = `Running… ${plural(lines, "line")} done`;
   }).then(async (result) => {
@@ -129,8 +138,8 @@ document.querySelectorAll("input[name=rules]").forEach((r) => r.addEventListener
 const ofTheWork = (e) => e.target instanceof Element && e.target.closest("#inputs, #command") !== null;
 document.addEventListener("input", (e) => ofTheWork(e) && changed());
 document.addEventListener("change", (e) => ofTheWork(e) && changed());
-window.addEventListener("pagehide", () => page.kept.flush());
-document.addEventListener("visibilitychange", () => document.visibilityState === "hidden" && page.kept.flush());
+window.addEventListener("pagehide", () => kept.flush());
+document.addEventListener("visibilitychange", () => document.visibilityState === "hidden" && kept.flush());
 // Ctrl+Enter (or Cmd+Enter) anywhere runs; Enter in the Arguments field too. One handler, one run.
 document.addEventListener("keydown", (e) => {
   const modified = e.ctrlKey || e.metaKey;
@@ -142,9 +151,9 @@ document.addEventListener("keydown", (e) => {
 $("filter").addEventListener("change", () => view.filter());
 $("jump-next").addEventListener("click", () => view.jump(1, $("jump-kind").value));
 $("jump-prev").addEventListener("click", () => view.jump(-1, $("jump-kind").value));
-$("download-all").addEventListener("click", () => page.downloads.downloadAll());
-$("copy-link").addEventListener("click", () => page.sharing.copyLink());
-$("copy-command").addEventListener("click", () => page.sharing.copyCommand());
+$("download-all").addEventListener("click", () => downloads.downloadAll(results.written()));
+$("copy-link").addEventListener("click", () => sharing.copyLink());
+$("copy-command").addEventListener("click", () => sharing.copyCommand());
 
 // Files dropped anywhere on the page become cards.
 let dragDepth = 0;
@@ -214,12 +223,12 @@ async function fromLink(before) {
 // A link's state first, else the kept state, else the example.
 async function start() {
   let restored = false;
-  const kept = await storage.load();
-  if (location.hash.startsWith(LinkPrefix)) restored = (await fromLink(kept)) && "link";
+  const stored = await storage.load();
+  if (location.hash.startsWith(LinkPrefix)) restored = (await fromLink(stored)) && "link";
   if (!restored) {
-    if (kept) {
+    if (stored) {
       try {
-        setPageState(kept);
+        setPageState(stored);
         restored = true;
       } catch (e) {
         restored = false;
@@ -227,7 +236,7 @@ async function start() {
     }
   }
   if (!restored) exampleFiles();
-  page.kept.start();
+  kept.start();
   if (restored === "link") changed();
   document.body.dataset.ready = "1";
   // The worker starts now, so that the first run does not wait for it.

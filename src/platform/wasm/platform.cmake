@@ -36,7 +36,8 @@ add_custom_command(OUTPUT ${KOND_PAGE}
   COMMAND ${Python3_EXECUTABLE} ${KOND_WEB_DIR}/build_page.py --native $<TARGET_FILE:kond_wasm_p32_observing>
           --dos $<TARGET_FILE:kond_wasm_p16_observing> --example ${CMAKE_SOURCE_DIR}/examples/report.src
           --version ${PROJECT_VERSION} --out ${KOND_PAGE}
-  DEPENDS kond_wasm_p32_observing kond_wasm_p16_observing ${KOND_WEB_SOURCES} ${KOND_WEB_DIR}/build_page.py ${CMAKE_SOURCE_DIR}/examples/report.src
+  DEPENDS kond_wasm_p32_observing kond_wasm_p16_observing ${KOND_WEB_SOURCES} ${KOND_WEB_DIR}/build_page.py
+          ${KOND_WEB_DIR}/package-lock.json ${CMAKE_SOURCE_DIR}/examples/report.src
           ${CMAKE_SOURCE_DIR}/LICENSE
   COMMENT "Writing the playground page"
   VERBATIM)

@@ -1,0 +1,153 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
+//
+// The workspace as a run sees it: the folder, the open editors' texts in place of the files on disk
+// (as the bytes the saved file would hold), and the lengths of lines and columns in the units the
+// protocol counts.
+"use strict";
+
+const fs = require("fs");
+const url = require("url");
+const { Utf8, decode, encode, candidatesFor, unitsOf } = require("./encoding");
+
+// The path of a file URI; null for anything else (another scheme, or not a text at all).
+const pathOfUri = (uri) => {
+  if (typeof uri !== "string" || !uri.startsWith("file:")) return null;
+  try {
+    return url.fileURLToPath(uri);
+  } catch (e) {
+    return null;
+  }
+};
+const uriOfPath = (file) => url.pathToFileURL(file).toString();
+
+// The length of each line of a text (0-based), in UTF-16 units, without its line end.
+function lineLengthsOf(text) {
+  const lengths = [];
+  const ends = /\r\n|\n|\r/g;
+  let start = 0;
+  for (let m = ends.exec(text); m; m = ends.exec(text)) {
+    lengths.push(m.index - start);
+    start = m.index + m[0].length;
+  }
+  lengths.push(text.length - start);
+  return (line) => lengths[line] || 0;
+}
+
+// The length of a line of a document (0-based), in UTF-16 units, without its line end.
+const lineLengthIn = (doc) => (line) => {
+  if (!doc) return 0;
+  const text = doc.getText({ start: { line, character: 0 }, end: { line: line + 1, character: 0 } });
+  return text.replace(/\r?\n$|\r$/, "").length;
+};
+
+class Workspace {
+  // documents: the protocol library's TextDocuments.
+  constructor(documents) {
+    this.documents = documents;
+    this.root = process.cwd();
+    this.disk = new Map();       // path -> {stamp, bytes, texts: encoding -> text}: the disk's bytes read
+    this.encodings = new Map();  // uri -> the encoding that mapped the file's disk bytes to its text
+    this.made = new Map();       // uri -> {version, disk, bytes}: the bytes last made of an open text
+  }
+  // The folder of the initialize request.
+  initialize(params) {
+    const folder = params.workspaceFolders && params.workspaceFolders[0];
+    const root = pathOfUri(folder && folder.uri) || pathOfUri(params.rootUri) || (typeof params.rootPath === "string" ? params.rootPath : null);
+    if (root) this.root = root;
+  }
+  pathOf(uri) {
+    return pathOfUri(uri);
+  }
+  docOf(file) {
+    return this.documents.get(uriOfPath(file));
+  }
+  // The open files that are files, each as {doc, file}.
+  open() {
+    const out = [];
+    for (const doc of this.documents.all()) {
+      const file = pathOfUri(doc.uri);
+      if (file !== null && typeof doc.getText() === "string") out.push({ doc, file });
+    }
+    return out;
+  }
+  // A document was closed: what was made of it goes.
+  closed(uri) {
+    this.encodings.delete(uri);
+    this.made.delete(uri);
+  }
+
+  // The disk's bytes of a file, or null when it is no file; read again when the file changed.
+  diskOf(file) {
+    let stat;
+    try {
+      stat = fs.statSync(file);
+    } catch (e) {
+      stat = null;
+    }
+    if (!stat || !stat.isFile()) {
+      this.disk.delete(file);
+      return null;
+    }
+    const stamp = `${stat.size}:${stat.mtimeMs}:${stat.ino}`;
+    const known = this.disk.get(file);
+    if (known && known.stamp === stamp) return known;
+    let bytes;
+    try {
+      bytes = fs.readFileSync(file);
+    } catch (e) {
+      return null;
+    }
+    const entry = { stamp, bytes, texts: new Map() };
+    this.disk.set(file, entry);
+    return entry;
+  }
+  // The disk's text of a file in an encoding (decoded once per reading).
+  textOf(entry, encoding) {
+    if (!entry.texts.has(encoding)) entry.texts.set(encoding, decode(entry.bytes, encoding));
+    return entry.texts.get(encoding);
+  }
+
+  // The bytes a run reads for a file (an absolute path), or null when there is no such file: an open
+  // file's disk bytes while its text is what they decode to, else its text encoded back in the
+  // encoding that decoded them (UTF-8 when none did); a file not open, its disk bytes.
+  bytesOf(file) {
+    const doc = this.docOf(file);
+    const disk = this.diskOf(file);
+    if (!doc) return disk ? disk.bytes : null;
+    const made = this.made.get(doc.uri);
+    if (made && made.version === doc.version && made.disk === disk) return made.bytes;
+    const text = doc.getText();
+    let known = this.encodings.get(doc.uri);
+    if (disk && (!known || known.disk !== disk)) {
+      // Which encoding maps these disk bytes to the text (found once per reading of the disk).
+      if (!disk.candidates) disk.candidates = candidatesFor(disk.bytes);
+      const encoding = disk.candidates.find((e) => this.textOf(disk, e) === text) || (known && known.encoding) || null;
+      known = { disk, encoding };
+      this.encodings.set(doc.uri, known);
+    }
+    const encoding = known ? known.encoding : null;
+    const bytes = disk && encoding && this.textOf(disk, encoding) === text ? disk.bytes
+      : encode(text, encoding || Utf8, disk && disk.bytes);
+    this.made.set(doc.uri, { version: doc.version, disk, bytes });
+    return bytes;
+  }
+
+  // How the editor counts the bytes of a file's lines: by its encoding.
+  unitsFor(file) {
+    const doc = this.docOf(file);
+    const known = doc && this.encodings.get(doc.uri);
+    const encoding = (known && known.encoding) || Utf8;
+    return (bytes, offset) => unitsOf(bytes, offset, encoding);
+  }
+
+  // Line lengths of a file: its open text's, else its disk text's.
+  lineLengthOf(file) {
+    const doc = this.docOf(file);
+    if (doc) return lineLengthIn(doc);
+    const disk = this.diskOf(file);
+    return lineLengthsOf(disk ? this.textOf(disk, Utf8) : "");
+  }
+}
+
+module.exports = { Workspace, pathOfUri, uriOfPath, lineLengthIn };
