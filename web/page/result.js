@@ -78,13 +78,23 @@ export function makeResult({ view, downloads }) {
     return shown.result.inputs.length === 1 ? `line ${place.number}` : `line ${place.number} of ${textOf(place.file)}`;
   }
 
-  function showDetails(i) {
+  // A link to a line: selects it, and the keyboard's focus follows it into the pane.
+  function goTo(line) {
+    view.select(line, true);
+    view.focus();
+  }
+
+  // Where the details stand below the panes (a narrow screen), a line tapped there brings them into view.
+  const detailsBelow = window.matchMedia("(max-width: 900px)");
+
+  function showDetails(i, tapped = false) {
     const body = $("details-body");
     body.textContent = "";
     if (i < 0) {
       body.append(element("p", "hint", "Select a line in either pane."));
       return;
     }
+    if (tapped && detailsBelow.matches) requestAnimationFrame(() => $("line-details").scrollIntoView({ block: "nearest" }));
     const records = shown.result.records;
     const outcome = outcomeOf(i);
     const [kind, title] = Outcomes[outcome];
@@ -96,7 +106,7 @@ export function makeResult({ view, downloads }) {
     body.append(chip);
     const text = element("p", "mono text-line");
     text.append(showText(recordText(i)));
-    const jumpTo = (j, label) => button(label, "link", () => view.select(j, true));
+    const jumpTo = (j, label) => button(label, "link", () => goTo(j));
     const note = (...parts) => {
       const p = element("p", "note");
       p.append(...parts);
@@ -147,7 +157,10 @@ export function makeResult({ view, downloads }) {
     const status = $("status");
     const ended = endText(result.end, result.limits);
     status.textContent = result.error ? `Did not finish: ${result.error}` : `Exit status ${result.status}${ended ? `: ${ended}` : ""}`;
-    status.className = `status ${result.status === 0 && !result.error ? "ok" : "failed"}`;
+    // Green only for a run that went through all its work; a run that ended early with status 0 (at
+    // a prompt, at the usage line) is told apart from it.
+    const finished = !result.error && result.end && result.end.kind === "normal";
+    status.className = `status ${result.status !== 0 || result.error ? "failed" : finished ? "ok" : "ended"}`;
 
     const stdout = $("stdout");
     stdout.textContent = "";
@@ -161,7 +174,7 @@ export function makeResult({ view, downloads }) {
     $("download-all").hidden = written.length === 0;
     view.build(shown);
     showDetails(-1);
-    showDefinitions($("define-table"), shown.defines, (line) => button(where(line), "link", () => view.select(line, true)));
+    showDefinitions($("define-table"), shown.defines, (line) => button(where(line), "link", () => goTo(line)));
     return written.length;
   }
 
