@@ -972,12 +972,20 @@ async function main() {
       const phone = await open(pageUrl, { width: 390, height: 844, isMobile: true, hasTouch: true });
       await phone.evaluate((text) => window.kond.load({ commandLine: "-D DEBUG report.src", files: { "report.src": text } }), exampleText);
       await clickRun(phone);
-      await phone.$eval("#line-view", (e) => e.scrollIntoView({ block: "start" }));
-      await phone.tap("#input-pane .row[data-line=\"5\"]");
-      await phone.waitForFunction(() => {
-        const box = document.getElementById("line-details").getBoundingClientRect();
-        return box.top >= 0 && box.top < window.innerHeight - 100;
-      }, { timeout: 5000 });
+      // The panes end at the bottom of the screen: the details, below them, are out of sight.
+      await phone.$eval("#line-view", (e) => e.scrollIntoView({ block: "end" }));
+      const inSight = (selector) => phone.$eval(selector, (e) => {
+        const box = e.getBoundingClientRect();
+        return box.top >= 0 && box.bottom <= window.innerHeight;
+      });
+      assert.equal(await inSight("#details-title"), false);
+      const row = await phone.$$eval("#input-pane .row[data-line]", (rows) => rows.map((r) => [r.dataset.line, r.getBoundingClientRect()])
+        .filter(([, b]) => b.top > 0 && b.bottom < window.innerHeight).map(([line]) => line).at(-1));
+      await phone.tap(`#input-pane .row[data-line="${row}"]`);
+      await phone.waitForFunction(() => /^Line /.test(document.querySelector("#details-body .where").textContent));
+      await sleep(300);
+      assert.equal(await inSight("#details-title"), true, "the details' title");
+      assert.equal(await inSight("#details-body .where"), true, "the line's place");
       for (const p of [phone, page]) {
         const small = await p.evaluate(() => [...document.querySelectorAll("button, a[href], input:not([type=hidden]), select, summary, [role=option]")]
           .filter((e) => e.getClientRects().length > 0 && !e.closest("[hidden]") && getComputedStyle(e).visibility !== "hidden")
