@@ -462,13 +462,28 @@ async function main() {
         return path.join(dir, name(k + 1));
       });
       try {
+        // The reads are held after the first batch: the page has split them, and says how far it is.
+        await page.evaluate(() => {
+          const read = File.prototype.arrayBuffer;
+          window.reads = 0;
+          window.readsHeld = new Promise((resolve) => (window.releaseReads = resolve));
+          File.prototype.arrayBuffer = async function () {
+            window.reads += 1;
+            if (window.reads > 64) await window.readsHeld;
+            return read.call(this);
+          };
+        });
         const choosing = page.waitForFileChooser({ timeout: 10000 });
         await page.click("#open-files");
         await (await choosing).accept(picked);
+        await page.waitForFunction(() => /^Reading 1,000 files: 64 read…$/.test(document.getElementById("pick-note").textContent));
+        assert.equal(await page.evaluate(() => window.reads), 128, "one batch read, the next one begun");
+        await page.evaluate(() => window.releaseReads());
         await page.waitForFunction((n) => {
           const row = document.querySelector(".file-row");
           return row !== null && row.getAttribute("aria-setsize") === String(n);
         }, { timeout: 30000 }, count);
+        assert.equal(await page.$eval("#pick-note", (e) => e.hidden), true);
       } finally {
         fs.rmSync(dir, { recursive: true, force: true });
       }

@@ -211,16 +211,27 @@ export function makeCards({ changed }) {
   const isBlank = (file) => !file.name && file.kind === "text" && !file.text;
 
   const ReadsAtOnce = 64;
-  // Files picked or dropped: read, then put in the list in one pass.
+  // Files picked or dropped: read, then put in the list in one pass. The browser hands the page the
+  // whole list of picked files at once, after a pause of its own that grows with their number (about a
+  // second for 10,000 in chromium) and that the page cannot split; what the page does with them, it
+  // splits: the files are read a few at a time, each batch a task of its own, and the count read is
+  // told meanwhile.
   async function addFiles(picked) {
     const files = [...picked];
     if (files.length === 0) return;
+    const note = $("pick-note");
+    const many = files.length > ReadsAtOnce;
     // Read some at a time: starting thousands of reads at once is one long task of the page.
     const cards = [];
     for (let from = 0; from < files.length; from += ReadsAtOnce) {
+      if (many) {
+        note.textContent = `Reading ${plural(files.length, "file")}: ${counts.format(from)} read…`;
+        note.hidden = false;
+      }
       cards.push(...await Promise.all(files.slice(from, from + ReadsAtOnce).map(async (f) =>
         cardOf(f.name, new Uint8Array(await f.arrayBuffer()), f))));
     }
+    note.hidden = true;
     let first;
     if (inputs.length === 1 && isBlank(inputs[0])) {
       setCards(cards);
