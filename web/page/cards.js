@@ -179,8 +179,17 @@ export function makeCards({ changed }) {
     note.hidden = total <= SizeNoteFrom;
     if (note.hidden) return;
     const mb = (n) => `${counts.format(Math.round(n / (1024 * 1024)))} MB`;
-    note.textContent = `These inputs hold ${mb(total)}. A run of them takes about ${mb(total * RunMemoryPerByte)} ` +
+    const said = `These inputs hold ${mb(total)}. A run of them takes about ${mb(total * RunMemoryPerByte)} ` +
       "of this page's memory (the inputs, the outputs and the line view) and some seconds; close other tabs first if memory is short.";
+    note.textContent = said;
+    // Whether the browser's storage has room to keep them, as far as it tells.
+    if (navigator.storage && navigator.storage.estimate) {
+      navigator.storage.estimate().then(({ quota, usage }) => {
+        if (note.textContent !== said || quota === undefined || quota - (usage || 0) >= total) return;
+        note.textContent = `${said} This browser lets this page keep about ${mb(Math.max(0, quota - (usage || 0)))} more: ` +
+          "these inputs may not be kept after a reload.";
+      }, () => {});
+    }
   }
 
   function showHints() {
