@@ -61,7 +61,8 @@ function showDefinitions(box, entries, linkTo) {
 
 // view: the line view (makeView), which the result fills and whose lines the details and the definition
 // table select; downloads: the output files' links (makeDownloads).
-export function makeResult({ view, downloads }) {
+// recycle(buffers), when given, takes the buffers of a result no longer shown.
+export function makeResult({ view, downloads, recycle = () => {} }) {
   const { downloadLink } = downloads;
 
   let shown = null;  // the result on show: {result, sent, defines, kindOfEvent}
@@ -149,8 +150,19 @@ export function makeResult({ view, downloads }) {
     else note("not written to the output");
   }
 
+  // The buffers of the result on show that only it holds: its records, standard output and the files
+  // the run wrote.
+  function buffersOf(old) {
+    const r = old.result;
+    const buffers = new Set(Object.values(r.records).filter((v) => ArrayBuffer.isView(v)).map((v) => v.buffer));
+    buffers.add(r.stdout.buffer);
+    for (const name of r.created) if (r.files[name] && !old.sent.files[name]) buffers.add(r.files[name].buffer);
+    return [...buffers].filter((b) => b instanceof ArrayBuffer && b.byteLength > 0);
+  }
+
   function showResult(result, sent) {
     downloads.forget();
+    const before = shown;
     shown = { result, sent, defines: definitionsOf(result), kindOfEvent: kindsOfEvents(result.names) };
     $("results").hidden = false;
     $("stale-note").hidden = true;
@@ -175,6 +187,7 @@ export function makeResult({ view, downloads }) {
     view.build(shown);
     showDetails(-1);
     showDefinitions($("define-table"), shown.defines, (line) => button(where(line), "link", () => goTo(line)));
+    if (before) recycle(buffersOf(before));
     return written.length;
   }
 

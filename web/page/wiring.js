@@ -26,7 +26,7 @@ const fields = makeFields({ cards, changed: () => kept.changed() });
 const kept = makeKept({ inputs: cards.inputs, setCards: cards.setCards, setRules: fields.setRules });
 const view = makeView({ onSelect: (line, tapped) => results.showDetails(line, tapped) });
 const downloads = makeDownloads();
-const results = makeResult({ view, downloads });
+const results = makeResult({ view, downloads, recycle: (buffers) => runner.recycle(buffers) });
 const { inputs, addCard, showHints, addFiles } = cards;
 const { exampleFiles, request, postedFiles, load } = fields;
 const { pageState, setPageState, storage, changed } = kept;
