@@ -131,12 +131,15 @@ bench-web: web
 	node bench/web.js --page build/web/index.html --program build/native/kond
 
 # The language server's budget in one run: change -> published diagnostics on 100 kB, 1 MB and 5 MB
-# inputs, the core's time and the native program's on the same input, memory over 100 edits. Not part
-# of the tests.
+# inputs, the core's time and the native program's on the same input, memory over 100 edits; then, in
+# VS Code itself (code-server in chromium), open -> first diagnostics. Not part of the tests.
 bench-lsp: lsp
+	scripts/install-deps editors
 	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	$(CMAKE) --build build/native --target kond -j $(JOBS) >/dev/null
 	node bench/lsp.js --server build/lsp/kond-lsp.js --web build/web --kond build/native/kond
+	node bench/lsp-vscode.js --code-server lsp/test/code-server/node_modules/code-server \
+	  --vsix build/lsp/kond-$(KOND_VERSION).vsix
 
 clean:
 	rm -rf build

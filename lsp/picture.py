@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 The KOND authors
 # SPDX-License-Identifier: MIT
-"""The README's picture of kond-lsp in neovim: picture.py --server build/lsp/kond-lsp.js --out
+"""The README's pictures of kond-lsp in neovim: picture.py --server build/lsp/kond-lsp.js --out
 doc/lsp-neovim.png. Opens the bundled example in neovim (lsp/editors/kond.lua, kond.arguments
 report.src) inside tmux, shows the hover over a replaced name, captures the pane with its colours and
-renders it to PNG with the installed chromium."""
+renders it to PNG with the installed chromium. With --compile fpc (--out doc/lsp-compile.png) it opens
+a program with errors instead, saves it with kond.compile "fpc -vew" and shows the compiler's error
+on the source."""
 import argparse
 import html
 import os
@@ -41,7 +43,8 @@ def to_html(capture):
         pieces = []
         for part in re.split(r"(\x1b\[[0-9;:]*m)", line):
             if part.startswith("\x1b["):
-                codes = [int(c) if c else 0 for c in re.split(r"[;:]", part[2:-1])] or [0]
+                # An underline's style (4:3, a curl) is an underline here.
+                codes = [int(c) if c else 0 for c in re.split(r"[;:]", re.sub(r"\b4:\d", "4", part[2:-1]))] or [0]
                 i = 0
                 while i < len(codes):
                     c = codes[i]
@@ -72,7 +75,7 @@ def to_html(capture):
                         fg = None
                     elif c == 49:
                         bg = None
-                    elif c in (38, 48) and i + 1 < len(codes):
+                    elif c in (38, 48, 58) and i + 1 < len(codes):
                         if codes[i + 1] == 5 and i + 2 < len(codes):
                             value = colour(codes[i + 2])
                             i += 2
@@ -83,7 +86,7 @@ def to_html(capture):
                             value = None
                         if c == 38:
                             fg = value
-                        else:
+                        elif c == 48:
                             bg = value
                     i += 1
                 continue
@@ -112,28 +115,40 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--server", required=True)
     ap.add_argument("--out", required=True)
+    ap.add_argument("--compile", help="the Pascal compiler: the picture of its error after a save")
     opts = ap.parse_args()
     server = os.path.abspath(opts.server)
     ws = tempfile.mkdtemp(prefix="kond-picture-")
     shutil.copy(os.path.join(TOP, "examples", "report.src"), os.path.join(ws, "report.src"))
+    name, arguments, compile_line = "report.src", "report.src", ""
+    # The hover over MAXLINES (line 7), as K shows it.
+    steps = [(["7G", "11|"], 1.5), (["K"], 1.5)]
+    if opts.compile:
+        # Errors after a replaced name and on lines moved by a #define and a left-out region.
+        shutil.copy(os.path.join(HERE, "test", "workspace", "compile.src"), os.path.join(ws, "compile.src"))
+        name, arguments, compile_line = "compile.src", "compile.src", f"{opts.compile} -vew"
+        # A save, then the compiler's message at line 5, column 21, as the diagnostic float shows it.
+        steps = [([":w", "Enter"], 4), (["5G", "21|"], 0.5),
+                 ([':lua vim.diagnostic.open_float({scope = "cursor", source = "always"})', "Enter"], 1.5),
+                 ([":echo ''", "Enter"], 1)]
     init = os.path.join(ws, "init.lua")
     with open(init, "w") as f:
         f.write('vim.o.termguicolors = true\nvim.o.number = true\nvim.o.laststatus = 0\nvim.o.ruler = false\n'
                 'vim.cmd("syntax on")\nvim.cmd("colorscheme default")\nvim.o.background = "dark"\n'
                 'vim.cmd("highlight NormalFloat guibg=#373b41 guifg=#e0e0e0")\n'
-                'vim.g.kond_arguments = "report.src"\n'
+                'vim.cmd("highlight DiagnosticUnderlineError gui=underline guisp=#cc6666")\n'
+                f'vim.g.kond_arguments = "{arguments}"\nvim.g.kond_compile = "{compile_line}"\n'
                 f'vim.g.kond_lsp_cmd = {{ "node", "{server}", "--stdio" }}\n'
                 f'vim.cmd("source {os.path.join(HERE, "editors", "kond.lua")}")\n')
     session = f"kond-picture-{os.getpid()}"
     env = dict(os.environ, HOME=ws, XDG_CONFIG_HOME=ws, XDG_DATA_HOME=ws, XDG_STATE_HOME=ws, TERM="xterm-256color")
     subprocess.run(["tmux", "new-session", "-d", "-s", session, "-x", "96", "-y", "26",
-                    f"cd {ws} && nvim -n -i NONE -u {init} report.src"], env=env, check=True)
+                    f"cd {ws} && nvim -n -i NONE -u {init} {name}"], env=env, check=True)
     try:
         time.sleep(3)
-        # The hover over MAXLINES (line 7), as K shows it.
-        for keys in (["7G", "11|"], ["K"]):
+        for keys, pause in steps:
             subprocess.run(["tmux", "send-keys", "-t", session, *keys], check=True)
-            time.sleep(1.5)
+            time.sleep(pause)
         capture = subprocess.run(["tmux", "capture-pane", "-e", "-p", "-t", session], capture_output=True, text=True,
                                  check=True).stdout
     finally:

@@ -25,6 +25,8 @@ else()
 endif()
 
 set(kond_cross_projects)
+# The architectures of the list whose programs are 32-bit.
+set(kond_cross_32bit armhf i386)
 foreach(arch IN LISTS KOND_CROSS_ARCHES)
   set(dir ${KOND_CROSS_BUILD}/${arch})
   # Every program of the build lands in its bin/, wherever its target is defined.
@@ -59,5 +61,13 @@ foreach(arch IN LISTS KOND_CROSS_ARCHES)
   set_tests_properties(dist_deb_${arch} PROPERTIES LABELS dist)
   list(TRANSFORM kond_cross_suites PREPEND cross_${arch}_ OUTPUT_VARIABLE suite_tests)
   set_tests_properties(${suite_tests} conformance_${arch} PROPERTIES LABELS cross TIMEOUT 300)
+  # The 32-bit ones read a file past 4 GiB (tests/large_file.py): their system calls take 64-bit file
+  # offsets only when the program asks for them.
+  if(arch IN_LIST kond_cross_32bit)
+    add_test(NAME large_file_${arch}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/large_file.py --build native
+              --wrapper "${wrapper}" --program ${bin}/kond --work ${CMAKE_BINARY_DIR}/large-file/${arch})
+    set_tests_properties(large_file_${arch} PROPERTIES LABELS cross TIMEOUT 300)
+  endif()
 endforeach()
 add_custom_target(kond_cross DEPENDS ${kond_cross_projects})

@@ -8,13 +8,14 @@
   stream and no platform header but the build profile (and the limits), the core no platform
   implementation, the platform layers nothing above them and never a sibling layer's folder;
 - the core includes no hosted library header (only the freestanding ones);
-- only platform/profile.h reads the macros that choose a build's profile;
+- only platform/profile.h reads the macros that choose a build's behaviour: every KOND_ macro that
+  cmake/core.cmake defines for a core library;
 - no .cc file declares by hand a function that a header declares (it includes the header instead);
 - no two units (a .h with its .cc) include each other, directly or round a circle.
 
 Tests (*_test.cc and *_test_support.h) may include what they need, but never a sibling platform layer.
 
-usage: tests/house_check.py SRC
+usage: tests/house_check.py SRC [CORE_CMAKE]   (CORE_CMAKE: by default SRC/../cmake/core.cmake)
 """
 import fnmatch
 import os
@@ -41,11 +42,25 @@ CORE = ("driver", "engine", "textio")
 FREESTANDING = {"stddef.h", "stdint.h", "stdbool.h", "stdarg.h", "limits.h", "float.h", "stdalign.h",
                 "cstddef", "cstdint", "cstdarg", "climits", "cfloat", "limits", "type_traits", "new",
                 "initializer_list", "concepts", "compare", "bit", "version", "source_location"}
-PROFILE_MACRO = re.compile(r"\bKOND_(PROFILE_DOS|OBSERVE|LINE_SCAN)\b")
 PROFILE_HEADER = "platform/profile.h"
+# The definitions a cmake file gives a target: target_compile_definitions(TARGET PUBLIC A B=1 ...).
+DEFINITIONS = re.compile(r"target_compile_definitions\s*\(([^)]*)\)")
+COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.S)
 # A function declaration without a body: `uint16_t Write(Handle handle, ...);`.
 DECLARATION = re.compile(r"^[ \t]*(?:\[\[[\w:]+\]\]\s*)?(?:extern \"C\"\s*)?(?!(?:return|if|else|while|for|switch)\b)[A-Za-z_][\w:<>*& ]*"
                          r"\s[*&]?([A-Za-z_]\w*)\s*\([^;{}=]*\)\s*(?:noexcept)?\s*;", re.M)
+
+
+def build_macros(core_cmake):
+    """The KOND_ macros that the core's cmake file defines for a core library."""
+    with open(core_cmake, encoding="utf-8") as f:
+        text = f.read()
+    macros = set()
+    for arguments in DEFINITIONS.findall(text):
+        macros.update(re.findall(r"\b(KOND_[A-Z0-9_]+)(?==|\s|$)", arguments))
+    if not macros:
+        raise SystemExit(f"{core_cmake}: no KOND_ macro defined for a core library")
+    return macros
 
 
 def unit_of(path):
@@ -82,6 +97,9 @@ def include_problem(path, target, test):
 
 def main():
     src = sys.argv[1]
+    core_cmake = sys.argv[2] if len(sys.argv) > 2 else os.path.join(src, "..", "cmake", "core.cmake")
+    macros = build_macros(core_cmake)
+    reads_macro = re.compile(r"\b(" + "|".join(sorted(macros)) + r")\b")
     units = {}
     problems = []
     declared = {}  # function name -> the header that declares it
@@ -105,8 +123,8 @@ def main():
                     if header not in FREESTANDING:
                         problems.append(f"{path}: includes <{header}>, a header of the hosted library")
             if path != PROFILE_HEADER and not test:
-                for macro in sorted(set(PROFILE_MACRO.findall(text))):
-                    problems.append(f"{path}: reads KOND_{macro}, which only {PROFILE_HEADER} may read")
+                for macro in sorted(set(reads_macro.findall(COMMENT.sub("", text)))):
+                    problems.append(f"{path}: reads {macro}, which only {PROFILE_HEADER} may read")
             for function in DECLARATION.findall(text):
                 if name.endswith(".h"):
                     declared.setdefault(function, path)

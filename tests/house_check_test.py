@@ -26,6 +26,13 @@ CASES = [
     ("driver/run.cc", "#include <string>", "a header of the hosted library"),
     ("driver/run.cc", "#include <stdint.h>", None),
     ("engine/define_table.cc", "#if defined(KOND_PROFILE_DOS)\n#endif", "which only platform/profile.h may read"),
+    # Every macro cmake/core.cmake sets is the profile's alone, the way the lanes are scanned too.
+    ("engine/name_index.cc", "#ifdef KOND_PORTABLE_LANES\n#endif", "reads KOND_PORTABLE_LANES, which only"),
+    ("textio/line_scan.h", "#if defined(__SSE2__) && !defined(KOND_PORTABLE_LANES)\n#endif",
+     "reads KOND_PORTABLE_LANES, which only"),
+    ("driver/run.cc", "constexpr int Scan = KOND_LINE_SCAN;", "reads KOND_LINE_SCAN, which only"),
+    # A comment that names one reads nothing.
+    ("engine/name_index.cc", "// KOND_OBSERVE is the playground's", None),
     ("platform/win32/win32_platform.cc", '#include "platform/posix/posix_platform.h"',
      "a header of another platform layer"),
     ("platform/fake/fake_platform.cc", '#include "platform/dos/device_error.h"', "a header of another platform layer"),
@@ -55,7 +62,8 @@ def check_copy(src, folder, file, line):
     copy = os.path.join(folder, "src")
     shutil.copytree(src, copy)
     add_line(os.path.join(copy, file), line)
-    return subprocess.run([sys.executable, os.path.join(HERE, "house_check.py"), copy],
+    core_cmake = os.path.join(src, "..", "cmake", "core.cmake")
+    return subprocess.run([sys.executable, os.path.join(HERE, "house_check.py"), copy, core_cmake],
                           capture_output=True, text=True)
 
 

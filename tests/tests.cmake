@@ -70,7 +70,27 @@ add_test(NAME conformance_windows
 add_test(NAME conformance_dos
   COMMAND ${Python3_EXECUTABLE} ${KOND_RUNNER} --build dos
           --program ${KOND_DOS_BUILD}/KOND-DOS.COM ${KOND_CASES})
-set_tests_properties(conformance_native conformance_windows conformance_dos PROPERTIES LABELS conformance)
+# Under a library preloaded into every process that keeps a file open (libfaketime, as reprotest's
+# time variation runs the package's build): the cases whose closed stream it takes say they are
+# skipped and why, and every other case passes.
+add_test(NAME conformance_native_faketime
+  COMMAND faketime +400days ${Python3_EXECUTABLE} ${KOND_RUNNER} --build native --program $<TARGET_FILE:kond>
+          ${KOND_CASES})
+set_tests_properties(conformance_native_faketime PROPERTIES PASS_REGULAR_EXPRESSION
+                     "skip  closed-stdin-answer-is-refused .*: standard input is not closed when the program starts: .*faketime.*, 0 failed")
+set_tests_properties(conformance_native conformance_windows conformance_dos conformance_native_faketime PROPERTIES LABELS conformance)
+# A sparse file past 4 GiB opened and read by each build (tests/large_file.py; the 32-bit cross builds
+# in tests/cross.cmake).
+set(KOND_LARGE_FILE ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/large_file.py)
+add_test(NAME large_file_native
+  COMMAND ${KOND_LARGE_FILE} --build native --program $<TARGET_FILE:kond> --work ${CMAKE_BINARY_DIR}/large-file/native)
+add_test(NAME large_file_windows
+  COMMAND ${KOND_LARGE_FILE} --build windows --program ${KOND_WINDOWS_BUILD}/KOND.EXE
+          --work ${CMAKE_BINARY_DIR}/large-file/windows)
+add_test(NAME large_file_dos
+  COMMAND ${KOND_LARGE_FILE} --build dos --program ${KOND_DOS_BUILD}/KOND-DOS.COM
+          --work ${CMAKE_BINARY_DIR}/large-file/dos)
+set_tests_properties(large_file_native large_file_windows large_file_dos PROPERTIES LABELS conformance TIMEOUT 300)
 
 # A few seconds of each fuzz target (fuzz/targets.cmake), so that none rots.
 include(${CMAKE_SOURCE_DIR}/fuzz/targets.cmake)
@@ -138,7 +158,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/source-exports.cmake)
 
 # The playground: the conformance cases through both WebAssembly modules in node, the host
-# script's line view, and the page itself in the installed chromium.
+# script's line view and its edges (the worker's side too), the words the page and the server share,
+# the page's modules (their imports), and the page itself in the installed chromium.
 # node comes with scripts/install-deps all; without it these tests fail, and nothing else needs it.
 find_program(KOND_NODE node)
 if(NOT KOND_NODE)
@@ -151,11 +172,14 @@ add_test(NAME conformance_wasm_dos
 set_tests_properties(conformance_wasm conformance_wasm_dos PROPERTIES LABELS conformance)
 add_test(NAME web_line_view COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/line_view_test.js ${KOND_WEB_BUILD})
 add_test(NAME web_events COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/events_test.js ${KOND_WEB_BUILD})
+add_test(NAME web_words COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/words_test.js ${KOND_WEB_BUILD})
+add_test(NAME web_host COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/host_test.js ${KOND_WEB_BUILD})
+add_test(NAME web_modules COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/modules_test.js)
 add_test(NAME web_browser
   COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/browser_test.js --page ${KOND_WEB_BUILD}/index.html
           --program $<TARGET_FILE:kond> --example ${CMAKE_SOURCE_DIR}/examples/report.src
           --screenshot ${KOND_WEB_BUILD}/playground.png)
-set_tests_properties(web_line_view web_events web_browser PROPERTIES LABELS web)
+set_tests_properties(web_line_view web_events web_words web_host web_modules web_browser PROPERTIES LABELS web)
 set_tests_properties(web_browser PROPERTIES TIMEOUT 300)
 include(${CMAKE_SOURCE_DIR}/tests/playground.cmake)
 

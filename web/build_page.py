@@ -4,7 +4,7 @@
 """Writes the playground as one self-contained page: the template web/index.html with the style sheet,
 the scripts, both WebAssembly modules (base64) and the bundled example put in, so that it works opened
 from a file and from any static server, with no network access. The page's script is made of the ES
-modules of web/page/ by esbuild (pinned in web/package-lock.json), from wiring.js, which imports the rest. The page carries its notice where it
+modules of web/page/ and the host kond.js by esbuild (pinned in web/package-lock.json), from main.js. The page carries its notice where it
 travels as one file: the version, the copyright and the licence (LICENSE) in a comment at its top,
 and in its footer.
 
@@ -23,8 +23,9 @@ import re
 import subprocess
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-# The page's script: the module that makes the sections and starts the page, with what it imports.
-PAGE_ENTRY = "page/wiring.js"
+# The page's script: the module that starts the page (or, in the page's worker, serves its runs), with
+# what it imports: the host of the modules (kond.js) and every section of the page.
+PAGE_ENTRY = "page/main.js"
 ESBUILD = os.path.join(HERE, "node_modules", ".bin", "esbuild")
 
 
@@ -106,7 +107,6 @@ def main() -> int:
     pieces = {
         "/*STYLE*/": own("style.css"),
         "/*DATA*/": data(payload),
-        "/*HOST*/": own("kond.js"),
         "/*PAGE*/": page_script(opts.esbuild),
         **notices(opts.version),
     }

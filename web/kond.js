@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 // The playground's host for the core's WebAssembly modules: an in-memory folder of files, standard
 // input and output, the command line, and the line view built from what the core reports while it
-// runs. A classic script, so that the page works opened from a file: in a page it defines
-// globalThis.KondHost; in node it is the module's export.
+// runs. In node, and in the page's script (bundled there from web/page/ by build_page.py), it is the
+// module's export; loaded as a script of its own, it defines globalThis.KondHost.
 //
 //   const host = KondHost.create({native: bytesOrModule, dos: bytesOrModule});
 //   const result = await host.run(request);           // lines as objects
@@ -18,6 +18,10 @@
 //           defines: [...], end: {...} | null, names, limits, error?}
 // read, when given, answers for a name the folder does not hold when the run first opens it to read
 // (null: there is no such file); the editor's server reads its workspace that way.
+// input(size), when given, is standard input instead of stdin: called when the program reads it, it
+// answers at once with at most size bytes (none: the end of input); output(bytes), when given, hears
+// every byte written to standard output as it is written (result.stdout still holds them all). With
+// the two a terminal can answer the prompts after it has seen them.
 //
 // The numbers the core reports (what became of a line, how a run ended, a line's note) and its limits
 // come with their names from the module itself (kond_vocabulary), never from this file.
@@ -201,7 +205,8 @@
   //   names: {events, ends, notes} (arrays of names by number); limits: {defines, name, value, line,
   //   fileName, extension, dosTail, commandRoom, ...}; failures: {name: number}; commands: the kinds of
   //   command line the module takes ({split, windowsText, dosTail}: number); handles: its standard
-  //   handles ({standardInput, standardOutput}: number).
+  //   handles ({standardInput, standardOutput}: number); lineFields: the names of a line record's
+  //   fields, in their order.
   function vocabularyOf(module) {
     const groups = {};
     const word = (group, name, value) => {
@@ -223,7 +228,7 @@
       };
       const table = (group) => Object.fromEntries(groups[group] || []);
       return { names: { events: list("event"), ends: list("end"), notes: list("note") }, limits: table("limit"),
-        failures: table("failure"), commands: table("command"), handles: table("handle") };
+        failures: table("failure"), commands: table("command"), handles: table("handle"), lineFields: list("lineField") };
     });
   }
 
@@ -260,10 +265,21 @@
     });
   }
 
-  // The fields of a line record in the module's batch, in their order (LineField in kond_wasm.cc).
-  const LineField = { outcome: 0, entry: 1, textAt: 2, beforeLength: 3, textEnd: 4, afterLength: 5, lengthAsRead: 6,
-    replacedAt: 7, replacedLength: 8, unreplacedEntry: 9, unreplacedAt: 10, note: 11 };
-  const LineFieldCount = 12;
+  // The fields of a line record this host reads, by the names the module gives them.
+  const LineFieldsRead = ["outcome", "entry", "textAt", "beforeLength", "textEnd", "afterLength", "lengthAsRead",
+    "replacedAt", "unreplacedEntry", "unreplacedAt", "note"];
+
+  // Where each field read stands in a line record of the module's batch, and how many fields a record
+  // has: {count, outcome, entry, ...}, from the module's names of the fields in their order.
+  function lineLayoutOf(vocabulary) {
+    const names = vocabulary.lineFields || [];
+    const layout = { count: names.length };
+    for (const name of LineFieldsRead) {
+      layout[name] = names.indexOf(name);
+      if (layout[name] < 0) throw new Error(`the module's line records have no field named ${name}`);
+    }
+    return layout;
+  }
 
   // What the line records' decoding does with each outcome (named by the module's vocabulary).
   const Kind = { other: 0, kept: 1, substituted: 2, define: 3, leavesOut: 4, endsRegion: 5, inRegion: 6 };
@@ -300,8 +316,11 @@
   class LineRecords {
     // textBytes, lineCount: about how many bytes the lines' texts will take and how many lines there
     // will be, to make room for them at once.
-    constructor(names, progress, textBytes, lineCount, pool = noPool) {
+    // layout: where the fields stand in a record of the module's batch (lineLayoutOf); pool: buffers
+    // given back, to take room from.
+    constructor(names, layout, progress, textBytes, lineCount, pool = noPool) {
       this.names = names;
+      this.layout = layout;
       // (At most 4M lines at first: a guess from the first bytes may be far too many; past it they grow.)
       this.capacity = Math.max(1024, Math.min(lineCount, 1 << 22));
       this.replacedAt = pool.take(Int16Array, this.capacity);
@@ -373,7 +392,8 @@
       }
     }
     // count line records taken from the module's batch (LineBatch in kond_wasm.cc): records, their
-    // LineField fields; text, the texts they point into, in the order the records' bytes keep them.
+    // fields as this.layout places them; text, the texts they point into, in the order the records'
+    // bytes keep them.
     lines(records, count, text) {
       const first = this.count;
       if (first + count > this.capacity) {
@@ -392,16 +412,17 @@
       current.lines += count;
       const { outcome, entry: entries, ref: refs, textEnd, afterAt, outLine, replacedAt, note, unreplacedEntry, unreplacedAt, kinds,
         definedAt } = this;
+      const field = this.layout;
       let { leftOutBy, widest } = this;
       let written = current.written;
-      for (let r = 0, f = 0; r < count; r++, f += LineFieldCount) {
+      for (let r = 0, f = 0; r < count; r++, f += field.count) {
         const i = first + r;
-        const kind = records[f + LineField.outcome];
-        const entry = records[f + LineField.entry];
-        const beforeLength = records[f + LineField.beforeLength];
-        const afterLength = records[f + LineField.afterLength];
-        afterAt[i] = base + records[f + LineField.textAt] + beforeLength;
-        textEnd[i] = base + records[f + LineField.textEnd];
+        const kind = records[f + field.outcome];
+        const entry = records[f + field.entry];
+        const beforeLength = records[f + field.beforeLength];
+        const afterLength = records[f + field.afterLength];
+        afterAt[i] = base + records[f + field.textAt] + beforeLength;
+        textEnd[i] = base + records[f + field.textEnd];
         if (beforeLength > widest) widest = beforeLength;
         if (afterLength > widest) widest = afterLength;
         let ref = -1;
@@ -437,11 +458,11 @@
         entries[i] = used;
         refs[i] = ref;
         outLine[i] = out;
-        replacedAt[i] = records[f + LineField.replacedAt];
-        note[i] = records[f + LineField.note];
-        unreplacedEntry[i] = records[f + LineField.unreplacedEntry];
-        unreplacedAt[i] = records[f + LineField.unreplacedAt];
-        const lengthAsRead = records[f + LineField.lengthAsRead];
+        replacedAt[i] = records[f + field.replacedAt];
+        note[i] = records[f + field.note];
+        unreplacedEntry[i] = records[f + field.unreplacedEntry];
+        unreplacedAt[i] = records[f + field.unreplacedAt];
+        const lengthAsRead = records[f + field.lengthAsRead];
         if (lengthAsRead > beforeLength) this.cutAt(i, lengthAsRead);
         if (this.progress && (i & 8191) === 8191) {
           current.written = written;
@@ -634,7 +655,9 @@
       inputBytes += file.length;
       lineCount += linesAbout(file.bytes());
     }
-    const view = new LineRecords(vocabulary.names, options && options.progress, Math.ceil(inputBytes * 1.25), lineCount, pool);
+    const layout = lineLayoutOf(vocabulary);
+    const view = new LineRecords(vocabulary.names, layout, options && options.progress, Math.ceil(inputBytes * 1.25), lineCount,
+      pool);
     const failures = vocabulary.failures;
     const created = new Set();
     let memory = null;
@@ -655,7 +678,7 @@
     const takeLines = () => {
       if (batch === null || batch.header.buffer !== memory.buffer) {
         const header = new Int32Array(memory.buffer, batchAt, 5);
-        if (header[2] !== LineFieldCount) throw new Error(`the module's line records have ${header[2]} fields, not ${LineFieldCount}`);
+        if (header[2] !== layout.count) throw new Error(`the module's line records have ${header[2]} fields, not the ${layout.count} it names`);
         batch = { header, records: new Int32Array(memory.buffer, header[3] >>> 0), text: new Uint8Array(memory.buffer, header[4] >>> 0) };
       }
       const count = batch.header[0];
@@ -699,6 +722,11 @@
           return nextHandle++;
         },
         read(handle, pointer, size) {
+          if (handle === StandardInput && request.input) {
+            const got = asBytes(request.input(size), "input()").subarray(0, size);
+            bytesAt(pointer, got.length).set(got);
+            return got.length;
+          }
           if (handle === StandardInput) {
             const n = Math.min(size, stdin.length - stdinAt);
             bytesAt(pointer, n).set(stdin.subarray(stdinAt, stdinAt + n));
@@ -716,6 +744,7 @@
         write(handle, pointer, size) {
           if (handle === StandardOutput) {
             stdout.appendFrom(heap(), pointer, size);
+            if (request.output) request.output(heap().slice(pointer, pointer + size));
             return size;
           }
           const open = handles.get(handle);
@@ -734,6 +763,7 @@
         },
         console_char(c) {
           stdout.append([c & 0xff]);
+          if (request.output) request.output(Uint8Array.of(c & 0xff));
         },
         exit(status) {
           throw new Exited(status);
@@ -872,7 +902,7 @@
     return out;
   }
 
-  // The worker's side (the page makes its worker from this script and one call of serve): compiles
+  // The worker's side (the page makes its worker of its own script, which calls serve there): compiles
   // the modules it is sent once, runs each request on a fresh instance, and answers with the records,
   // their buffers moved rather than copied. Messages in: {modules: {native, dos}}, {id, request},
   // {recycle: [ArrayBuffer]} (moved: the buffers of a result the page no longer shows);

@@ -1,24 +1,27 @@
 // SPDX-FileCopyrightText: 2026 The KOND authors
 // SPDX-License-Identifier: MIT
-// The DOS command-tail split: the first byte is the count byte, the rest the tail field (127 bytes at
-// most, as in the program segment prefix). The arguments must be exactly the runs of bytes above 0x20
-// among the first count bytes (127 at most), in order, and asking beyond the last gives an empty one.
+// The DOS command-tail split: the first byte is the count byte, the rest the tail field (DosTailLength
+// bytes at most, as in the program segment prefix). The arguments must be exactly the runs of bytes
+// above 0x20 among the first count bytes (DosTailLength at most), in order, and asking beyond the last
+// gives an empty one.
 #include <stddef.h>
 #include <stdint.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/limits.h"
 #include "textio/command_tail.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   uint8_t count = data[0];
-  size_t field = size - 1 < 127 ? size - 1 : 127;
+  const size_t capacity = kond::DosTailLength;
+  size_t field = size - 1 < capacity ? size - 1 : capacity;
   // Only the tail's own bytes exist: any read past them is a sanitizer report.
   std::vector<char> tail(data + 1, data + 1 + field);
   size_t scanned = count < field ? count : field;
-  if (count > field && field < 127) return 0;  // DOS never gives a count beyond the characters
+  if (count > field && field < capacity) return 0;  // DOS never gives a count beyond the characters
 
   std::vector<std::string> expected;
   std::string run;

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 // The whole run over the scripted platform: random input files, command line, standard input, read
 // block size and one injected fault. Checks: the run ends through the platform's exit; every file
-// that was only read keeps its bytes; every written file consists of lines of at most 255 bytes, each
+// that was only read keeps its bytes; every written file consists of lines of at most LineLength bytes, each
 // ended by CR LF (by the 32-bit rules with no line feed inside), and after a failure may stop inside
 // its last line.
 //
@@ -25,6 +25,7 @@
 
 #include "driver/run.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/limits.h"
 
 namespace {
 
@@ -72,14 +73,14 @@ std::vector<std::string> Arguments(const std::string& slice) {
   return argv;
 }
 
-// Lines of at most 255 bytes, each ended by CR LF; `complete` is false when the run ended with a
+// Lines of at most LineLength bytes, each ended by CR LF; `complete` is false when the run ended with a
 // failure, and the file may then stop anywhere in its last line.
 void CheckWritten(const std::string& name, const std::string& bytes, bool complete) {
   size_t lineStart = 0;
   for (size_t i = 0; i < bytes.size(); ++i) {
     char c = bytes[i];
     if (c == '\r') {
-      if (i - lineStart > 255) Fail(name + ": a line of more than 255 bytes");
+      if (i - lineStart > static_cast<size_t>(kond::LineLength)) Fail(name + ": a line longer than a line keeps");
       if (i + 1 == bytes.size()) {
         if (complete) Fail(name + ": ends with CR alone");
         return;
@@ -91,7 +92,7 @@ void CheckWritten(const std::string& name, const std::string& bytes, bool comple
       Fail(name + ": LF inside a line");
     }
   }
-  if (bytes.size() - lineStart > 255) Fail(name + ": a line of more than 255 bytes");
+  if (bytes.size() - lineStart > static_cast<size_t>(kond::LineLength)) Fail(name + ": a line longer than a line keeps");
   if (complete && lineStart != bytes.size()) Fail(name + ": the last line has no line end");
 }
 
@@ -120,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (kind == 2) {
     kond::fake::SetWindowsCommandLine("KOND " + line.substr(0, line.find('\0')));
   } else if (kind == 3) {
-    kond::fake::SetDosTail(line.substr(0, 127));
+    kond::fake::SetDosTail(line.substr(0, kond::DosTailLength));
   } else {
     kond::fake::SetArguments(Arguments(line));
   }

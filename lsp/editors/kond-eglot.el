@@ -3,7 +3,8 @@
 ;; SPDX-License-Identifier: MIT
 ;;
 ;; Load this from your init file, or copy it there; then M-x eglot in a .src file of a project.
-;; The command line is the eglot workspace configuration's kond.arguments (here for the example).
+;; The command line is the eglot workspace configuration's kond.arguments (here for the example); a
+;; compiler run after each save is its kond.compile, such as (:arguments "report.src" :compile "fpc -vew").
 (require 'eglot)
 (define-derived-mode kond-mode prog-mode "KOND" "Major mode for KOND source files.")
 (add-to-list 'auto-mode-alist '("\\.src\\'" . kond-mode))

@@ -7,33 +7,12 @@
 
 const path = require("path");
 const { textOfRecord, afterOfRecord, inputOf, cutOf, unreplacedOf } = require("../../web/kond.js");
+const { noteWords, outcomeWords } = require("../../web/words.js");
 const { shown, binaryOfBytes } = require("./text");
 const { unitsOf, Utf8 } = require("./encoding");
 
 const OpenNames = new Set(["conditional-leaves-out", "conditional-keeps", "conditional-counted"]);
 const CloseNames = new Set(["endif-ends-region", "endif-active", "endif-inside-region"]);
-
-// What each note of the core says about a line.
-const NoteMessages = {
-  "endif-without-region": "This #endif has no region to end.",
-  "no-blank-after-keyword": "This line looks like a directive but is an ordinary line: the keyword needs a blank after it.",
-  "other-letter-case": "This line looks like a directive but is an ordinary line: directives are written in small letters.",
-  "blank-before-hash": "This line looks like a directive but is an ordinary line: a directive starts in the first column.",
-};
-
-// What the playground's line details call each outcome.
-const Titles = {
-  "kept": "kept",
-  "substituted": "kept, with a substitution",
-  "define": "#define",
-  "conditional-leaves-out": "starts a left-out region: the lines up to its #endif are left out",
-  "conditional-keeps": "condition holds: the region stays in",
-  "conditional-counted": "inside a left-out region: counted for the nesting only",
-  "endif-ends-region": "ends the left-out region",
-  "endif-active": "#endif in an active region: nothing to end",
-  "endif-inside-region": "inside a left-out region: ends a nested conditional only",
-  "left-out": "left out",
-};
 
 const Severity = { Error: 1, Warning: 2, Information: 3, Hint: 4 };
 const Unnecessary = 1;
@@ -87,7 +66,8 @@ class RunFacts {
         if (open >= result.inputs[input].first) this.folds.push({ input, open, close: i });
       }
       const note = notes[records.note[i]];
-      if (NoteMessages[note]) this.notes.push({ record: i, message: NoteMessages[note] });
+      const said = noteWords(note);
+      if (said) this.notes.push({ record: i, message: said });
       if (cutOf(records, i) > 0) {
         this.notes.push({ record: i, message: `This line is ${cutOf(records, i)} bytes long: KOND reads its first ${this.limit("line")} bytes and drops the rest.` });
       }
@@ -309,7 +289,8 @@ function hoverAt(run, file, position) {
       return { contents: { kind: "markdown", value: lines.join("\n") }, range };
     }
   }
-  const lines = [`**${Titles[outcome]}**`];
+  const { title, more } = outcomeWords(outcome);
+  const lines = [`**${more ? `${title}: ${more}` : title}**`];
   if (outcome === "define") {
     lines.push("", entry > 0 ? `records entry ${entry}, value: \`${shown(run.after(i))}\`` : "names nothing: records nothing");
   }
@@ -326,4 +307,4 @@ function hoverAt(run, file, position) {
   return { contents: { kind: "markdown", value: lines.join("\n") } };
 }
 
-module.exports = { RunFacts, diagnosticsOf, inactiveRegionsOf, hoverAt, recordAt, replacedRange, linesRange, Severity, Titles, binaryOfBytes };
+module.exports = { RunFacts, diagnosticsOf, inactiveRegionsOf, hoverAt, recordAt, replacedRange, linesRange, Severity, binaryOfBytes };

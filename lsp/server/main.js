@@ -24,6 +24,16 @@ function modules() {
   return { native: fs.readFileSync(path.join(folder, "kond.wasm")), dos: fs.readFileSync(path.join(folder, "kond-dos.wasm")) };
 }
 
+// kond-lsp --compile COMMAND ARGUMENTS...: a compiler's messages on the source (compile.js); what
+// follows --compile is the compiler's and KOND's.
+if (process.argv[2] === "--compile") {
+  require("./compile").compileCommand({ KondHost, kond: KondHost.create(modules()) }, process.argv.slice(3))
+    .then((status) => process.exit(status), (e) => {
+      process.stderr.write(`kond-lsp: ${e && e.message ? e.message : e}\n`);
+      process.exit(1);
+    });
+  return;
+}
 if (process.argv.includes("--version")) {
   // eslint-disable-next-line no-undef
   process.stdout.write(`kond-lsp ${typeof KOND_VERSION !== "undefined" ? KOND_VERSION : "(from the tree)"}\n`);
@@ -42,6 +52,11 @@ stream.onError((e) => {
   writer.write({ jsonrpc: "2.0", id: null, error: { code: lsp.ErrorCodes.ParseError, message: e && e.message ? e.message : String(e) } });
 });
 const { reader, state } = inOrder(stream, writer);
-// The end of the input ends the server: the client is gone.
-stream.onClose(() => process.exit(state.shutdown ? 0 : 1));
+// The end of the input ends the server once the requests it brought are answered: the client is gone.
+stream.onClose(() => {
+  const exit = () => process.exit(state.shutdown ? 0 : 1);
+  if (state.pending <= 0) exit();
+  state.idle = exit;
+  setTimeout(exit, 10000).unref();
+});
 startServer(host, lsp.createConnection(lsp.ProposedFeatures.all, reader, writer));

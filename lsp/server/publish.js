@@ -7,20 +7,9 @@
 "use strict";
 
 const { diagnosticsOf, inactiveRegionsOf, linesRange, Severity } = require("./facts");
-const { lineLengthIn } = require("./workspace");
+const { lineLengthIn, uriOfPath } = require("./workspace");
 const { shown } = require("./text");
-
-// Why a run ended early, by the core's name for its end.
-const endReasons = {
-  // An -E value that is too long, at its argument (the other usage end, after arguments that name no
-  // file, is no error: every open file is then analysed alone).
-  "usage": (end, limits) => `an extension holds at most ${limits.extension} characters, so KOND shows its usage line and ends`,
-  "input-name-refused": () => "the input file cannot be opened, and the prompt for another name gets no answer",
-  "output-name-refused": () => "the output file cannot be created, and the prompt for another name gets no answer",
-  "too-many-defines": (end, limits) => `a definition beyond the ${limits.defines} the table holds`,
-  "same-name": () => "the output name is the input name",
-  "failure": (end) => `input or output failure ${end.failure}`,
-};
+const { endWords } = require("../../web/words.js");
 
 // How a run ended early: {message, input?, line?} (input: the input it ended in, line: 0-based; else
 // it ended at an argument or before the run began), or null when it ended normally.
@@ -32,7 +21,7 @@ function endOf(run) {
   if (end.kind === "normal") return null;
   if (end.kind === "usage" && end.argument === undefined) return null;  // no file named: a normal start
   const said = end.kind === "usage" ? "" : shown(result.stdout).replace(/(\\x0D)?\\x0A/g, " ").trim();
-  const why = endReasons[end.kind] ? endReasons[end.kind](end, result.limits || {}) : end.kind;
+  const why = endWords(end, result.limits);
   const message = said ? `${why}: ${said}` : why;
   if (end.input !== undefined) return { message, input: end.input, line: Math.max(0, end.number - 1) };
   const argument = end.argument !== undefined && result.args ? ` at argument ${end.argument} (${shown(Buffer.from(result.args[end.argument - 1] || "", "latin1"))})` : "";
@@ -48,7 +37,7 @@ function errorsOf(state, open) {
   const mainEnd = main && endOf(main);
   if (mainEnd) {
     if (mainEnd.input !== undefined) {
-      out.set(main.result.inputs[mainEnd.input].path, mainEnd);
+      out.set(main.result.inputs[mainEnd.input].path, { line: mainEnd.line, message: mainEnd.message });
     } else {
       const place = open.find(({ file }) => main.result.reads && main.result.reads.has(file)) || open[0];
       if (place) out.set(place.file, { line: 0, message: mainEnd.message });
@@ -61,7 +50,7 @@ function errorsOf(state, open) {
     if (!end) continue;
     const own = end.input !== undefined ? run.result.inputs[end.input].path === file
       : end.argument === run.result.aloneArgument || (end.argument === undefined && !run.result.refused);
-    if (own && !out.has(file)) out.set(file, end);
+    if (own && !out.has(file)) out.set(file, { line: end.line || 0, message: end.message });
   }
   return out;
 }
@@ -71,6 +60,7 @@ class Publisher {
     this.connection = connection;
     this.inactiveRegions = false;  // the client greys inactive regions itself
     this.sent = new Map();         // uri -> {run, version, error}: what was last sent for an open file
+    this.compiles = null;          // the compiler's messages (an EditorCompiles), shown beside KOND's
   }
 
   // Sends what an analysis (state: {runs, main}) shows in each open file of the workspace whose run,
@@ -82,15 +72,17 @@ class Publisher {
     for (const { doc, file } of open) {
       const run = state.runs.get(file);
       const error = errors.get(file);
-      const key = { run, version: doc.version, error: error ? `${error.line}:${error.message}` : "" };
+      const compiled = this.compiles ? this.compiles.on(file) : [];
+      const key = { run, version: doc.version, error: error ? `${error.line}:${error.message}` : "", compiled };
       now.set(doc.uri, key);
       const last = this.sent.get(doc.uri);
-      if (last && last.run === key.run && last.version === key.version && last.error === key.error) continue;
+      if (last && last.run === key.run && last.version === key.version && last.error === key.error && last.compiled === compiled) continue;
       const lineLength = lineLengthIn(doc);
       const diagnostics = run ? diagnosticsOf(run, file, lineLength, settings) : [];
       if (error) {
         diagnostics.push({ range: linesRange(error.line, error.line, lineLength), severity: Severity.Error, source: "kond", message: error.message });
       }
+      diagnostics.push(...compiled);
       this.connection.sendDiagnostics({ uri: doc.uri, version: doc.version, diagnostics });
       if (this.inactiveRegions) {
         this.connection.sendNotification("textDocument/inactiveRegions", {
@@ -98,6 +90,15 @@ class Publisher {
           regions: run && settings.fadeLeftOut ? inactiveRegionsOf(run, file, lineLength) : [],
         });
       }
+    }
+    // The compiler's messages on sources that are not open.
+    for (const file of this.compiles ? this.compiles.sources() : []) {
+      const uri = uriOfPath(file);
+      if (now.has(uri)) continue;
+      const compiled = this.compiles.on(file);
+      now.set(uri, { compiled });
+      const last = this.sent.get(uri);
+      if (!last || last.compiled !== compiled) this.connection.sendDiagnostics({ uri, diagnostics: compiled });
     }
     for (const uri of this.sent.keys()) if (!now.has(uri)) this.connection.sendDiagnostics({ uri, diagnostics: [] });
     this.sent = now;

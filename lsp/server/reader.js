@@ -104,9 +104,19 @@ class MessageReader extends rpc.AbstractMessageReader {
 
 // The protocol's order, kept before any handler sees a message: a request before initialize is
 // answered -32002 (and a notification dropped, but exit), a request after shutdown -32600. Wraps a
-// reader; `state.shutdown` says whether shutdown came (the exit status at the end of input).
+// reader; `state.shutdown` says whether shutdown came (the exit status at the end of input), and
+// `state.pending` how many requests wait for their answer.
 function inOrder(reader, writer) {
-  const state = { initialized: false, shutdown: false };
+  const state = { initialized: false, shutdown: false, pending: 0, idle: null };
+  // Requests not yet answered: the end of the input waits for their answers (state.idle()).
+  const write = writer.write.bind(writer);
+  writer.write = (message) => {
+    const answer = message && message.id !== undefined && message.method === undefined;
+    return write(message).then((r) => {
+      if (answer && --state.pending <= 0 && state.idle) state.idle();
+      return r;
+    });
+  };
   const refuse = (message, code, text) => {
     if (message.id !== undefined && message.method !== undefined) {
       writer.write({ jsonrpc: "2.0", id: message.id, error: { code, message: text } });
@@ -115,6 +125,7 @@ function inOrder(reader, writer) {
   const gated = Object.create(reader);
   gated.listen = (callback) => reader.listen((message) => {
     if (message.method === "exit") return callback(message);
+    if (message.id !== undefined && message.method !== undefined) state.pending += 1;
     if (!state.initialized) {
       if (message.method !== "initialize") return refuse(message, rpc.ErrorCodes.ServerNotInitialized, "the server is not initialized yet");
       state.initialized = true;

@@ -72,10 +72,17 @@ async function runAlone(host, settings, workspace, file) {
   const line = `${before} ${host.KondHost.joinCommandLine([own], settings.rules) || own}`.trim();
   const read = (name) => (name === own ? workspace.bytesOf(file) || empty : empty);
   const real = binaryOfBytes(Buffer.from(path.basename(file), "utf8"));
-  const result = await runWith(host, settings, line, read,
-    (name) => (name === own ? file : pathOf(workspace.root, name)), workspace.root);
-  result.alone = file;
+  const pathOfName = (name) => (name === own ? file : pathOf(workspace.root, name));
+  let result = await runWith(host, settings, line, read, pathOfName, workspace.root);
   result.aloneArgument = taken.size + 1;  // the argument that names the file
+  // Arguments that end the run before the file's turn (their own fault, said where they end): the
+  // file is analysed on its own.
+  if (result.end && result.end.argument !== undefined && result.end.argument < result.aloneArgument) {
+    const alone = host.KondHost.joinCommandLine([own], settings.rules) || own;
+    result = await runWith(host, settings, alone, read, pathOfName, workspace.root);
+    result.aloneArgument = 1;
+  }
+  result.alone = file;
   // The output name as it would stand beside the file: its own name's part before the first "." in
   // place of the short name's, in the file's folder.
   for (const input of result.inputs) {

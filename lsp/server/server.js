@@ -17,6 +17,7 @@ const { Analysis } = require("./analysis");
 const { Publisher } = require("./publish");
 const { hoverAt } = require("./facts");
 const requests = require("./requests");
+const { EditorCompiles } = require("./compile");
 
 // What the server offers.
 const capabilities = {
@@ -27,7 +28,7 @@ const capabilities = {
   referencesProvider: true,
   documentSymbolProvider: true,
   foldingRangeProvider: true,
-  executeCommandProvider: { commands: ["kond.showOutput"] },
+  executeCommandProvider: { commands: ["kond.showOutput", "kond.compile"] },
 };
 
 // The kind of hover text a client reads: the first of markdown and plain text it names (markdown
@@ -54,6 +55,17 @@ function startServer(host, connection) {
     (state) => publisher.publish(state, workspace, settings.value),
     (e) => connection.console.error(`kond-lsp: ${e && e.stack ? e.stack : e}`));
   const changedDocument = (e) => analysis.changed(workspace.pathOf(e.document.uri));
+  // kond.compile: the compiler after a save, its messages published beside the analysis's.
+  const compiles = new EditorCompiles({ publish: () => publisher.publish(analysis.state, workspace, settings.value),
+    log: (line) => connection.console.log(line),
+    problem: (message) => connection.sendNotification(lsp.ShowMessageNotification.type, { type: lsp.MessageType.Error, message }) });
+  publisher.compiles = compiles;
+  const compile = async (uri) => {
+    const { compile: command, compileTimeLimit } = settings.value;
+    if (!command.length) return { status: null, messages: 0, problem: "kond.compile is not set" };
+    const { run, file } = await analysis.runOf(uri);
+    return compiles.compile(run, file, command, compileTimeLimit);
+  };
   let hoverKind = "markdown";
   let watchFiles = false;
 
@@ -78,11 +90,15 @@ function startServer(host, connection) {
   });
   connection.onDidChangeConfiguration(async (change) => {
     await settings.changed(change);
+    if (!settings.value.compile.length) compiles.clear();
     analysis.changedAll();
   });
   documents.onDidOpen(changedDocument);
   documents.onDidChangeContent(changedDocument);
-  documents.onDidSave(changedDocument);
+  documents.onDidSave((e) => {
+    changedDocument(e);
+    if (settings.value.compile.length) compile(e.document.uri).catch((err) => connection.console.error(`kond-lsp: ${err && err.stack ? err.stack : err}`));
+  });
   documents.onDidClose((e) => {
     workspace.closed(e.document.uri);
     changedDocument(e);
@@ -106,6 +122,7 @@ function startServer(host, connection) {
   connection.onFoldingRanges(about(documentUri, (run, file) => requests.foldingRanges(run, file)));
   const showOutput = about(requests.uriArgument, (run, file) => requests.output(run, file));
   connection.onExecuteCommand((params) => {
+    if (params.command === "kond.compile") return compile(requests.uriArgument(params));
     if (params.command !== "kond.showOutput") {
       throw new lsp.ResponseError(lsp.ErrorCodes.InvalidParams, `no command ${params.command}`);
     }

@@ -5,7 +5,10 @@
 // didChangeConfiguration), held in one place.
 "use strict";
 
-const Defaults = { arguments: "", rules: "native", fadeLeftOut: true };
+const { DefaultTimeLimit } = require("./compile");
+
+// compile: the compiler's command line run after a save (empty: none); compileTimeLimit: its seconds.
+const Defaults = { arguments: "", rules: "native", fadeLeftOut: true, compile: "", compileTimeLimit: DefaultTimeLimit };
 
 // Settings as an editor sends them: {kond: {arguments, ...}}, {arguments, ...} or {"kond.arguments": ...}.
 function settingsFrom(value, base) {
@@ -19,6 +22,8 @@ function settingsFrom(value, base) {
     if (key === "arguments" && Array.isArray(v)) out.arguments = v.join(" ");
     if (key === "rules" && (v === "native" || v === "dos")) out.rules = v;
     if (key === "fadeLeftOut") out.fadeLeftOut = v !== false && v !== "false";
+    if (key === "compile" && (typeof v === "string" || Array.isArray(v))) out.compile = v;
+    if (key === "compileTimeLimit" && Number(v) > 0) out.compileTimeLimit = Number(v);
   }
   return out;
 }

@@ -36,7 +36,12 @@ class Client {
       this.wake();
     });
     this.connection.onRequest("workspace/configuration", (p) => p.items.map(() => this.configuration || null));
-    this.connection.onRequest("client/registerCapability", () => null);
+    this.registrations = [];  // what the server registered dynamically
+    this.connection.onRequest("client/registerCapability", (p) => {
+      this.registrations.push(...p.registrations);
+      this.wake();
+      return null;
+    });
     this.connection.listen();
     this.root = root;
     this.exited = new Promise((resolve) => this.child.on("exit", (code) => resolve(code)));

@@ -19,12 +19,17 @@ def main():
     parser.add_argument("editor", choices=["nvim", "emacs"])
     parser.add_argument("--server", required=True)
     parser.add_argument("--example", required=True)
+    parser.add_argument("--fpc", default="fpc", help="the Pascal compiler kond.compile runs")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as ws:
         shutil.copy(args.example, os.path.join(ws, "report.src"))
         shutil.copy(os.path.join(HERE, "workspace", "main.src"), os.path.join(ws, "main.src"))
+        # A Pascal program with errors after a replaced name and on lines that a #define line and a
+        # left-out region moved: kond.compile shows them at (5,21) and (10,11).
+        shutil.copy(os.path.join(HERE, "workspace", "compile.src"), os.path.join(ws, "compile.src"))
         subprocess.run(["git", "init", "-q", ws], check=True)
         env = dict(os.environ, KOND_LSP_CMD=f"node {os.path.abspath(args.server)} --stdio", KOND_WS=ws,
+                   KOND_COMPILE=f"{args.fpc} -vew",
                    HOME=ws, XDG_CONFIG_HOME=ws, XDG_DATA_HOME=ws, XDG_STATE_HOME=ws)
         if args.editor == "nvim":
             command = ["nvim", "--headless", "-u", "NONE", "-i", "NONE", "-n",

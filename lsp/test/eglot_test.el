@@ -44,6 +44,19 @@
   (mapcar (lambda (d) (line-number-at-pos (flymake-diagnostic-beg d)))
           (cl-remove-if-not (lambda (d) (eq (flymake-diagnostic-type d) 'eglot-warning)) (flymake-diagnostics))))
 
+(defun kond-faded-p () (not (string= (kond-faded) "")))
+
+(defun kond-errors ()
+  "The errors flymake shows in the buffer with a column, as \"LINE,COLUMN\" (both from 1)."
+  (mapconcat (lambda (d)
+               (save-excursion
+                 (goto-char (flymake-diagnostic-beg d))
+                 (format "%d,%d" (line-number-at-pos) (1+ (current-column)))))
+             (cl-remove-if-not (lambda (d) (and (eq (flymake-diagnostic-type d) 'eglot-error)
+                                                (save-excursion (goto-char (flymake-diagnostic-beg d)) (> (current-column) 0))))
+                               (sort (flymake-diagnostics) (lambda (a b) (< (flymake-diagnostic-beg a) (flymake-diagnostic-beg b)))))
+             " "))
+
 (defun kond-at (line column)
   (goto-char (point-min)) (forward-line (1- line)) (forward-char column))
 
@@ -95,5 +108,18 @@
   (kond-check (string= (kond-faded) "17-17") (format "with -D DEBUG report.src the release region is faded, got %s" (kond-faded)))
   (set-buffer-modified-p nil)
   (with-current-buffer (get-file-buffer (concat ws "main.src")) (set-buffer-modified-p nil))
+  ;; kond.compile: a save runs the compiler, and its errors stand where the source has them.
+  (setq-default eglot-workspace-configuration
+                `((:kond . (:arguments "compile.src" :compile ,(getenv "KOND_COMPILE")))))
+  (eglot-signal-didChangeConfiguration (eglot--current-server-or-lose))
+  (find-file (concat ws "compile.src"))
+  (eglot--maybe-activate-editing-mode)
+  (flymake-start)
+  (kond-wait (lambda () (kond-faded-p)))
+  (set-buffer-modified-p t)
+  (save-buffer)
+  (kond-wait (lambda () (string= (kond-errors) "5,21 5,28 10,11")))
+  (kond-check (string= (kond-errors) "5,21 5,28 10,11")
+              (format "after a save the compiler's errors are at compile.src (5,21), (5,28) and (10,11), got %s" (kond-errors)))
   (ignore-errors (eglot-shutdown (eglot--current-server-or-lose)))
   (kill-emacs (if (= kond-failures 0) 0 1)))

@@ -93,6 +93,27 @@ vim.lsp.get_client_by_id(client).notify("workspace/didChangeConfiguration",
 list = diagnostics(report, function(l) return fadedLines(l) == "16-16" end)
 check(fadedLines(list) == "16-16", "with -D DEBUG report.src: line 17 (the release region) faded, got " .. fadedLines(list))
 
+-- kond.compile: a save runs the compiler, and its errors stand where the source has them.
+vim.lsp.get_client_by_id(client).notify("workspace/didChangeConfiguration",
+  { settings = { kond = { arguments = "compile.src", compile = os.getenv("KOND_COMPILE") } } })
+local compiled = open("compile.src")
+diagnostics(compiled, function(l) return #l > 0 end)
+vim.cmd("silent write")
+local compiler = vim.fn.fnamemodify(vim.split(os.getenv("KOND_COMPILE"), " ")[1], ":t")
+local function fromCompiler(l)
+  local at = {}
+  for _, d in ipairs(l) do
+    if d.source == compiler and d.severity == vim.diagnostic.severity.ERROR and d.col > 0 then
+      table.insert(at, (d.lnum + 1) .. "," .. (d.col + 1))
+    end
+  end
+  table.sort(at)
+  return table.concat(at, " ")
+end
+list = diagnostics(compiled, function(l) return fromCompiler(l) ~= "" end)
+check(fromCompiler(list) == "10,11 5,21 5,28",
+  "after a save the compiler's errors are at compile.src (5,21), (5,28) and (10,11), got " .. fromCompiler(list))
+
 vim.lsp.stop_client(client)
 vim.wait(2000, function() return vim.lsp.client_is_stopped(client) end, 50)
 if failures == 0 then vim.cmd("qall!") else vim.cmd("cquit 1") end

@@ -4,8 +4,9 @@
 """The language server's two release files in the dist folder: package_check.py --dist DIR --version V.
 kond-lsp_V_all.deb: lintian with warnings counted as failures, its files and control fields, listed in
 SHA256SUMS, and the packaged /usr/bin/kond-lsp answering an editor on the bundled example (the DEBUG
-region faded). kond-V.vsix: its files, the manifest's settings, language, grammar and command, and the
-server inside it the same as the packaged one."""
+region faded). kond-V.vsix: its files, the manifest's settings, language, grammar and commands, what
+it declares for Restricted Mode and virtual folders, its icon, its changelog (NEWS's), and the server
+inside it the same as the packaged one."""
 import argparse
 import json
 import os
@@ -15,6 +16,7 @@ import tempfile
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(os.path.dirname(HERE))
 failures = []
 
 
@@ -65,24 +67,47 @@ def check_vsix(path, version, sums, server):
         names = sorted(z.namelist())
         wanted = sorted(["[Content_Types].xml", "extension.vsixmanifest", "extension/LICENSE.txt", "extension/extension.js",
                          "extension/language-configuration.json", "extension/package.json", "extension/readme.md",
-                         "extension/server/kond-lsp.js", "extension/syntaxes/kond.tmLanguage.json"])
+                         "extension/server/kond-lsp.js", "extension/syntaxes/kond.tmLanguage.json",
+                         "extension/changelog.md", "extension/icon.png"])
         if names != wanted:
             fail(f"the extension holds {names}, expected {wanted}")
             return
         manifest = json.loads(z.read("extension/package.json"))
         inside = z.read("extension/server/kond-lsp.js")
+        icon = z.read("extension/icon.png")
+        changelog = z.read("extension/changelog.md").decode()
+        vsix_manifest = z.read("extension.vsixmanifest").decode()
     if manifest.get("version") != version:
         fail(f"the extension's version is {manifest.get('version')}")
     contributes = manifest.get("contributes", {})
-    settings = sorted(contributes.get("configuration", {}).get("properties", {}))
-    if settings != ["kond.arguments", "kond.fadeLeftOut", "kond.rules"]:
+    properties = contributes.get("configuration", {}).get("properties", {})
+    settings = sorted(properties)
+    if settings != ["kond.arguments", "kond.compile", "kond.fadeLeftOut", "kond.rules"]:
         fail(f"the extension's settings are {settings}")
+    if properties.get("kond.compile", {}).get("default") != "":
+        fail("kond.compile is not empty (off) by default")
+    # Restricted Mode: the extension works, but a folder's own settings never name a program to run.
+    trust = manifest.get("capabilities", {}).get("untrustedWorkspaces", {})
+    if trust.get("supported") != "limited" or trust.get("restrictedConfigurations") != ["kond.compile"]:
+        fail(f"untrustedWorkspaces is {trust}, expected limited with kond.compile restricted")
+    virtual = manifest.get("capabilities", {}).get("virtualWorkspaces")
+    if not (virtual is False or (isinstance(virtual, dict) and virtual.get("supported") is False)):
+        fail(f"virtualWorkspaces is {virtual}, expected not supported")
+    if manifest.get("icon") != "icon.png" or "<Icon>extension/icon.png</Icon>" not in vsix_manifest:
+        fail(f"the extension's icon is {manifest.get('icon')}")
+    if icon[:8] != b"\x89PNG\r\n\x1a\n" or icon[16:24] != bytes([0, 0, 0, 128, 0, 0, 0, 128]):
+        fail("the icon is not a 128 x 128 PNG")
+    news = subprocess.run([os.path.join(TOP, "packaging", "news"), "markdown"], capture_output=True, text=True, check=True).stdout
+    if changelog != news or f"## {version} (" not in changelog:
+        fail(f"the extension's changelog is not NEWS's:\n{changelog}")
+    if "Microsoft.VisualStudio.Services.Content.Changelog" not in vsix_manifest:
+        fail("the extension's manifest names no changelog")
     languages = contributes.get("languages", [])
     if [(lang["id"], lang["extensions"]) for lang in languages] != [("kond", [".src"])]:
         fail(f"the extension's languages are {languages}")
     if [g["language"] for g in contributes.get("grammars", [])] != ["kond"]:
         fail("the extension has no grammar for kond")
-    if [c["command"] for c in contributes.get("commands", [])] != ["kond.showOutput"]:
+    if [c["command"] for c in contributes.get("commands", [])] != ["kond.showOutput", "kond.compile"]:
         fail(f"the extension's commands are {contributes.get('commands')}")
     with open(server, "rb") as f:
         packaged = f.read()

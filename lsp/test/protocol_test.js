@@ -14,6 +14,7 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { spawn } = require("child_process");
+const url = require("url");
 const { Client, uriOf, serverCommand } = require("./client");
 
 const Hint = 4;
@@ -23,7 +24,10 @@ const Unnecessary = 1;
 
 function workspace(files) {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "kond-lsp-"));
-  for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(root, name), text);
+  for (const [name, text] of Object.entries(files)) {
+    fs.mkdirSync(path.dirname(path.join(root, name)), { recursive: true });
+    fs.writeFileSync(path.join(root, name), text);
+  }
   return root;
 }
 const lines = (...l) => l.join("\n") + "\n";
@@ -52,6 +56,8 @@ async function session({ files, open, settings, texts = {}, capabilities, config
 }
 
 const region = lines("#ifdef DEBUG", "  a := 1;", "  b := 2;", "#endif", "  c := 3;");
+// A file 49 characters below the workspace folder.
+const deep = "src/components/widgets/forms/inputs/deep/x.src";
 
 // What the diagnostics of the first open file are, for each run.
 const diagnosticCases = [
@@ -149,6 +155,23 @@ const diagnosticCases = [
   { name: "the unsaved text of an open file stands in for the disk",
     files: { "a.src": region }, args: "a.src", texts: { "a.src": lines("#ifndef DEBUG", "x", "#endif") },
     expect: (ds) => assert.deepEqual(ds, []) },
+  { name: "no settings: each open file is analysed alone, with no error",
+    files: { "a.src": region }, expect: (ds) => { assert.deepEqual(faded(ds), ["1-2"]); assert.deepEqual(errors(ds), []); } },
+  { name: "options only: the file alone after them, with no error",
+    files: { "a.src": region }, args: "-D DEBUG", expect: (ds) => assert.deepEqual(ds, []) },
+  { name: "arguments that name none of the open files: the file alone, with no error",
+    files: { "a.src": region, "b.src": lines("#define DEBUG") }, args: "b.src",
+    expect: (ds) => { assert.deepEqual(faded(ds), ["1-2"]); assert.deepEqual(errors(ds), []); } },
+  { name: "a file deeper than a file name holds is read whole",
+    files: { [deep]: lines("#define N 1", "#ifdef U", "x", "#endif", "y := N_;") }, open: [deep],
+    expect: (ds) => { assert.deepEqual(faded(ds), ["2-2"]); assert.deepEqual(warnings(ds).map((w) => w[0]), [4]); assert.deepEqual(errors(ds), []); } },
+  { name: "a file named deeper than a file name holds in the arguments: cut, as the program cuts it",
+    files: { [deep]: region }, args: deep, open: [deep],
+    expect: (ds) => {
+      assert.deepEqual(faded(ds), ["1-2"]);  // and analysed alone besides
+      assert.deepEqual(errors(ds).map((e) => e[0]), [0]);
+      assert.ok(errors(ds)[0][1].includes(`Input file ${deep.slice(0, 40)} cannot be opened`), errors(ds)[0][1]);
+    } },
   { name: "the DOS rules: only CR ends a line",
     files: { "a.src": "#ifdef U\rx\r#endif\ry\r" }, args: "a.src", rules: "dos",
     expect: (ds) => assert.deepEqual(faded(ds), ["1-1"]) },
@@ -157,7 +180,7 @@ const diagnosticCases = [
 for (const c of diagnosticCases) {
   test(`diagnostics: ${c.name}`, () => session({
     files: c.files, open: c.open || Object.keys(c.files).slice(0, 1), texts: c.texts,
-    settings: { arguments: c.args, rules: c.rules, fadeLeftOut: c.fadeLeftOut },
+    settings: c.args === undefined && !c.rules ? undefined : { arguments: c.args, rules: c.rules, fadeLeftOut: c.fadeLeftOut },
   }, async (s) => c.expect(s.first, s)));
 }
 
@@ -298,17 +321,35 @@ test("protocol errors: unknown methods, unknown files, unknown commands", () => 
 }));
 
 // Raw bytes to the server: a malformed message gets a parse error and the server goes on answering.
-function raw(messages) {
+// messages: JSON values or texts (each sent with its right Content-Length), or {json, length} (a
+// Content-Length that many bytes off) or {bytes}; then the input ends. args: the server's arguments
+// after its script (--stdio unless given).
+function raw(messages, args) {
   return new Promise((resolve) => {
-    const child = spawn(process.execPath, serverCommand(), { stdio: ["pipe", "pipe", "pipe"] });
+    const command = serverCommand();
+    const child = spawn(process.execPath, args ? [command[0], ...args] : command, { stdio: ["pipe", "pipe", "pipe"] });
     let out = "";
-    child.stdout.on("data", (d) => { out += d.toString("latin1"); });
+    let heard = () => {};
+    child.stdout.on("data", (d) => { out += d.toString("latin1"); heard(); });
     child.on("exit", (code) => resolve({ code, out }));
-    for (const m of messages) {
-      const body = Buffer.from(typeof m === "string" ? m : JSON.stringify(m));
-      child.stdin.write(`Content-Length: ${body.length}\r\n\r\n`);
-      child.stdin.write(body);
-    }
+    (async () => {
+      for (const m of messages) {
+        if (m && m.wait !== undefined) {
+          // As a client waits for an answer before it goes on.
+          await new Promise((go) => { heard = () => { if (m.wait.test(out)) go(); }; heard(); });
+          continue;
+        }
+        if (m && m.bytes !== undefined) {
+          child.stdin.write(m.bytes);
+          continue;
+        }
+        const value = m && m.json !== undefined ? m.json : m;
+        const body = Buffer.from(typeof value === "string" ? value : JSON.stringify(value));
+        child.stdin.write(`Content-Length: ${body.length + ((m && m.length) || 0)}\r\n\r\n`);
+        child.stdin.write(body);
+      }
+      child.stdin.end();
+    })();
   });
 }
 
@@ -317,6 +358,7 @@ test("a malformed message gets a parse error; shutdown then exit ends with 0", a
     { jsonrpc: "2.0", id: 1, method: "initialize", params: { processId: null, rootUri: null, capabilities: {} } },
     "{this is not json",
     { jsonrpc: "2.0", id: 2, method: "shutdown" },
+    { wait: /"id":2,/ },
     { jsonrpc: "2.0", method: "exit" },
   ]);
   assert.match(out, /"id":1,"result":\{"capabilities"/);
@@ -332,3 +374,181 @@ test("exit without shutdown ends with 1", async () => {
   ]);
   assert.equal(code, 1);
 });
+
+// Where an early end is said: once, where it ends.
+const onceCases = [
+  { name: "arguments that end at an argument: on the first open file only", args: "-E LONG",
+    files: { "a.src": "x\n", "b.src": "y\n" }, open: ["a.src", "b.src"], expect: { "a.src": [0], "b.src": [] } },
+  { name: "arguments that end in a file's lines: on that line only", args: "a.src",
+    files: { "a.src": Array.from({ length: 202 }, (_, n) => `#define N${n} ${n}`).join("\n") + "\n", "b.src": "y\n" },
+    open: ["b.src", "a.src"], expect: { "a.src": [200], "b.src": [] } },
+  { name: "a file alone that ends in its own lines: there", args: "-D X",
+    files: { "a.src": Array.from({ length: 201 }, (_, n) => `#define N${n} ${n}`).join("\n") + "\n", "b.src": "y\n" },
+    open: ["b.src", "a.src"], expect: { "a.src": [199], "b.src": [] } },
+  { name: "a file alone whose output name is its own name: on that file", args: "",
+    files: { "a.PAS": "x\n", "b.src": "y\n" }, open: ["b.src", "a.PAS"], expect: { "a.PAS": [0], "b.src": [] } },
+];
+for (const c of onceCases) {
+  test(`said once: ${c.name}`, () => session({ files: c.files, open: c.open, settings: { arguments: c.args } }, async (s) => {
+    for (const [name, at] of Object.entries(c.expect)) {
+      const ds = await s.client.published(s.file(name));
+      assert.deepEqual(errors(ds).map((e) => e[0]), at, name);
+    }
+  }));
+}
+
+// kond.showOutput for files analysed alone: the output the program writes for the file in its folder.
+const outputCases = [
+  { name: "a deep file, named beside it", files: { [deep]: region }, open: deep,
+    output: deep.replace(/\.src$/, ".PAS"), text: "  c := 3;\r\n" },
+  { name: "a file name longer than a file name holds", files: { [`${"n".repeat(50)}.src`]: region }, open: `${"n".repeat(50)}.src`,
+    output: `${"n".repeat(50)}.PAS`, text: "  c := 3;\r\n" },
+  { name: "a file spelt like an argument reads its own bytes, not the argument's", args: "x.src",
+    files: { "x.src": lines("#define X"), "sub/x.src": lines("#ifdef X", "a", "#endif", "#define X") }, open: "sub/x.src",
+    output: "sub/x.PAS", text: "" },
+  { name: "an unedited Latin-1 file: its own bytes", files: { "l.src": Buffer.from("#define N 1\ncaf\xe9 N\n", "latin1") }, open: "l.src",
+    texts: { "l.src": "#define N 1\ncaf\xe9 N\n" }, output: "l.PAS", bytes: Buffer.from("caf\xe9 1\r\n", "latin1") },
+  { name: "a Latin-1 file the editor decoded as UTF-8: its own bytes", files: { "l.src": Buffer.from("caf\xe9\n", "latin1") }, open: "l.src",
+    texts: { "l.src": "caf\ufffd\n" }, output: "l.PAS", bytes: Buffer.from("caf\xe9\r\n", "latin1") },
+  { name: "an edited Latin-1 buffer: encoded back in Latin-1", files: { "l.src": Buffer.from("caf\xe9\n", "latin1") }, open: "l.src",
+    texts: { "l.src": "caf\xe9\n" }, edit: "caf\xe9\nd\xfcr\n", output: "l.PAS", bytes: Buffer.from("caf\xe9\r\nd\xfcr\r\n", "latin1") },
+  { name: "an edited windows-1252 buffer: encoded back in windows-1252", files: { "w.src": Buffer.from("\x80 x\n", "latin1") }, open: "w.src",
+    texts: { "w.src": "\u20ac x\n" }, edit: "\u20ac x\n\u201cy\u201d\n", output: "w.PAS", bytes: Buffer.from("\x80 x\r\n\x93y\x94\r\n", "latin1") },
+  { name: "an edited buffer the editor decoded as UTF-8: the lines still on disk keep its bytes", files: { "l.src": Buffer.from("caf\xe9\n", "latin1") },
+    open: "l.src", texts: { "l.src": "caf\ufffd\n" }, edit: "caf\ufffd\n\u00e9\n", output: "l.PAS", bytes: Buffer.from("caf\xe9\r\n\xc3\xa9\r\n", "latin1") },
+];
+for (const c of outputCases) {
+  test(`output: ${c.name}`, () => session({ files: c.files, open: [c.open], texts: c.texts, settings: c.args === undefined ? undefined : { arguments: c.args } }, async (s) => {
+    if (c.edit !== undefined) {
+      s.client.change(s.file(c.open), c.edit);
+      await s.client.published(s.file(c.open));
+    }
+    const out = await s.client.request("workspace/executeCommand", { command: "kond.showOutput", arguments: [s.uri(c.open)] });
+    assert.equal(out.output, c.output);
+    if (c.text !== undefined) assert.equal(out.text, c.text);
+    if (c.bytes !== undefined) assert.deepEqual(Buffer.from(out.base64, "base64"), c.bytes);
+  }));
+}
+
+// Columns and lengths in the editor's units, by the file's encoding.
+const unitCases = [
+  { name: "U+0080 to U+00BF and a 4-byte character in UTF-8", disk: "#define N 1\n\u00a9\u00bf\ud83d\ude00 N\n", line: 1, character: 5,
+    expect: (h) => {
+      assert.deepEqual(h.range, { start: { line: 1, character: 5 }, end: { line: 1, character: 6 } });
+      assert.match(h.contents.value, /`\u00a9\u00bf\ud83d\ude00 1`/);
+    } },
+  { name: "a Latin-1 file: one unit a byte, no line cut that the program does not cut",
+    disk: Buffer.from(`#define N 1\n${"\xe9".repeat(200)}\n\xe9 N\n`, "latin1"), text: `#define N 1\n${"\xe9".repeat(200)}\n\xe9 N\n`, line: 2, character: 2,
+    expect: (h, ds) => {
+      assert.deepEqual(h.range, { start: { line: 2, character: 2 }, end: { line: 2, character: 3 } });
+      assert.deepEqual(warnings(ds), []);
+    } },
+];
+for (const c of unitCases) {
+  test(`units: ${c.name}`, () => session({ files: { "a.src": c.disk }, open: ["a.src"], texts: c.text !== undefined ? { "a.src": c.text } : {} }, async (s) => {
+    const hover = await s.client.request("textDocument/hover", { textDocument: { uri: s.uri("a.src") }, position: { line: c.line, character: c.character } });
+    c.expect(hover, s.first);
+  }));
+}
+
+test("line lengths of an unsaved buffer are the buffer's, not the disk's", () => session({
+  files: { "a.src": lines("#define A 1", "#ifdef U", "x", "#endif") }, open: ["a.src"],
+  texts: { "a.src": lines("#define A 12345", "#ifdef U", "xyz", "#endif") },
+}, async (s) => {
+  assert.equal(s.first.find((d) => d.severity === Hint).range.end.character, 3);
+  const symbols = await s.client.request("textDocument/documentSymbol", { textDocument: { uri: s.uri("a.src") } });
+  assert.equal(symbols[0].range.end.character, "#define A 12345".length);
+}));
+
+test("one edit: only the edited file is published again", () => session({
+  files: { "a.src": region, "b.src": region, "c.src": region }, open: ["a.src", "b.src", "c.src"],
+}, async (s) => {
+  await s.client.published(s.file("b.src"));
+  await s.client.published(s.file("c.src"));
+  const before = s.client.log.length;
+  s.client.change(s.file("b.src"), lines("x"));
+  assert.deepEqual(await s.client.published(s.file("b.src")), []);
+  await new Promise((resolve) => setTimeout(resolve, 400));
+  assert.deepEqual(s.client.log.slice(before).map((p) => path.basename(url.fileURLToPath(p.uri))), ["b.src"]);
+}));
+
+test("files watched: registered when the client can, and a change on disk analysed again", () => session({
+  files: { "a.src": lines("#define DEBUG"), "b.src": region }, open: ["b.src"], settings: { arguments: "a.src b.src" },
+  capabilities: { workspace: { didChangeWatchedFiles: { dynamicRegistration: true } } },
+}, async (s) => {
+  assert.deepEqual(faded(s.first), []);
+  const registered = await s.client.until((c) => c.registrations.find((r) => r.method === "workspace/didChangeWatchedFiles"));
+  assert.ok(registered.registerOptions.watchers.length > 0);
+  const before = s.client.log.length;
+  fs.writeFileSync(s.file("a.src"), lines("#define OTHER"));
+  s.client.notify("workspace/didChangeWatchedFiles", { changes: [{ uri: s.uri("a.src"), type: 2 }] });
+  const again = await s.client.until((c) => c.log.length > before && c.log[c.log.length - 1].diagnostics);
+  assert.deepEqual(faded(again), ["1-2"]);
+}));
+
+test("a client that cannot register watchers is not asked to", () => session({
+  files: { "a.src": region }, open: ["a.src"],
+}, async (s) => {
+  await s.client.request("textDocument/hover", { textDocument: { uri: s.uri("a.src") }, position: { line: 0, character: 0 } });
+  assert.deepEqual(s.client.registrations, []);
+}));
+
+test("hovers in the client's content format: plain text for a client that reads only that", () => session({
+  files: { "a.src": region }, open: ["a.src"],
+  capabilities: { textDocument: { hover: { contentFormat: ["plaintext"] } } },
+}, async (s) => {
+  const hover = await s.client.request("textDocument/hover", { textDocument: { uri: s.uri("a.src") }, position: { line: 0, character: 0 } });
+  assert.equal(hover.contents.kind, "plaintext");
+  assert.match(hover.contents.value, /^starts a left-out region/);
+  assert.doesNotMatch(hover.contents.value, /\*\*|`/);
+}));
+
+// Hostile input, as bytes on the server's standard input: each case is answered as the protocol says
+// and leaves the server answering. A message is {json, length (a wrong Content-Length)} or {bytes}.
+const init = (id = 1, root = null) => ({ json: { jsonrpc: "2.0", id, method: "initialize", params: { processId: null, rootUri: root, capabilities: {} } } });
+const request = (id, method, params) => ({ json: { jsonrpc: "2.0", id, method, params } });
+const notice = (method, params) => ({ json: { jsonrpc: "2.0", method, params } });
+const end = [request(90, "shutdown"), { wait: /"id":90,/ }, notice("exit")];
+const open = (uri, text) => notice("textDocument/didOpen", { textDocument: { uri, languageId: "kond", version: 1, text } });
+const hoverOf = (id, uri) => request(id, "textDocument/hover", { textDocument: { uri }, position: { line: 0, character: 0 } });
+const answered = (out, id) => new RegExp(`"id":${id},"result":\\{`).test(out);
+const hostileCases = [
+  { name: "a request before initialize: -32002, and initialize still works",
+    messages: () => [hoverOf(1, "file:///x"), init(2), ...end], expect: (out) => { assert.match(out, /"id":1,"error":\{"code":-32002/); assert.match(out, /"id":2,"result":\{"capabilities"/); } },
+  { name: "a request after shutdown: -32600",
+    messages: () => [init(), request(2, "shutdown"), hoverOf(3, "file:///x"), { wait: /"id":3,/ }, notice("exit")], expect: (out) => assert.match(out, /"id":3,"error":\{"code":-32600/) },
+  { name: "a number as a document's uri: the next file still answered",
+    messages: (root) => [init(1, uriOf(root)), open(5, "x\n"), open(uriOf(path.join(root, "a.src")), region), hoverOf(3, uriOf(path.join(root, "a.src"))), { wait: /"id":3,/ }, ...end],
+    expect: (out) => assert.ok(answered(out, 3), out) },
+  { name: "a document without its text: the next file still answered",
+    messages: (root) => [init(1, uriOf(root)), notice("textDocument/didOpen", { textDocument: { uri: uriOf(path.join(root, "b.src")), version: 1 } }),
+      open(uriOf(path.join(root, "a.src")), region), hoverOf(3, uriOf(path.join(root, "a.src"))), { wait: /"id":3,/ }, ...end],
+    expect: (out) => assert.ok(answered(out, 3), out) },
+  { name: "a hover whose position is no number: an error, and the next still answered",
+    messages: (root) => [init(1, uriOf(root)), open(uriOf(path.join(root, "a.src")), region),
+      request(3, "textDocument/hover", { textDocument: { uri: uriOf(path.join(root, "a.src")) }, position: { line: "x" } }), hoverOf(4, uriOf(path.join(root, "a.src"))), { wait: /"id":4,/ }, ...end],
+    expect: (out) => { assert.match(out, /"id":3,"(error|result)"/); assert.ok(answered(out, 4), out); } },
+  { name: "a Content-Length too long: recovered at the next header",
+    messages: () => [init(), { json: request(2, "shutdown").json, length: +25 }, notice("exit")], expect: (out, code) => { assert.match(out, /"id":2,"result":null/); assert.equal(code, 0); } },
+  { name: "a Content-Length too short: recovered at the next header",
+    messages: () => [init(), { json: request(2, "shutdown").json, length: -6 }, notice("exit")], expect: (out, code) => { assert.match(out, /"id":2,"result":null/); assert.equal(code, 0); } },
+  { name: "bytes that are no message before one: skipped",
+    messages: () => [init(), { bytes: "garbage\r\n" }, ...end], expect: (out, code) => { assert.match(out, /"id":90,"result":null/); assert.equal(code, 0); } },
+  { name: "the end of the input without shutdown ends the server with 1",
+    messages: () => [init()], expect: (out, code) => assert.equal(code, 1) },
+  { name: "the end of the input after shutdown ends it with 0",
+    messages: () => [init(), request(2, "shutdown")], expect: (out, code) => assert.equal(code, 0) },
+  { name: "started without --stdio: it speaks on its standard streams all the same", args: [],
+    messages: () => [init(), ...end], expect: (out, code) => { assert.match(out, /"id":1,"result":\{"capabilities"/); assert.equal(code, 0); } },
+];
+for (const c of hostileCases) {
+  test(`hostile input: ${c.name}`, async () => {
+    const root = workspace({ "a.src": region });
+    try {
+      const { code, out } = await raw(c.messages(root), c.args);
+      c.expect(out, code);
+    } finally {
+      fs.rmSync(root, { recursive: true, force: true });
+    }
+  });
+}

@@ -3,6 +3,10 @@
 //
 // The VS Code extension: starts the bundled server (server/kond-lsp.js) in VS Code's own node and
 // opens the output KOND would write beside the source. The server does the work.
+//
+// The server's commands (kond.showOutput, ...) are registered once, by the language client, from the
+// server's list of commands; the middleware below gives a command run from the palette the active
+// editor's file, and opens what kond.showOutput answers beside it.
 "use strict";
 
 const path = require("path");
@@ -11,30 +15,64 @@ const { LanguageClient, TransportKind } = require("vscode-languageclient/node");
 
 let client = null;
 
-function activate(context) {
+// The files whose changes on disk the server hears of (workspace/didChangeWatchedFiles): KOND's own
+// sources, whatever the case of their ending.
+const WATCHED = "**/*.[sS][rR][cC]";
+
+// The outputs shown: read-only documents named after the output file (kond-output:/REPORT.PAS?SOURCE),
+// their text what the server last answered for the source.
+const OUTPUT_SCHEME = "kond-output";
+const outputs = new Map();
+const outputChanged = new vscode.EventEmitter();
+const outputProvider = { onDidChange: outputChanged.event, provideTextDocumentContent: (uri) => outputs.get(uri.toString()) || "" };
+
+async function showOutput(result, source) {
+  if (!result || result.output === null || result.output === undefined) {
+    vscode.window.showInformationMessage("KOND writes no output for this file.");
+    return;
+  }
+  const uri = vscode.Uri.from({ scheme: OUTPUT_SCHEME, path: `/${result.output}`, query: source });
+  outputs.set(uri.toString(), result.text);
+  outputChanged.fire(uri);
+  const doc = await vscode.workspace.openTextDocument(uri);
+  await vscode.window.showTextDocument(doc, { viewColumn: vscode.ViewColumn.Beside, preview: false });
+}
+
+async function executeCommand(command, args, next) {
+  if (args.length === 0) {
+    const editor = vscode.window.activeTextEditor;
+    if (!editor || editor.document.languageId !== "kond") {
+      vscode.window.showInformationMessage(`${command} works on the KOND source in the active editor.`);
+      return undefined;
+    }
+    args = [editor.document.uri.toString()];
+  }
+  const result = await next(command, args);
+  if (command === "kond.showOutput") await showOutput(result, String(args[0]));
+  return result;
+}
+
+async function activate(context) {
   const module = context.asAbsolutePath(path.join("server", "kond-lsp.js"));
   const server = { module, transport: TransportKind.stdio };
+  const watcher = vscode.workspace.createFileSystemWatcher(WATCHED);
+  context.subscriptions.push(watcher, outputChanged,
+    vscode.workspace.registerTextDocumentContentProvider(OUTPUT_SCHEME, outputProvider));
   client = new LanguageClient("kond", "KOND", { run: server, debug: server }, {
     documentSelector: [{ scheme: "file", language: "kond" }],
-    synchronize: { configurationSection: "kond" },
+    synchronize: { configurationSection: "kond", fileEvents: watcher },
     initializationOptions: (() => {
       const settings = vscode.workspace.getConfiguration("kond");
-      return { arguments: settings.get("arguments"), rules: settings.get("rules"), fadeLeftOut: settings.get("fadeLeftOut") };
+      return { arguments: settings.get("arguments"), rules: settings.get("rules"), fadeLeftOut: settings.get("fadeLeftOut"),
+        compile: settings.get("compile") };
     })(),
+    middleware: { executeCommand },
   });
-  context.subscriptions.push(vscode.commands.registerCommand("kond.showOutput", async () => {
-    const editor = vscode.window.activeTextEditor;
-    if (!editor) return;
-    const result = await client.sendRequest("workspace/executeCommand",
-      { command: "kond.showOutput", arguments: [editor.document.uri.toString()] });
-    if (!result || result.output === null) {
-      vscode.window.showInformationMessage("KOND writes no output for this file.");
-      return;
-    }
-    const doc = await vscode.workspace.openTextDocument({ content: result.text });
-    await vscode.window.showTextDocument(doc, vscode.ViewColumn.Beside);
-  }));
-  return client.start();
+  await client.start();
+  // KOND: Compile is offered when the server has the command.
+  const provider = client.initializeResult && client.initializeResult.capabilities.executeCommandProvider;
+  const commands = (provider && provider.commands) || [];
+  await vscode.commands.executeCommand("setContext", "kond.serverCompiles", commands.includes("kond.compile"));
 }
 
 function deactivate() {

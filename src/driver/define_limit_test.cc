@@ -20,7 +20,8 @@ using testing::TableOf;
 using testing::TextOf;
 using testing::ViewOf;
 
-const char* const LimitMessage = "KOND: Maximum # of defines (200) exceeded.\r\n";
+const std::string LimitMessage = "KOND: Maximum # of defines (" + std::to_string(MaxDefines) + ") exceeded.\r\n";
+const std::string LastName = "N" + std::to_string(MaxDefines);
 
 class FullTable : public ::testing::Test {
  protected:
@@ -38,7 +39,7 @@ TEST_F(FullTable, CommandLineDefinitionEndsTheRun) {
   const TextView name = ViewOf("EXTRA");
   EXPECT_EQ(fake::RunToExit([&] { DefineFromOption(t, name); }), 0);
   EXPECT_EQ(fake::StandardOutputText(), LimitMessage);
-  EXPECT_EQ(TextOf(t.names[MaxDefines - 1]), "N200");
+  EXPECT_EQ(TextOf(t.names[MaxDefines - 1]), LastName);
   EXPECT_EQ(TextOf(t.values[MaxDefines - 1]), "v");
 }
 
@@ -60,7 +61,7 @@ TEST_F(FullTable, DefineLineClosesTheOutputThenEndsTheRun) {
   const LineBuffer line = LineOf("#define EXTRA 1");
   EXPECT_EQ(fake::RunToExit([&] { DefineFromLine(t, line, output); }), 0);
   EXPECT_EQ(fake::StandardOutputText(), LimitMessage);
-  EXPECT_EQ(TextOf(t.names[MaxDefines - 1]), "N200");
+  EXPECT_EQ(TextOf(t.names[MaxDefines - 1]), LastName);
   EXPECT_EQ(fake::FileContent("in.PAS"), "kept so far\r\n");
   EXPECT_EQ(output.mode, FileMode::Closed);
 }

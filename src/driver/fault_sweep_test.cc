@@ -5,7 +5,8 @@
 // end with that failure's number and report, or take the prompt path when an opening failed. Nothing
 // may be read or written after the failure but the report (a file whose closing write failed is still
 // released), every input keeps its bytes, and every output file holds a prefix of what the undisturbed
-// run wrote there.
+// run wrote there. Then the faults that last: every call from each one on fails (a device gone), and
+// every write from each call on takes nothing (a full disk).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,6 +17,7 @@
 
 #include "driver/run.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/limits.h"
 
 namespace kond {
 namespace {
@@ -48,8 +50,8 @@ std::vector<Scenario> Scenarios() {
        {"KOND", "-D", "X", "a.c", "-E", "OUT", "b.c"}, "", false},
       {"input prompt answered", {{"real.c", lines}}, {"KOND", "missing.c"}, "real.c\r\n", false},
       {"output prompt answered", {{"a.c", lines}}, {"KOND", "a.c"}, "b\r\n", true},
-      {"the 201st definition",
-       {{"a.c", "before\r\n" + Numbered("#define N", 201) + "after\r\n"}}, {"KOND", "a.c"}, "", false},
+      {"the definition past the limit",
+       {{"a.c", "before\r\n" + Numbered("#define N", MaxDefines + 1) + "after\r\n"}}, {"KOND", "a.c"}, "", false},
   };
 }
 
@@ -162,6 +164,100 @@ TEST(FaultSweep, EveryCallFailedInTurn) {
           EXPECT_TRUE((after.call == Call::Write && after.name == Stdout) || release)
               << "call " << later + 1 << " on " << after.name << " after the failure";
         }
+      }
+    }
+  }
+}
+
+// The report at the end of standard output when the run failed with `number`: by the DOS rules on the
+// console, as one line, the bytes standard output held lost with the device; otherwise nothing, as
+// writing the report fails too.
+void ExpectOutputAfterLastingFault(const Outcome& got, const std::string& before, int number) {
+  if (!DosTextRules) {
+    EXPECT_EQ(got.out, before);
+    return;
+  }
+  ASSERT_TRUE(IsPrefix(before, got.out)) << got.out;
+  EXPECT_TRUE(std::regex_match(got.out.substr(before.size()), ReportPattern(number))) << got.out;
+}
+
+TEST(FaultSweep, EveryCallFromEachOnFails) {
+  for (const Scenario& scenario : Scenarios()) {
+    SCOPED_TRACE(scenario.name);
+    const Outcome base = RunScenario(scenario, [] {});
+    ASSERT_EQ(base.status, 0) << base.out;
+    for (size_t k = 1; k <= base.calls.size(); ++k) {
+      const fake::CallRecord& hit = base.calls[k - 1];
+      SCOPED_TRACE("calls from " + std::to_string(k) + " on fail (" + hit.name + ")");
+      const int nth = static_cast<int>(k);
+      const Outcome got = RunScenario(scenario, [&] { fake::FailEveryCallFrom(nth, Injected); });
+      ASSERT_NE(got.status, -1) << "the run did not end through the platform's exit";
+      ASSERT_GE(got.calls.size(), k);
+      for (const auto& [name, bytes] : got.files) {
+        auto it = base.files.find(name);
+        EXPECT_TRUE(IsPrefix(bytes, it == base.files.end() ? "" : it->second)) << name << ": " << bytes;
+      }
+      // Nothing is opened once the device is gone, and nothing read but the answer to a prompt.
+      for (size_t later = k; later < got.calls.size(); ++later) {
+        const fake::CallRecord& after = got.calls[later];
+        EXPECT_TRUE(after.call == Call::Write || after.call == Call::Close ||
+                    (after.call == Call::Read && after.name == "<stdin>"))
+            << "call " << later + 1 << " on " << after.name << " after the device was gone";
+      }
+      const std::string before = base.out.substr(0, hit.stdoutLength);
+      if (DosTextRules && k == base.calls.size() && hit.call == Call::Write && hit.name == Stdout) {
+        // The end of the run passes on what standard output still holds, and no check follows.
+        EXPECT_EQ(got.status, base.status);
+        EXPECT_EQ(got.out, before);
+        continue;
+      }
+      // A refused write is 101 outside the DOS rules: the write itself, or the prompt after a refused
+      // opening. By the DOS rules the prompt waits in standard output's buffer, and reading the
+      // answer is refused.
+      const bool opening = hit.call == Call::OpenRead || hit.call == Call::Create;
+      const int number = !DosTextRules && (hit.call == Call::Write || opening) ? FailureWriteIncomplete : Injected;
+      EXPECT_EQ(got.status, number);
+      ExpectOutputAfterLastingFault(got, before, number);
+    }
+  }
+}
+
+TEST(FaultSweep, EveryWriteFromEachCallOnTakesNothing) {
+  for (const Scenario& scenario : Scenarios()) {
+    SCOPED_TRACE(scenario.name);
+    const Outcome base = RunScenario(scenario, [] {});
+    ASSERT_EQ(base.status, 0) << base.out;
+    for (size_t k = 1; k <= base.calls.size(); ++k) {
+      SCOPED_TRACE("the disk is full from call " + std::to_string(k));
+      const int nth = static_cast<int>(k);
+      const Outcome got = RunScenario(scenario, [&] { fake::FillDiskFrom(nth); });
+      ASSERT_NE(got.status, -1) << "the run did not end through the platform's exit";
+      for (const auto& [name, bytes] : got.files) {
+        auto it = base.files.find(name);
+        EXPECT_TRUE(IsPrefix(bytes, it == base.files.end() ? "" : it->second)) << name << ": " << bytes;
+      }
+      // The first write that finds the disk full.
+      size_t full = k;
+      while (full <= base.calls.size() && base.calls[full - 1].call != Call::Write) ++full;
+      if (full > base.calls.size()) {
+        EXPECT_EQ(got.status, base.status);
+        EXPECT_EQ(got.out, base.out);
+        EXPECT_EQ(got.files, base.files);
+        continue;
+      }
+      const fake::CallRecord& hit = base.calls[full - 1];
+      const std::string before = base.out.substr(0, hit.stdoutLength);
+      if (DosTextRules && full == base.calls.size() && hit.name == Stdout) {
+        EXPECT_EQ(got.status, base.status);
+        EXPECT_EQ(got.out, before);
+        continue;
+      }
+      EXPECT_EQ(got.status, FailureWriteIncomplete);
+      ExpectOutputAfterLastingFault(got, before, FailureWriteIncomplete);
+      for (size_t later = full; later < got.calls.size(); ++later) {
+        const fake::CallRecord& after = got.calls[later];
+        EXPECT_TRUE(after.call == Call::Write || after.call == Call::Close)
+            << "call " << later + 1 << " on " << after.name << " after the disk was full";
       }
     }
   }

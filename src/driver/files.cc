@@ -39,7 +39,8 @@ void OpenInputFile(FileName argument, TextFile& file) {
 }
 
 FileName DeriveOutputName(const FileName& name, TextView extension) {
-  FixedString<255> joined;
+  // Room for the whole name, a dot and the longest extension; the result is cut to a file name.
+  FixedString<FileNameLength + 1 + ExtensionRoom> joined;
   joined.Clear();
   Counter stem = 0;
   while (stem < name.length && name.data[stem] != '.') ++stem;

@@ -253,6 +253,22 @@ TEST_F(ObserveTest, LinesTellTheirLengthTheReplacedWordANameLeftUnreplacedAndNot
   EXPECT_FALSE(fileEnds[0].active);
 }
 
+// The replaced name's own length is what is masked when the line is looked at again, whatever the
+// length of the entries around it: C is still the name left unreplaced.
+TEST_F(ObserveTest, TheNameLeftUnreplacedIsFoundBesideAReplacedNameOfAnyLength) {
+  fake::SetFile("a.c", "#define A 1\r\n#define LONGNAME 2\r\n#define C 3\r\nA C\r\nC LONGNAME\r\n");
+  Run({"KOND", "a.c"});
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[3].replacedAt, 0);
+  EXPECT_EQ(lines[3].replacedLength, 1);
+  EXPECT_EQ(lines[3].unreplacedEntry, 3);
+  EXPECT_EQ(lines[3].unreplacedAt, 2);
+  EXPECT_EQ(lines[4].replacedAt, 2);
+  EXPECT_EQ(lines[4].replacedLength, 8);
+  EXPECT_EQ(lines[4].unreplacedEntry, 3);
+  EXPECT_EQ(lines[4].unreplacedAt, 0);
+}
+
 TEST_F(ObserveTest, ANoteIsToldForLeftOutLinesToo) {
   fake::SetFile("a.c", "#ifdef NOPE\r\n#Define X 1\r\n#endif\r\n#ifdef NOPE\r\n");
   fake::SetFile("b.c", "#endif\r\n");

@@ -26,7 +26,7 @@ enum : Place {
   PlaceCallProcessFile = 0x00010103,
   PlaceCallDefineOption = 0x00010104,
   PlaceCallDefineLine = 0x00010105,
-  // The end of the run at a 201st definition.
+  // The end of the run at the definition past the limit (MaxDefines).
   PlaceTooManyDefinesMessage = 0x00020001,
   PlaceCloseBeforeLimitMessage = 0x00020002,
 };

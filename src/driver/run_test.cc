@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -203,11 +204,11 @@ TEST_F(RunTest, AFailedWriteEndsTheRunWithItsReport) {
 // share a number. Standard output is the console, so that every message reaches the system at once.
 TEST_F(RunTest, EveryFailingStepReportsItsOwnPlace) {
   const std::string lines200 = std::string(200, 'x') + "\r\n" + std::string(200, 'y') + "\r\n";
-  std::string defines201;
-  for (int i = 0; i < 201; ++i) defines201 += "#define N" + std::to_string(i) + "\r\n";
-  std::vector<std::string> dashD201 = {"KOND"};
-  for (int i = 0; i < 201; ++i) dashD201.insert(dashD201.end(), {"-D", "X"});
-  dashD201.push_back("a.c");
+  std::string definesPastLimit;
+  for (int i = 0; i <= MaxDefines; ++i) definesPastLimit += "#define N" + std::to_string(i) + "\r\n";
+  std::vector<std::string> dashDPastLimit = {"KOND"};
+  for (int i = 0; i <= MaxDefines; ++i) dashDPastLimit.insert(dashDPastLimit.end(), {"-D", "X"});
+  dashDPastLimit.push_back("a.c");
   struct Row {
     const char* step;
     std::map<std::string, std::string> files;
@@ -253,13 +254,13 @@ TEST_F(RunTest, EveryFailingStepReportsItsOwnPlace) {
       {"the same-name message", {{"a.c", "x\r\n"}}, {"KOND", "-E", "c", "a.c"}, {{Call::Write, 1, 29}}, 101, 29,
        "Runtime error 101 at 0x00010015\r\n  0x00010015\r\n  0x00010102\r\n\r\n",
        "Runtime error 029 at 0001:0015.\r\n"},
-      {"the limit message after -D", {{"a.c", "x\r\n"}}, dashD201, {{Call::Write, 1, 29}}, 101, 29,
+      {"the limit message after -D", {{"a.c", "x\r\n"}}, dashDPastLimit, {{Call::Write, 1, 29}}, 101, 29,
        "Runtime error 101 at 0x00020001\r\n  0x00020001\r\n  0x00010104\r\n\r\n",
        "Runtime error 029 at 0002:0001.\r\n"},
-      {"the limit message after a line", {{"a.c", defines201}}, {"KOND", "a.c"}, {{Call::Write, 1, 29}}, 101, 29,
+      {"the limit message after a line", {{"a.c", definesPastLimit}}, {"KOND", "a.c"}, {{Call::Write, 1, 29}}, 101, 29,
        "Runtime error 101 at 0x00020001\r\n  0x00020001\r\n  0x00010105\r\n  0x00010103\r\n\r\n",
        "Runtime error 029 at 0002:0001.\r\n"},
-      {"closing the output at the limit", {{"a.c", defines201}}, {"KOND", "a.c"}, {{Call::Close, 1, 29}}, 29, 29,
+      {"closing the output at the limit", {{"a.c", definesPastLimit}}, {"KOND", "a.c"}, {{Call::Close, 1, 29}}, 29, 29,
        "Runtime error 29 at 0x00020002\r\n  0x00020002\r\n  0x00010105\r\n  0x00010103\r\n\r\n",
        "Runtime error 029 at 0002:0002.\r\n"},
   };
@@ -334,15 +335,55 @@ TEST_F(RunTest, BlocksOfAMultiBlockFileReachTheSystemAsTheyAlwaysHave) {
   EXPECT_EQ(fake::FileContent("a.PAS"), output);
 }
 
-TEST_F(RunTest, The201stDefinitionFromAFileKeepsTheLinesBeforeIt) {
+TEST_F(RunTest, TheDefinitionPastTheLimitFromAFileKeepsTheLinesBeforeIt) {
   std::string source = "before\r\n";
-  for (int i = 0; i < 201; ++i) source += "#define N" + std::to_string(i) + "\r\n";
+  for (int i = 0; i <= MaxDefines; ++i) source += "#define N" + std::to_string(i) + "\r\n";
   source += "after\r\n";
   fake::SetFile("a.c", source);
   fake::SetArguments({"KOND", "a.c"});
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(Out(), "KOND: Maximum # of defines (200) exceeded.\r\n");
+  EXPECT_EQ(Out(), "KOND: Maximum # of defines (" + std::to_string(MaxDefines) + ") exceeded.\r\n");
   EXPECT_EQ(fake::FileContent("a.PAS"), "before\r\n");
+}
+
+// Faults that last, as a user meets them. The output's device goes away once its first block has
+// reached it: the run ends at that line's write with the report (outside the DOS rules every refused
+// write is 101, by the DOS rules the system's number: here a general failure), and the output keeps
+// its first block. A full disk takes no more bytes from the third write on: 101 by either rules.
+TEST_F(RunTest, AFaultThatLastsEndsTheRunWhereItIsMet) {
+  std::string source;
+  for (int i = 0; i < 100; ++i) source += "line " + std::to_string(i) + "\r\n";
+  const auto run = [&](const std::function<void()>& inject) {
+    fake::Reset();
+    fake::SetFile("a.c", source);
+    fake::SetArguments({"KOND", "a.c"});
+    inject();
+    return Run();
+  };
+  ASSERT_EQ(run([] {}), 0);
+  const std::string whole = fake::FileContent("a.PAS");
+  // The call that writes the output's second block.
+  int second = 0;
+  int writes = 0;
+  for (size_t i = 0; i < fake::Calls().size() && second == 0; ++i) {
+    const fake::CallRecord& call = fake::Calls()[i];
+    if (call.call == fake::Call::Write && call.name == "a.PAS" && ++writes == 2) second = static_cast<int>(i) + 1;
+  }
+  ASSERT_NE(second, 0);
+
+  EXPECT_EQ(run([&] { fake::FailEveryCallFrom(second, FailureDeviceLast, "a.PAS"); }),
+            DosTextRules ? FailureDeviceLast : FailureWriteIncomplete);
+  EXPECT_EQ(Out(), DosTextRules ? "Runtime error 162 at 0001:0002.\r\n"
+                                : "Runtime error 101 at 0x00010002\r\n  0x00010002\r\n  0x00010103\r\n\r\n");
+  EXPECT_EQ(fake::FileContent("a.PAS"), whole.substr(0, static_cast<size_t>(TextBufferSize)));
+  // Nothing more is asked of the output once its write was refused.
+  for (size_t i = static_cast<size_t>(second); i < fake::Calls().size(); ++i) {
+    EXPECT_NE(fake::Calls()[i].name, "a.PAS") << "call " << i + 1;
+  }
+
+  EXPECT_EQ(run([&] { fake::FillDiskFrom(second); }), FailureWriteIncomplete);
+  EXPECT_EQ(Out(), DosTextRules ? "Runtime error 101 at 0001:0002.\r\n" : "");
+  EXPECT_EQ(fake::FileContent("a.PAS"), whole.substr(0, static_cast<size_t>(TextBufferSize)));
 }
 
 }  // namespace

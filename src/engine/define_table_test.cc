@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"ShorterValueKeepsTail", {"#define LONGNAME s", "#define T (LONGNAME)tail"}, 0, "(s)tail"}),
     [](const ::testing::TestParamInfo<ExpandCase>& info) { return std::string(info.param.title); });
 
-// The expansion of the 200th value goes through entries 1 to 199 and nothing else: the bytes just in
+// The expansion of the last entry's value goes through the entries before it and nothing else: the bytes just in
 // front of the table read as an entry whose name is the byte 0x01 and whose value is taken from the
 // names of the last entries (long names, so that their bytes are not zero). Were the expansion to start
 // one entry early, the 0x01 words of the value would be replaced.

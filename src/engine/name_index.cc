@@ -37,16 +37,13 @@ int32_t LowerBound(const NameIndex& index, const DefineName* names, TextView nam
 // The hash of a name's bytes, step by step: each step takes in one more byte.
 constexpr uint32_t HashStart = 2166136261u;
 inline uint32_t HashStep(uint32_t hash, unsigned char c) { return (hash ^ c) * 16777619u; }
-constexpr int32_t HashMask = 511;
 inline int32_t HashPosition(uint32_t hash) { return static_cast<int32_t>((hash ^ (hash >> 15)) & HashMask); }
 
 // Puts a name that can now replace (firstIndex: the index of its first entry) into the hash table.
 void HashInName(NameIndex& index, const DefineName& name, int32_t firstIndex) {
-  uint32_t hash = HashStart;
-  for (int32_t i = 0; i < name.length; ++i) hash = HashStep(hash, static_cast<unsigned char>(name.data[i]));
-  int32_t position = HashPosition(hash);
+  int32_t position = HashPositionOf(name.View());
   while (index.replacingByHash[position] != 0) position = (position + 1) & HashMask;
-  index.replacingByHash[position] = static_cast<uint8_t>(firstIndex + 1);
+  index.replacingByHash[position] = static_cast<EntryNumber>(firstIndex + 1);
   index.replacingLength[name.length] = true;
   index.startsName[static_cast<unsigned char>(name.data[0])] = true;
   if (name.length > index.longest) index.longest = name.length;
@@ -68,14 +65,14 @@ void AddReplacingName(NameIndex& index, const DefineName* names, const DefineNam
   HashInName(index, name, firstIndex);
   if (index.firstReplacingEntry == 0 || name.length < index.shortest) {
     index.shortest = name.length;
-    for (int32_t b = 0; b < 256; ++b) index.skip[b] = index.shortest;
+    for (int32_t b = 0; b < ByteValues; ++b) index.skip[b] = index.shortest;
     for (int32_t i = 0; i < index.distinct; ++i) {
       const int32_t held = index.sorted[i];
       if (index.replacingEntry[held] != 0) LowerSkipsForName(index, names[held]);
     }
   }
   LowerSkipsForName(index, name);
-  if (index.firstReplacingEntry == 0) index.firstReplacingEntry = static_cast<uint8_t>(entry);
+  if (index.firstReplacingEntry == 0) index.firstReplacingEntry = static_cast<EntryNumber>(entry);
 }
 
 }  // namespace
@@ -84,11 +81,17 @@ void ClearNameIndex(NameIndex& index) {
   index.distinct = 0;
   for (int32_t p = 0; p <= HashMask; ++p) index.replacingByHash[p] = 0;
   for (int32_t n = 0; n <= DefineName::capacity; ++n) index.replacingLength[n] = false;
-  for (int32_t b = 0; b < 256; ++b) index.startsName[b] = false;
+  for (int32_t b = 0; b < ByteValues; ++b) index.startsName[b] = false;
   index.longest = 0;
   index.shortest = 0;
   index.firstReplacingEntry = 0;
   index.emptyNameDefined = false;
+}
+
+int32_t HashPositionOf(TextView name) {
+  uint32_t hash = HashStart;
+  for (int32_t i = 0; i < name.length; ++i) hash = HashStep(hash, static_cast<unsigned char>(name.data[i]));
+  return HashPosition(hash);
 }
 
 void IndexName(NameIndex& index, const DefineName* names, Counter entry, bool hasValue) {
@@ -104,17 +107,17 @@ void IndexName(NameIndex& index, const DefineName* names, Counter entry, bool ha
     const DefineName& held = names[index.sorted[at]];
     if (CompareNames(held.data, held.length, name.data, name.length) == 0) {
       // A later entry of a name already held replaces only if no earlier one can.
-      uint8_t& replacingEntry = index.replacingEntry[index.sorted[at]];
+      EntryNumber& replacingEntry = index.replacingEntry[index.sorted[at]];
       if (hasValue && replacingEntry == 0) {
-        replacingEntry = static_cast<uint8_t>(entry);
+        replacingEntry = static_cast<EntryNumber>(entry);
         AddReplacingName(index, names, name, index.sorted[at], entry);
       }
       return;
     }
   }
   for (int32_t i = index.distinct; i > at; --i) index.sorted[i] = index.sorted[i - 1];
-  index.sorted[at] = static_cast<uint8_t>(firstIndex);
-  index.replacingEntry[firstIndex] = hasValue ? static_cast<uint8_t>(entry) : 0;
+  index.sorted[at] = static_cast<EntryNumber>(firstIndex);
+  index.replacingEntry[firstIndex] = hasValue ? static_cast<EntryNumber>(entry) : 0;
   index.distinct = Increment(index.distinct);
   if (hasValue) AddReplacingName(index, names, name, firstIndex, entry);
 }

@@ -18,30 +18,68 @@ namespace kond {
 
 typedef FixedString<NameLength> DefineName;
 
+// What the index's tables are made of follows from the limits, so that raising one raises them.
+namespace name_index {
+
+// An entry number (1 to MaxDefines) or 0: a byte while the table's entries can all be told in one.
+template <bool FitsAByte>
+struct EntryNumberType {
+  typedef uint8_t Type;
+};
+template <>
+struct EntryNumberType<false> {
+  typedef uint16_t Type;
+};
+
+// The smallest power of two that is at least n.
+constexpr int32_t PowerOfTwoAtLeast(int32_t n) {
+  int32_t p = 1;
+  while (p < n) p *= 2;
+  return p;
+}
+
+}  // namespace name_index
+
+static_assert(MaxDefines >= 1 && MaxDefines <= 65535, "an entry number is held in at most 16 bits");
+static_assert(static_cast<int32_t>(MaxDefines) + 1 <= 32767, "a 16-bit counter holds one entry more than the table");
+typedef name_index::EntryNumberType<MaxDefines <= 255>::Type EntryNumber;
+
+// The values a byte of a name takes: the skips and the first bytes are tables by byte.
+inline constexpr int32_t ByteValues = 256;
+// The hash table of the names that can replace: at least twice as many positions as entries, so that
+// a lookup meets a free position soon; a power of two, so that a position is the hash's low bits.
+inline constexpr int32_t HashPositions = name_index::PowerOfTwoAtLeast(2 * static_cast<int32_t>(MaxDefines));
+inline constexpr int32_t HashMask = HashPositions - 1;
+// A skip and a name's length are at most NameLength, and are held in bytes.
+static_assert(NameLength <= 255, "a name's length and its skips are held in a byte");
+
 struct NameIndex {
   Counter distinct;  // distinct non-empty names held
   // The index (from 0) of the first entry of each distinct name, in byte order of the names (a name before
   // its extensions).
-  uint8_t sorted[MaxDefines];
+  EntryNumber sorted[MaxDefines];
   // By the index of a name's first entry: the entry that can replace for that name, the lowest entry
   // number with that name and a value; 0 when none.
-  uint8_t replacingEntry[MaxDefines];
-  uint8_t firstReplacingEntry;  // the lowest entry number with a value; 0 when none
+  EntryNumber replacingEntry[MaxDefines];
+  EntryNumber firstReplacingEntry;  // the lowest entry number with a value; 0 when none
   // The names of entries with a value are at least shortest bytes long. A scan looks at the byte at
   // the position shortest - 1 from where a name might start: when that byte is c, no name can start at the
   // next skip[c] places (0: one may start here).
   uint8_t shortest;
-  uint8_t skip[256];
+  uint8_t skip[ByteValues];
   // The names that can replace, by a hash of their bytes (open addressing): 1 + the index of the name's
   // first entry, 0 for a free position.
-  uint8_t replacingByHash[512];
-  bool startsName[256];      // whether some name that can replace begins with this byte
+  EntryNumber replacingByHash[HashPositions];
+  bool startsName[ByteValues];      // whether some name that can replace begins with this byte
   uint8_t longest;           // the longest name that can replace
   bool replacingLength[DefineName::capacity + 1];  // whether some name that can replace is this long
   bool emptyNameDefined;
 };
 
 void ClearNameIndex(NameIndex& index);
+
+// The position in the hash table where a lookup of this name starts (tests choose names by it).
+int32_t HashPositionOf(TextView name);
 
 // Takes in entry number `entry`, whose name names[entry - 1] is stored; hasValue tells whether its
 // value is not empty.

@@ -165,5 +165,69 @@ TEST(NameIndex, ShortcutsKeepTheTableOrder) {
   }
 }
 
+// A full table: every entry, the last ones too, replaces its own name.
+TEST(NameIndex, EveryEntryOfAFullTableReplaces) {
+  auto table = std::make_unique<DefineTable>();
+  ClearDefineTable(*table);
+  for (int k = 1; k <= MaxDefines; ++k) {
+    ASSERT_EQ(AddDefine(*table, ViewOf("N" + std::to_string(k)), ViewOf("v" + std::to_string(k))), k);
+  }
+  for (int k = 1; k <= MaxDefines; ++k) {
+    LineBuffer line = LineOf("x N" + std::to_string(k) + " y");
+    EXPECT_EQ(SubstituteLine(*table, line), k);
+    EXPECT_EQ(TextOf(line), "x v" + std::to_string(k) + " y");
+  }
+}
+
+// A name of two or three capital letters whose lookup starts at this position of the hash table.
+std::string NameStartingAt(int32_t position) {
+  for (int length = 2; length <= 3; ++length) {
+    std::string name(static_cast<size_t>(length), 'A');
+    while (true) {
+      if (HashPositionOf(ViewOf(name)) == position) return name;
+      int i = length - 1;
+      while (i >= 0 && name[static_cast<size_t>(i)] == 'Z') name[static_cast<size_t>(i--)] = 'A';
+      if (i < 0) break;
+      ++name[static_cast<size_t>(i)];
+    }
+  }
+  ADD_FAILURE() << "no name starts at position " << position;
+  return "?";
+}
+
+// The ends of the index's tables by byte and by hash position: names whose lookup starts at the
+// first or the last position, and names that begin with the byte 0 or 0xFF, each beside the others.
+TEST(NameIndex, TheEndsOfItsTablesHoldTheirOwn) {
+  const std::string first = NameStartingAt(0);
+  const std::string last = NameStartingAt(HashMask);
+  const std::string zero("\0z", 2);
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::string line;
+    std::string result;
+  };
+  const std::vector<Case> cases = {
+      {{{first, "1"}}, first, "1"},
+      {{{first, "2"}, {"LONGNAME", "1"}}, first + " LONGNAME", "2 LONGNAME"},
+      {{{last, "1"}}, last, "1"},
+      {{{zero, "1"}, {last, "7"}}, last, "7"},
+      {{{"P", "5"}, {last, "7"}, {zero, "1"}}, last, "7"},
+      {{{zero, "1"}, {"Q", "2"}}, zero + " Q", "1 Q"},
+      {{{"LONGNAME", "3"}, {"\xFFx", "2"}}, "LONGNAME", "3"},
+      {{{"LONGNAME", "3"}, {"\xFFx", "2"}}, "\xFFx", "2"},
+      {{{first, "1"}, {"\xFFx", "2"}}, first, "1"},
+      {{{"\xFFx", "2"}, {first, "1"}}, first, "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Shown(c.line));
+    auto table = std::make_unique<DefineTable>();
+    ClearDefineTable(*table);
+    for (const auto& [name, value] : c.entries) AddDefine(*table, ViewOf(name), ViewOf(value));
+    LineBuffer line = LineOf(c.line);
+    SubstituteLine(*table, line);
+    EXPECT_EQ(Shown(TextOf(line)), Shown(c.result));
+  }
+}
+
 }  // namespace
 }  // namespace kond

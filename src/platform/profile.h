@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: MIT
 // The build profile: the one place where the portable code learns how wide its counters are, how large
 // a text buffer is, which text rules apply and how lines are scanned. Everything else in engine/,
-// textio/ and driver/ is the same for every build.
+// textio/ and driver/ is the same for every build. Only this file reads the macros that the build
+// sets to choose a profile (cmake/core.cmake: KOND_PROFILE_DOS, KOND_LINE_SCAN, KOND_PORTABLE_LANES,
+// KOND_OBSERVE); tests/house_check.py fails on any other file that reads one.
 #pragma once
 
 #include <stdint.h>
@@ -59,6 +61,17 @@ inline constexpr LineScanWay LineScanWayOfBuild =
 #endif
 static_assert(LineScanWayOfBuild != LineScanWay::Words || MemoryOrder != ByteOrder::Unknown,
               "the word scan needs a known byte order");
+
+// How the vector scan finds the first of sixteen compares that hit: with SSE2's mask instruction where
+// the machine has it, otherwise from the two 64-bit halves as words, as in the WebAssembly build.
+// KOND_PORTABLE_LANES takes the halves on the host too, so that it tests that way. The instruction
+// only compiles where it exists: textio/line_scan.h chooses by KOND_LANES_BY_MASK, set here.
+#if defined(__SSE2__) && !defined(KOND_PORTABLE_LANES)
+#define KOND_LANES_BY_MASK 1
+#else
+#define KOND_LANES_BY_MASK 0
+#endif
+inline constexpr bool LanesByMaskInstruction = KOND_LANES_BY_MASK != 0;
 
 // Counters are never tested for overflow; arithmetic on them wraps in two's complement. Going through
 // a wider type and converting back keeps that free of undefined behaviour.

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 // The playground's modules (kond.wasm, kond-dos.wasm): the entry the page calls on a fresh instance for
 // every run, the observer that tells the host what the run did, and the module's own answers to the
-// host: the names of the numbers it reports and the limits (kond_vocabulary), and the arguments a
-// command line splits into (kond_split).
+// host: the names of the numbers it reports, of its line records' fields and its limits
+// (kond_vocabulary), and the arguments a command line splits into (kond_split).
 #include <stdint.h>
 
 #include "driver/arguments.h"
@@ -25,7 +25,8 @@ namespace kond {
 // One line record, in int32 fields: a LineOutcome, the entry, where its texts stand in the batch's
 // text (the line as read from textAt for beforeLength bytes; after it, up to textEnd, the line as
 // written when that is another text: a substitution, or the value a "#define " line recorded), the
-// written text's length, and the LineFacts in their order.
+// written text's length, and the LineFacts in their order. The host reads them by their names
+// (LineFieldNames, in the vocabulary), never by a number of its own.
 enum LineField : int32_t {
   FieldOutcome,
   FieldEntry,
@@ -41,6 +42,11 @@ enum LineField : int32_t {
   FieldNote,
   LineFieldCount
 };
+inline constexpr const char* LineFieldNames[] = {
+    "outcome",    "entry",          "textAt",          "beforeLength", "textEnd", "afterLength", "lengthAsRead",
+    "replacedAt", "replacedLength", "unreplacedEntry", "unreplacedAt", "note",
+};
+static_assert(sizeof LineFieldNames / sizeof LineFieldNames[0] == LineFieldCount, "every field of a line record is named");
 
 inline constexpr int32_t BatchLines = 2048;
 // Room for the texts of BatchLines lines of average length, and at least for one line's two texts.
@@ -167,6 +173,7 @@ void kond_vocabulary() {
   Words("event", EventNames);
   Words("end", RunEndNames);
   Words("note", LineNoteNames);
+  Words("lineField", LineFieldNames);
   Word("handle", "standardInput", static_cast<int32_t>(platform::StandardInputHandle()));
   Word("handle", "standardOutput", static_cast<int32_t>(platform::StandardOutputHandle()));
   Word("command", "split", platform::CommandLine::Split);

@@ -92,5 +92,19 @@ TEST(CommandTail, CountAboveTheFieldIsLimitedTo127) {
   EXPECT_EQ(arguments[0].size(), 127u);
 }
 
+// In the program segment prefix the count byte stands just before the tail field; a typed command
+// line of 33 characters or more has a count above 0x20, which is no separator, and is never an
+// argument.
+TEST(CommandTail, TheCountByteBeforeTheFieldIsNoArgument) {
+  const std::string field = " -D NAME " + std::string(30, 'f') + ".src";
+  std::string prefix = std::string(1, static_cast<char>(field.size())) + field;
+  ASSERT_GT(static_cast<unsigned char>(prefix[0]), 0x20);
+  const char* tail = prefix.data() + 1;
+  const uint8_t count = static_cast<uint8_t>(field.size());
+  EXPECT_EQ(TailArgumentCount(tail, count), 3);
+  const TextView first = TailArgument(tail, count, 1);
+  EXPECT_EQ(std::string(first.data, static_cast<size_t>(first.length)), "-D");
+}
+
 }  // namespace
 }  // namespace kond

@@ -58,9 +58,10 @@ typedef char Bytes16 __attribute__((vector_size(16)));
 
 // The first lane (from 0, in memory order) of a compare's result that is -1, or -1 when none is. Where
 // the machine gathers a mask in one instruction (SSE2) it does; elsewhere (the WebAssembly build, and
-// the host's tests of that way: KOND_PORTABLE_LANES) the two 64-bit halves are looked at as words.
+// the host's tests of that way) the two 64-bit halves are looked at as words. The build profile says
+// which (LanesByMaskInstruction).
 [[gnu::always_inline]] inline int32_t FirstMarkedLane(Bytes16 ends) {
-#if defined(__SSE2__) && !defined(KOND_PORTABLE_LANES)
+#if KOND_LANES_BY_MASK
   const int marks = __builtin_ia32_pmovmskb128(ends);
   return marks != 0 ? __builtin_ctz(static_cast<unsigned>(marks)) : -1;
 #else

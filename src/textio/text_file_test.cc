@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
+#include "platform/limits.h"
 
 namespace kond {
 namespace {
@@ -70,17 +71,19 @@ TEST_F(TextFileTest, CutsLinesAsTheBuildsRulesSay) {
       {"0x1A after a line end", "a\r\n\x1A" "junk", {"a"}, {"a"}},
       {"0x1A as first byte", "\x1A" "x", {"\x1A" "x"}, {""}},
       {"NUL passes", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}, {std::string("a\0b", 3)}},
+      {"NUL first after a line end", std::string("a\r\n\0b\r\nc", 8), {"a", std::string("\0b", 2), "c"},
+       {"a", std::string("\0b", 2), "c"}},
       {"high bytes pass", "\xE9\xFF\r\n", {"\xE9\xFF"}, {"\xE9\xFF"}},
       {"CR ends a block, LF starts the next", Repeat('x', B - 1) + "\r\ny",
        {Repeat('x', B - 1), "y"}, {Repeat('x', B - 1), "y"}},
-      {"exactly 255 bytes", Repeat('x', 255) + "\r\nnext", {Repeat('x', 255), "next"},
-       {Repeat('x', 255), "next"}},
-      {"256 bytes", Repeat('x', 256) + "\r\nnext", {Repeat('x', 255), "next"},
-       {Repeat('x', 255), "next"}},
-      {"300 bytes lose 45", Repeat('x', 255) + Repeat('y', 45) + "\nnext", {Repeat('x', 255), "next"},
-       {Repeat('x', 255)}},
-      {"excess holds a lone CR", Repeat('x', 260) + "\rnext\r\n", {Repeat('x', 255), "next"},
-       {Repeat('x', 255), "next"}},
+      {"exactly as long as a line keeps", Repeat('x', LineLength) + "\r\nnext", {Repeat('x', LineLength), "next"},
+       {Repeat('x', LineLength), "next"}},
+      {"one byte more", Repeat('x', LineLength + 1) + "\r\nnext", {Repeat('x', LineLength), "next"},
+       {Repeat('x', LineLength), "next"}},
+      {"45 bytes more lost", Repeat('x', LineLength) + Repeat('y', 45) + "\nnext", {Repeat('x', LineLength), "next"},
+       {Repeat('x', LineLength)}},
+      {"excess holds a lone CR", Repeat('x', LineLength + 5) + "\rnext\r\n", {Repeat('x', LineLength), "next"},
+       {Repeat('x', LineLength), "next"}},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -95,14 +98,14 @@ TEST_F(TextFileTest, CutsLinesAsTheBuildsRulesSay) {
 TEST_F(TextFileTest, DosLineFeedsOfAnOverlongLineAreDiscardedUpToTheCarriageReturn) {
   if (!DosTextRules) GTEST_SKIP() << "DOS rules only";
   std::string lf = Repeat('a', 200) + "\n" + Repeat('b', 100) + "\nrest\r\nnext";
-  EXPECT_EQ(ReadAllLines(lf), (Lines{Repeat('a', 200) + "\n" + Repeat('b', 54), "next"}));
+  EXPECT_EQ(ReadAllLines(lf), (Lines{Repeat('a', 200) + "\n" + Repeat('b', LineLength - 201), "next"}));
 }
 
 TEST_F(TextFileTest, AnswersTakeOneLineEachAndEndWithStandardInput) {
   fake::SetStandardInput(Repeat('n', 50) + "\r\nsecond\r\n");
   FileName answer;
   ReadLine(StandardInput, answer);
-  EXPECT_EQ(std::string(answer.data, answer.length), Repeat('n', 40));
+  EXPECT_EQ(std::string(answer.data, answer.length), Repeat('n', FileNameLength));
   ReadLine(StandardInput, answer);
   EXPECT_EQ(std::string(answer.data, answer.length), "second");
   ReadLine(StandardInput, answer);
@@ -153,6 +156,20 @@ TEST_F(TextFileTest, AnExactlyFullBufferWaitsForTheNextByteOrByTheDosRulesGoesAt
   EXPECT_EQ(fake::WriteSizes("out").size(), DosTextRules ? 1u : 0u);
   CloseFile(file);
   EXPECT_EQ(fake::WriteSizes("out"), std::vector<size_t>{static_cast<size_t>(TextBufferSize)});
+}
+
+// The same when a text fills the buffer exactly: by the DOS rules the block goes at once, so a refusal
+// is pending right after that write, where the caller checks it, not after a later one.
+TEST_F(TextFileTest, ATextThatFillsTheBufferWaitsOrByTheDosRulesGoesAtOnce) {
+  TextFile file;
+  CreateForWriting(file, Name("out"));
+  fake::FailCall(fake::Call::Write, 1, 29);
+  const std::string head = Repeat('h', 10);
+  const std::string text = Repeat('w', TextBufferSize - 10);
+  WriteText(file, TextView{head.data(), static_cast<Counter>(head.size())});
+  WriteText(file, TextView{text.data(), static_cast<Counter>(text.size())});
+  EXPECT_EQ(fake::Calls().size(), DosTextRules ? 2u : 1u);  // the creation, and by the DOS rules the write
+  EXPECT_EQ(TakeFailure(), DosTextRules ? 29 : 0);
 }
 
 TEST_F(TextFileTest, DevicesAndStandardOutputPassEachStatementAtOnce) {

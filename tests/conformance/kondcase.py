@@ -35,6 +35,9 @@ Result fields:
     status   exit status (an int; negative for "killed by a signal" or "did not run")
     stderr   bytes written to standard error, or None when the backend cannot tell them apart
     error    None, or a text saying why the job did not run normally (timeout, emulator trouble)
+    skipped  None, or why the job could not be run as the case sets it up (a standard stream it closes
+             was taken by something else in the process before the program started): the case is
+             reported skipped, neither passed nor failed
 
 A backend that cannot run at all (emulator missing) raises BackendUnavailable(reason).
 """
@@ -89,6 +92,7 @@ class Result:
     status: int
     stderr: bytes | None = None
     error: str | None = None
+    skipped: str | None = None
 
 
 def arg_bytes(s: str) -> bytes:
@@ -98,6 +102,39 @@ def arg_bytes(s: str) -> bytes:
 
 def bytes_to_arg(b: bytes) -> str:
     return os.fsdecode(b)
+
+
+# ----------------------------------------------------------------------------------------------------
+# The program's limits, as src/platform/limits.h names them: the table writes {MaxDefines},
+# {MaxDefines+1} or {LineLength-ValueLength-1} for the number, so that a case follows a limit that is
+# changed there.
+
+LIMITS_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "platform", "limits.h")
+_LIMIT_RE = re.compile(r"^inline constexpr \w+ (\w+) = (-?\d+);", re.M)
+_TERM = r"(?:[A-Z][A-Za-z]*|\d+)"
+_PLACEHOLDER_RE = re.compile(r"(?<!\\)\{([A-Z][A-Za-z]*(?:[+-]" + _TERM + r")*)\}")
+
+
+def limits_of(header: str = LIMITS_HEADER) -> dict[str, int]:
+    """The numbers a limits header names: {"MaxDefines": 200, ...}."""
+    with open(header, encoding="utf-8") as f:
+        return {name: int(value) for name, value in _LIMIT_RE.findall(f.read())}
+
+
+def put_limits(text: str, limits: dict[str, int], where: str) -> str:
+    """The text with each {LIMIT+N-OTHER...} replaced by its number."""
+    def number(m):
+        total = 0
+        for sign, term in re.findall(r"([+-]?)(" + _TERM + ")", m.group(1)):
+            if term.isdigit():
+                value = int(term)
+            elif term in limits:
+                value = limits[term]
+            else:
+                raise TableError(f"{where}: {{{term}}} names no limit of limits.h")
+            total += -value if sign == "-" else value
+        return str(total)
+    return _PLACEHOLDER_RE.sub(number, text)
 
 
 # ----------------------------------------------------------------------------------------------------
@@ -330,7 +367,10 @@ def _builds(text, where):
     return names
 
 
-def parse_table(path: str) -> list[Case]:
+def parse_table(path: str, limits: dict[str, int] | None = None) -> list[Case]:
+    """The cases of a table, its limits placeholders taken from limits (by default limits.h's)."""
+    if limits is None:
+        limits = limits_of()
     with open(path, encoding="utf-8") as f:
         lines = f.read().split("\n")
     cases: list[Case] = []
@@ -350,6 +390,7 @@ def parse_table(path: str) -> list[Case]:
         while i < len(lines) and re.match(r'^\s+"', lines[i]):
             stripped += " " + lines[i].strip()
             i += 1
+        stripped = put_limits(stripped, limits, where)
         if stripped.startswith("let "):
             m = re.fullmatch(r"let\s+([A-Z][A-Z0-9_]*)\s*=\s*(.*)", stripped)
             if not m:

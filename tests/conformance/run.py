@@ -10,8 +10,8 @@ Every case that applies to the build gets its own folder (C0001, C0002, ...) und
 root, holding its input files byte for byte. All jobs go to the build's backend at once
 (backend_<build>.py beside this file; see kondcase.py for the interface). Afterwards each case's
 standard output, exit status and files are compared with the table. One report per failing case, then
-"N passed, M failed" (", K skipped" when a build skips cases); the exit status is 0 only when nothing
-failed. The wasm builds take the cases and expectations of native and dos (kondcase.DERIVED_BUILDS).
+"N passed, M failed" (", K skipped" when a build skips cases, or the backend could not set a case up
+as it says, each named with the reason); the exit status is 0 only when nothing failed. The wasm builds take the cases and expectations of native and dos (kondcase.DERIVED_BUILDS).
 --wrapper (native only) starts the program through a command, split at blanks, such as an emulator for
 a program built for another architecture: --wrapper "qemu-s390x-static -L /usr/s390x-linux-gnu".
 """
@@ -120,6 +120,11 @@ def main(argv=None) -> int:
         passed = failed = 0
         fold = cases_of == "dos"
         for job, (case, setup, originals), result in zip(jobs, prepared, results):
+            if result.skipped:
+                skipped.append((case, result.skipped))
+                print(f"skip  {case.name} ({os.path.basename(job.folder)}, cases.txt line {case.line}): "
+                      f"{result.skipped}")
+                continue
             problems = check(setup, originals, job.folder, result, fold)
             if problems:
                 failed += 1

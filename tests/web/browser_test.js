@@ -341,12 +341,12 @@ async function main() {
     await check("the definition table and the status line come from the core's events, whichever way the run ends", async () => {
       const many = Array.from({ length: 201 }, (_, i) => `#define N${i} v\n`).join("");
       const rows = [
-        ["-E LONG -D X a.c", "", "Exit status 0: ended at the usage line (argument 2)", []],
-        ["-D A missing.c -D B a.c", "", "Exit status 0: ended at the prompt for an input name: no name was given (argument 3)",
+        ["-E LONG -D X a.c", "", "Exit status 0: an extension holds at most 3 characters, so KOND shows its usage line and ends (argument 2)", []],
+        ["-D A missing.c -D B a.c", "", "Exit status 0: the input file cannot be opened, and the prompt for another name gets no answer (argument 3)",
           [["1", "A", "(empty)", "-D"]]],
         // With -D A taking entry 1, line 200 of many.c is the 201st definition.
-        ["-D A a.c many.c", "", "Exit status 0: ended at a definition beyond the 200 the table holds (line 200 of many.c)", null],
-        ["-E c x.c", "", "Exit status 0: ended: the output name is the input's (argument 3)", []],
+        ["-D A a.c many.c", "", "Exit status 0: a definition beyond the 200 the table holds (line 200 of many.c)", null],
+        ["-E c x.c", "", "Exit status 0: the output name is the input name (argument 3)", []],
         ["-D A a.c", "", "Exit status 0", [["1", "A", "(empty)", "-D"]]],
       ];
       for (const [commandLine, stdin, status, table] of rows) {

@@ -260,3 +260,54 @@ test("a command line near the module's room names every file on it", async () =>
   assert.equal(r.inputs.length, names.length);
   assert.equal(KondHost.binaryOf(r.files[`f${String(names.length).padStart(5, "0")}.PAS`]), `line ${names.length}\r\n`);
 });
+
+// The host reads a line record's fields where the module's vocabulary names them. A module that
+// names them in the reverse order and writes its records so (the same modules, their words and their
+// batches turned round in between) gives the same lines; one that leaves a field unnamed is refused.
+test("the host reads a line record's fields by the names the module gives them", async () => {
+  const real = WebAssembly.instantiate;
+  const turned = (leaveOut) => async (module, imports) => {
+    let instance = null;
+    const kond = { ...imports.kond };
+    const text = (at, length) => Buffer.from(instance.exports.memory.buffer, at, length).toString("latin1");
+    // The batch's records, each with its fields in the reverse order.
+    const turn = () => {
+      const header = new Int32Array(instance.exports.memory.buffer, instance.exports.kond_line_batch(), 5);
+      const records = new Int32Array(instance.exports.memory.buffer, header[3] >>> 0, header[0] * header[2]);
+      for (let r = 0; r < header[0]; r++) records.subarray(r * header[2], (r + 1) * header[2]).reverse();
+    };
+    const fields = () => new Int32Array(instance.exports.memory.buffer, instance.exports.kond_line_batch(), 5)[2];
+    kond.vocabulary_word = (group, groupLength, name, nameLength, value) => {
+      if (text(group, groupLength) !== "lineField") return imports.kond.vocabulary_word(group, groupLength, name, nameLength, value);
+      if (text(name, nameLength) === leaveOut) return undefined;
+      return imports.kond.vocabulary_word(group, groupLength, name, nameLength, fields() - 1 - value);
+    };
+    for (const name of ["observe_lines", "observe_file", "observe_define"]) {
+      kond[name] = (...args) => {
+        turn();
+        return imports.kond[name](...args);
+      };
+    }
+    const made = await real(module, { ...imports, kond });
+    instance = made.instance || made;
+    const exports = { ...instance.exports, kond_run: () => {
+      try {
+        instance.exports.kond_run();
+      } finally {
+        turn();
+      }
+    } };
+    return made.instance ? { ...made, instance: { exports } } : { exports };
+  };
+  const modules = { native: fs.readFileSync(path.join(dir, "kond.wasm")) };
+  const request = { args: ["-D", "B", "a.c"], files: { "a.c": "#define A v\n#ifdef B\nA x\n#endif\n" + "A B\n".repeat(3000) } };
+  const want = await KondHost.create(modules).run(request, { lineFacts: true });
+  try {
+    WebAssembly.instantiate = turned(null);
+    assert.deepEqual(await KondHost.create(modules).run(request, { lineFacts: true }), want);
+    WebAssembly.instantiate = turned("note");
+    await assert.rejects(KondHost.create(modules).run(request), /no field named note/);
+  } finally {
+    WebAssembly.instantiate = real;
+  }
+});

@@ -3,9 +3,12 @@
 // The helpers and sizes every section of the page shares: elements, texts and bytes, and how bytes
 // are shown (text as UTF-8; control bytes, line ends and bytes that are not UTF-8 as marks).
 
-// The host of the core's modules: kond.js, a classic script of its own in the page (the worker is made
-// from its text), which defines it globally.
-export const KondHost = globalThis.KondHost;
+import KondHost from "../kond.js";
+
+export { KondHost };
+// The text of the page's own script (this bundle), of which the page makes its worker; null in the
+// worker. Known only while the script first runs.
+export const pageScript = typeof document !== "undefined" && document.currentScript ? document.currentScript.textContent : null;
 
 export const LineEnds = { lf: ["LF", "\n"], crlf: ["CR LF", "\r\n"], cr: ["CR", "\r"] };
 // A file larger than this is held as bytes with a read-only preview instead of a text area.

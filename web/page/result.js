@@ -5,7 +5,7 @@
 
 import { $, KondHost, ShownBytes, button, element, plural, showBytes, showText, textOf } from "./base.js";
 import { showOutputs } from "./outputs.js";
-import { Notes, Outcomes, endText, kindsOfEvents } from "./words.js";
+import { endText, kindsOfEvents, noteWords, outcomeWords } from "./words.js";
 
 // The definition table the run built, as the core told each definition when it recorded it: the
 // value as it stands in the table, and the record of its "#define " line (-1 for a -D argument).
@@ -98,7 +98,7 @@ export function makeResult({ view, downloads, recycle = () => {} }) {
     if (tapped && detailsBelow.matches) requestAnimationFrame(() => $("line-details").scrollIntoView({ block: "nearest" }));
     const records = shown.result.records;
     const outcome = outcomeOf(i);
-    const [kind, title] = Outcomes[outcome];
+    const { kind, title, more } = outcomeWords(outcome);
     const place = placeOf(i);
     const input = shown.result.inputs[place.input];
     body.append(element("p", "where", `Line ${place.number} of ${textOf(place.file)}`));
@@ -115,6 +115,7 @@ export function makeResult({ view, downloads, recycle = () => {} }) {
     };
     body.append(text);
     const ref = records.ref[i];
+    if (more) note(more);
     switch (outcome) {
       case "substituted": {
         note(`entry ${records.entry[i]}, `, ref >= 0 ? jumpTo(ref, `defined in ${where(ref)}`) : "defined by -D");
@@ -126,9 +127,6 @@ export function makeResult({ view, downloads, recycle = () => {} }) {
       case "define":
         note(records.entry[i] > 0 ? `records entry ${records.entry[i]}` : "names nothing: records nothing");
         if (ref >= 0) note("recorded even inside the left-out region begun by ", jumpTo(ref, where(ref)));
-        break;
-      case "conditional-leaves-out":
-        note("the lines up to its #endif are left out");
         break;
       case "endif-ends-region":
       case "conditional-counted":
@@ -145,7 +143,8 @@ export function makeResult({ view, downloads, recycle = () => {} }) {
       const d = shown.defines[other.entry - 1];
       note(`left unreplaced: entry ${other.entry} (`, showText(d ? d.name : ""), "), one substitution a line");
     }
-    if (shown.result.names.notes[records.note[i]] !== "none") note(Notes[shown.result.names.notes[records.note[i]]] || shown.result.names.notes[records.note[i]]);
+    const said = noteWords(shown.result.names.notes[records.note[i]]);
+    if (said) note(said);
     if (records.outLine[i] > 0) note(`written as line ${records.outLine[i]} of ${textOf(input.output || "")}`);
     else note("not written to the output");
   }

@@ -1,16 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The KOND authors
 // SPDX-License-Identifier: MIT
-// The runner: requests run in a worker made from the page's own copy of kond.js.
+// The runner: requests run in a worker made from the page's own script (main.js serves them there).
 
-import { $, KondHost, decodeBase64 } from "./base.js";
+import { KondHost, decodeBase64, pageScript } from "./base.js";
 
 export function makeRunner() {
   const modules = { native: decodeBase64(window.KOND_MODULES.native), dos: decodeBase64(window.KOND_MODULES.dos) };
   // The page's own host of the modules, for what the page asks the core outside a run (the split of a
   // command line).
   const host = KondHost.create(modules);
-  const workerUrl = URL.createObjectURL(new Blob([$("kond-host").textContent, "\nKondHost.serve(self);\n"],
-    { type: "text/javascript" }));
+  const workerUrl = URL.createObjectURL(new Blob([pageScript], { type: "text/javascript" }));
 
   class Stopped extends Error {
     constructor() {

@@ -6,6 +6,33 @@ import { $, RowHeight, TallestRows, element } from "./base.js";
 import { rowElement, rowOfRecord, rowsOf } from "./line_rows.js";
 import { Kinds } from "./words.js";
 
+// The geometry of a list of count rows in a pane: past TallestRows pixels its box stays that tall and
+// a scroll position stands for a place in the list (the list is scaled); heights are the pane's.
+class Scale {
+  constructor(count) {
+    this.total = count * RowHeight;
+    this.height = Math.min(this.total, TallestRows);
+  }
+  scaled() {
+    return this.total > this.height;
+  }
+  // The most the top row can be: the last row at the pane's foot.
+  lastAt(height) {
+    return Math.max(0, (this.total - height) / RowHeight);
+  }
+  // The row (with its fraction) at the top of the pane for a scroll position, and back.
+  firstAt(scroll, height) {
+    if (this.total <= this.height) return scroll / RowHeight;
+    const room = this.height - height;
+    return room > 0 ? (Math.min(scroll, room) / room) * ((this.total - height) / RowHeight) : 0;
+  }
+  scrollFor(r, height) {
+    if (this.total <= this.height) return r * RowHeight;
+    const rows = (this.total - height) / RowHeight;
+    return rows > 0 ? (Math.max(0, Math.min(r, rows)) / rows) * (this.height - height) : 0;
+  }
+}
+
 // One pane, put in host: its title, its list of rows (minWidth characters wide) and the handlers of
 // what is done in it. side: "input" or "output".
 function paneOf(host, side, minWidth, on) {
@@ -79,30 +106,22 @@ export function makeView({ onSelect }) {
       if (!this.shown || !this.panes) return;
       const kinds = new Set([...document.querySelectorAll("#filter input:checked")].map((c) => Kinds.indexOf(c.value)));
       this.rows = rowsOf(this.shown, kinds);
-      this.total = this.rows.length * RowHeight;
-      this.height = Math.min(this.total, TallestRows);
-      for (const p of this.panes) p.inner.style.height = `${this.height}px`;
+      this.scale = new Scale(this.rows.length);
+      for (const p of this.panes) p.inner.style.height = `${this.scale.height}px`;
       this.range = [0, 0];
       // In a scaled list the row at the top is kept here (see scrolled); a new list starts at its top,
       // a list filtered again where the scroll position stands for.
       const scroll = this.fresh ? 0 : this.panes[0].pane.scrollTop;
-      this.at = this.firstAt(scroll, this.viewHeight(this.fresh));
+      this.at = this.scale.firstAt(scroll, this.viewHeight(this.fresh));
       this.placed = scroll;
       this.render(true, this.fresh ? 0 : undefined);
       this.fresh = false;
     },
-    scaled() {
-      return this.total > this.height;
-    },
-    // The most the top row can be: the last row at the pane's foot.
-    lastAt(height) {
-      return Math.max(0, (this.total - height) / RowHeight);
-    },
     // Puts the scaled list's top row at `at` and the panes' scroll position where it stands for.
     place(at) {
       const height = this.viewHeight(false);
-      this.at = Math.max(0, Math.min(at, this.lastAt(height)));
-      const scroll = this.scrollFor(this.at, height);
+      this.at = Math.max(0, Math.min(at, this.scale.lastAt(height)));
+      const scroll = this.scale.scrollFor(this.at, height);
       this.syncing = true;
       for (const p of this.panes) p.pane.scrollTop = scroll;
       this.syncing = false;
@@ -115,7 +134,7 @@ export function makeView({ onSelect }) {
     // a page (the scrollbar's arrows and track); the thumb dragged, or a longer jump, goes to the place
     // in the list that the scroll position stands for.
     wheel(e) {
-      if (!this.panes || !this.scaled() || e.ctrlKey) return;
+      if (!this.panes || !this.scale.scaled() || e.ctrlKey) return;
       e.preventDefault();
       const height = this.viewHeight(false);
       const rows = e.deltaMode === 1 ? e.deltaY : e.deltaMode === 2 ? e.deltaY * (height / RowHeight) : e.deltaY / RowHeight;
@@ -123,7 +142,7 @@ export function makeView({ onSelect }) {
     },
     pointerDown(pane, e) {
       this.dragging = false;
-      if (!this.scaled() || e.offsetX < pane.clientWidth) return;
+      if (!this.scale.scaled() || e.offsetX < pane.clientWidth) return;
       // On the scrollbar: is it the thumb?
       const track = pane.clientHeight;
       const thumb = Math.max(20, (track * track) / pane.scrollHeight);
@@ -140,13 +159,13 @@ export function makeView({ onSelect }) {
     },
     scrolled(pane) {
       if (this.syncing) return;
-      if (this.scaled()) {
+      if (this.scale.scaled()) {
         const height = this.viewHeight(false);
         const delta = pane.scrollTop - this.placed;
         if (Math.abs(delta) < 1) return;
         // Up to a page (an arrow, the track): by rows; the thumb dragged, or a jump: to that place.
         const jump = this.dragging || Math.abs(delta) > height;
-        this.place(jump ? this.firstAt(pane.scrollTop, height) : this.at + delta / RowHeight);
+        this.place(jump ? this.scale.firstAt(pane.scrollTop, height) : this.at + delta / RowHeight);
         return;
       }
       for (const p of this.panes) {
@@ -171,8 +190,8 @@ export function makeView({ onSelect }) {
       const scroll = top === undefined ? pane.scrollTop : top;
       const height = this.viewHeight(top !== undefined);
       const screen = Math.max(10, Math.ceil(height / RowHeight));
-      const scaled = this.scaled();
-      const at = scaled ? this.at : this.firstAt(scroll, height);
+      const scaled = this.scale.scaled();
+      const at = scaled ? this.at : this.scale.firstAt(scroll, height);
       const first = Math.floor(at);
       const [from, to] = this.range;
       if (!force && !scaled && first >= from + screen && first + screen <= to - screen) return;
@@ -196,17 +215,6 @@ export function makeView({ onSelect }) {
     // The panes' height: min(60vh, 520px) in style.css, known without a layout for new panes.
     viewHeight(estimate) {
       return estimate ? Math.min(window.innerHeight * 0.6, 520) : this.panes[0].pane.clientHeight || 400;
-    },
-    // The row (with its fraction) at the top of the pane for a scroll position, and back.
-    firstAt(scroll, height) {
-      if (this.total <= this.height) return scroll / RowHeight;
-      const room = this.height - height;
-      return room > 0 ? (Math.min(scroll, room) / room) * ((this.total - height) / RowHeight) : 0;
-    },
-    scrollFor(r, height) {
-      if (this.total <= this.height) return r * RowHeight;
-      const rows = (this.total - height) / RowHeight;
-      return rows > 0 ? (Math.max(0, Math.min(r, rows)) / rows) * (this.height - height) : 0;
     },
     mark() {
       for (const p of this.panes) {
@@ -238,13 +246,13 @@ export function makeView({ onSelect }) {
         }
         const pane = this.panes[0].pane;
         const height = this.viewHeight(false);
-        const at = this.scaled() ? this.at : this.firstAt(pane.scrollTop, height);
+        const at = this.scale.scaled() ? this.at : this.scale.firstAt(pane.scrollTop, height);
         if (r < at || r + 1 > at + height / RowHeight) {
           const top = Math.max(0, r - height / RowHeight / 2);
-          if (this.scaled()) {
+          if (this.scale.scaled()) {
             this.place(top);
           } else {
-            pane.scrollTop = this.scrollFor(top, height);
+            pane.scrollTop = this.scale.scrollFor(top, height);
             this.scrolled(pane);
           }
         }

@@ -38,6 +38,10 @@ struct State {
   int failAny = 0;
   uint16_t failAnyNumber = 0;
   int shortenAny = 0;
+  int failFrom = 0;
+  uint16_t failFromNumber = 0;
+  std::string failFromName;
+  int fullFrom = 0;
   std::vector<CallRecord> calls;
   std::set<std::string> created;
   std::vector<Transfer> transfers;
@@ -63,9 +67,12 @@ std::string NameOf(Handle handle) {
 uint16_t Fault(Call call, const std::string& name) {
   int nth = ++S().callCounts[call];
   int any = static_cast<int>(S().calls.size()) + 1;
-  bool injected = any == S().failAny || (any == S().shortenAny && call == Call::Write);
+  const bool gone = S().failFrom > 0 && any >= S().failFrom && (S().failFromName.empty() || name == S().failFromName);
+  const bool full = S().fullFrom > 0 && any >= S().fullFrom && call == Call::Write;
+  bool injected = any == S().failAny || (any == S().shortenAny && call == Call::Write) || gone || full;
   S().calls.push_back(CallRecord{call, name, injected, S().files[StdoutName].size()});
   if (any == S().failAny) return S().failAnyNumber;
+  if (gone) return S().failFromNumber;
   auto it = S().faults.find({call, nth});
   return it == S().faults.end() ? 0 : it->second;
 }
@@ -99,6 +106,12 @@ void FailAnyCall(int nth, uint16_t failure) {
   S().failAnyNumber = failure;
 }
 void ShortenAnyCall(int nth) { S().shortenAny = nth; }
+void FailEveryCallFrom(int nth, uint16_t failure, const std::string& name) {
+  S().failFrom = nth;
+  S().failFromNumber = failure;
+  S().failFromName = name;
+}
+void FillDiskFrom(int nth) { S().fullFrom = nth; }
 const std::vector<CallRecord>& Calls() { return S().calls; }
 const std::set<std::string>& CreatedNames() { return S().created; }
 const std::vector<Transfer>& Transfers() { return S().transfers; }
@@ -194,6 +207,7 @@ uint16_t Write(Handle handle, const uint8_t* buffer, Counter size, Counter* writ
   auto shortIt = S().shortWrites.find(nth);
   if (shortIt != S().shortWrites.end()) n = std::min(n, static_cast<size_t>(shortIt->second));
   if (static_cast<int>(S().calls.size()) == S().shortenAny) n /= 2;
+  if (S().fullFrom > 0 && static_cast<int>(S().calls.size()) >= S().fullFrom) n = 0;
   std::string bytes(reinterpret_cast<const char*>(buffer), n);
   S().files[it->second.name] += bytes;
   S().transfers.push_back(Transfer{Call::Write, it->second.name, bytes});

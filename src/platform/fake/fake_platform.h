@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The KOND authors
 // SPDX-License-Identifier: MIT
 // A scripted platform for unit tests: in-memory files delivered in chosen block sizes, injected faults
-// (fail the Nth call of a kind with a chosen number), and a record of every transfer, so tests can see
-// block sizes and when data reached the system.
+// (fail the Nth call of a kind with a chosen number, or every call from the Nth on), and a record of
+// every transfer, so tests can see block sizes and when data reached the system.
 #pragma once
 
 #include <functional>
@@ -16,11 +16,12 @@ namespace kond::fake {
 
 enum class Call { OpenRead, Create, Read, Write, Close };
 
-// One call of the five kinds above, in the order made; each counts for FailAnyCall and ShortenAnyCall.
+// One call of the five kinds above, in the order made; each counts for FailAnyCall, ShortenAnyCall,
+// FailEveryCallFrom and FillDiskFrom.
 struct CallRecord {
   Call call;
   std::string name;        // the name opened or created, or the name of the handle's file
-  bool injected;           // FailAnyCall or ShortenAnyCall hit this call
+  bool injected;           // a fault scripted by call number hit this call
   size_t stdoutLength;     // bytes on standard output when the call was made
 };
 
@@ -53,6 +54,11 @@ void ShortWrite(int nth, int taken);
 void FailAnyCall(int nth, uint16_t failure);
 // The nth call (from 1) of any kind, when it is a write, is accepted but takes half the bytes given.
 void ShortenAnyCall(int nth);
+// A device gone: every call from the nth (from 1) on fails with the given number; with a name, only
+// the calls on that file (the name opened or created, or the handle's file).
+void FailEveryCallFrom(int nth, uint16_t failure, const std::string& name = "");
+// A full disk: every write from the nth call (from 1) on is accepted but takes no bytes.
+void FillDiskFrom(int nth);
 
 const std::vector<CallRecord>& Calls();
 // The names of every file the run created (emptied or made anew).

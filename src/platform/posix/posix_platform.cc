@@ -1,5 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The KOND authors
 // SPDX-License-Identifier: MIT
+// Files of any size, on 32-bit machines too: the system's calls with 64-bit offsets (open, fstat, read
+// and ftruncate of a file past 2 GiB would otherwise fail with EOVERFLOW). Before any header.
+#define _FILE_OFFSET_BITS 64
+
 #include "platform/posix/posix_platform.h"
 
 #include <errno.h>
@@ -13,6 +17,8 @@
 
 namespace kond::platform {
 namespace {
+
+static_assert(sizeof(off_t) == 8, "the POSIX layer is built with 64-bit file offsets");
 
 int savedArgc;
 char** savedArgv;

@@ -1,0 +1,158 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
+//
+// The editor's compile (kond.compile) over the protocol: node --test lsp/test/compile_editor_test.js
+// (the bundle KOND_LSP names, or the tree's server on KOND_WEB_BUILD; fpc from KOND_FPC or the path).
+// A save runs the compiler on the saved file's output; its messages come on the sources.
+"use strict";
+
+const nodeTest = require("node:test");
+const test = (name, fn) => nodeTest(name, { timeout: 60000 }, fn);
+const assert = require("node:assert/strict");
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const { Client, uriOf } = require("./client");
+
+const fpc = process.env.KOND_FPC || "fpc";
+const lines = (...l) => l.join("\n") + "\n";
+// The server's temporary folders go into one of the test's own, to see that none is left.
+const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "kond-compile-tmp-"));
+process.env.TMPDIR = tmp;
+nodeTest.after(() => fs.rmSync(tmp, { recursive: true, force: true }));
+
+// A program with errors after a replaced name and on lines that a #define line and a left-out region
+// moved.
+const example = fs.readFileSync(path.join(__dirname, "workspace", "compile.src"), "latin1");
+
+async function session({ files, settings, open }, check) {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), "kond-compile-ws-"));
+  for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(root, name), text, { mode: name.endsWith(".sh") ? 0o755 : 0o644 });
+  const client = new Client({ root, initializationOptions: settings });
+  const shown = [];
+  const logged = [];
+  client.connection.onNotification("window/showMessage", (m) => {
+    shown.push(m);
+    client.wake();
+  });
+  client.connection.onNotification("window/logMessage", (m) => logged.push(m.message));
+  try {
+    const file = path.join(root, open);
+    await client.open(file, fs.readFileSync(file, "utf8"));
+    await client.published(file);
+    const save = () => client.notify("textDocument/didSave", { textDocument: { uri: uriOf(file) } });
+    await check({ client, root, file, save, shown, logged, of: (n) => path.join(root, n) });
+    assert.equal(await client.close(), 0);
+  } finally {
+    if (client.child.exitCode === null) client.child.kill();
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+  assert.deepEqual(fs.readdirSync(tmp), [], "the compile's folder is removed");
+}
+
+// The diagnostics of a file from the compiler (its source is the command's program name).
+const fromCompiler = (client, file, source) => {
+  const p = client.diagnostics.get(uriOf(file));
+  const ds = p ? p.diagnostics.filter((d) => d.source === source) : [];
+  return ds.length ? ds : null;
+};
+// Resolves once process pid has ended (a process no one has reaped yet counts as ended); fails after 10 s.
+async function ended(pid) {
+  const running = () => {
+    try {
+      return !/^\d+ \(.*\) Z/.test(fs.readFileSync(`/proc/${pid}/stat`, "utf8"));
+    } catch (e) {
+      return false;
+    }
+  };
+  for (let n = 0; running(); n++) {
+    assert.ok(n < 100, `process ${pid} still runs`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+const at = (d) => [d.range.start.line, d.range.start.character, d.severity, d.message];
+
+test("a save shows the compiler's errors at the source's lines and columns, beside KOND's own", async () => {
+  await session({ files: { "main.src": example }, settings: { arguments: "main.src", compile: `"${fpc}" -vew` }, open: "main.src" },
+    async ({ client, file, save, logged }) => {
+      save();
+      const ds = await client.until((c) => fromCompiler(c, file, path.basename(fpc)));
+      assert.deepEqual(ds.map(at), [
+        [4, 20, 1, "Identifier not found \"Missing\""],
+        [4, 27, 1, "Illegal expression"],
+        [9, 10, 1, "Identifier not found \"Hed\""],
+        [10, 0, 1, "There were 3 errors compiling module, stopping"]]);
+      assert.deepEqual(ds[0].range.end, { line: 4, character: 27 }, "the range holds the word");
+      const own = client.diagnostics.get(uriOf(file)).diagnostics.filter((d) => d.source === "kond");
+      assert.ok(own.some((d) => d.range.start.line === 7), "KOND's left-out region stays");
+      assert.ok(logged.includes("Compiling main.PAS"), `the lines that are no message are in the log: ${logged}`);
+    });
+});
+
+test("the command kond.compile, and messages about a unit on the unit's source", async () => {
+  const files = {
+    "util.src": lines("unit util;", "interface", "#define GREETING 'hello'", "function Greet: string;", "implementation",
+      "function Greet: string;", "begin", "  Greet := GREETING + Oops;", "end;", "end."),
+    "main.src": lines("program Main;", "uses util;", "begin", "  WriteLn(Greet);", "end."),
+  };
+  await session({ files, settings: { arguments: "-E pas util.src main.src", compile: [fpc, "-vew"] }, open: "main.src" },
+    async ({ client, of }) => {
+      const answer = await client.request("workspace/executeCommand", { command: "kond.compile", arguments: [uriOf(of("main.src"))] });
+      assert.equal(answer.messages, 2);
+      assert.notEqual(answer.status, 0);
+      const ds = await client.until((c) => fromCompiler(c, of("util.src"), path.basename(fpc)));
+      assert.deepEqual(ds.map(at), [[7, 22, 1, "Identifier not found \"Oops\""], [9, 0, 1, "There were 1 errors compiling module, stopping"]]);
+    });
+});
+
+test("a warning and a note have their severities", async () => {
+  const files = { "h.src": lines("#define START 0", "program P;", "procedure Q;", "var unusedthing: Integer;", "    y: Integer;", "begin",
+    "  WriteLn(START + y);", "end;", "begin", "  Q;", "end.") };
+  await session({ files, settings: { compile: `"${fpc}" -vewn` }, open: "h.src" }, async ({ client, of }) => {
+    const answer = await client.request("workspace/executeCommand", { command: "kond.compile", arguments: [uriOf(of("h.src"))] });
+    assert.equal(answer.status, 0);
+    const ds = await client.until((c) => fromCompiler(c, of("h.src"), path.basename(fpc)));
+    assert.deepEqual(ds.map(at), [[6, 18, 2, "Local variable \"y\" does not seem to be initialized"],
+      [3, 4, 3, "Local variable \"unusedthing\" not used"]]);
+  });
+});
+
+test("a newer save stops the compile under way", async () => {
+  const files = { "main.src": example, "cc.sh": "" };
+  await session({ files, settings: { compile: "", compileTimeLimit: 50 }, open: "main.src" }, async ({ client, root, save, of }) => {
+    const pid = path.join(root, "pid");
+    // The first compile hangs; the second says where it was.
+    fs.writeFileSync(of("cc.sh"), lines("#!/bin/sh", `if [ ! -e '${pid}' ]; then echo $$ > '${pid}'; exec sleep 60; fi`,
+      "echo \"$1(2,3) Warning: the second\""));
+    client.notify("workspace/didChangeConfiguration", { settings: { kond: { compile: of("cc.sh") } } });
+    save();
+    await client.until(() => fs.existsSync(pid) && fs.readFileSync(pid, "utf8").trim());
+    const first = Number(fs.readFileSync(pid, "utf8"));
+    save();
+    const ds = await client.until((c) => fromCompiler(c, of("main.src"), "cc.sh"));
+    assert.deepEqual(ds.map(at), [[2, 2, 2, "the second"]]);
+    await ended(first);
+  });
+});
+
+test("a compiler that hangs ends at the time limit, a missing one is one message", async () => {
+  const files = { "main.src": example, "hang.sh": lines("#!/bin/sh", "exec sleep 60") };
+  await session({ files, settings: { compileTimeLimit: 1 }, open: "main.src" }, async ({ client, save, shown, of }) => {
+    client.notify("workspace/didChangeConfiguration", { settings: { kond: { compile: of("hang.sh") } } });
+    save();
+    await client.until(() => shown.length === 1);
+    assert.equal(shown[0].type, 1);
+    assert.equal(shown[0].message, `kond.compile: the compiler ${of("hang.sh")} took longer than 1 seconds: it is stopped`);
+    client.notify("workspace/didChangeConfiguration", { settings: { kond: { compile: "kond-no-such-compiler -vew" } } });
+    save();
+    await client.until(() => shown.length === 2);
+    assert.equal(shown[1].message, "kond.compile: the compiler kond-no-such-compiler cannot be started: no such program");
+  });
+});
+
+test("with kond.compile empty a save runs nothing", async () => {
+  await session({ files: { "main.src": example }, settings: {}, open: "main.src" }, async ({ client, of }) => {
+    const answer = await client.request("workspace/executeCommand", { command: "kond.compile", arguments: [uriOf(of("main.src"))] });
+    assert.equal(answer.problem, "kond.compile is not set");
+  });
+});

@@ -1,0 +1,89 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
+//
+// A change costs what it changes: the server in this process on a host that counts its runs (node
+// --test lsp/test/runs_test.js, with the modules of KOND_WEB_BUILD). Each case opens files, waits for
+// their diagnostics, makes one change and counts the runs it cost.
+"use strict";
+
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const { PassThrough } = require("stream");
+const url = require("url");
+const lsp = require("vscode-languageserver/node");
+const rpc = require("vscode-jsonrpc/node");
+const KondHost = require("../../web/kond.js");
+const { startServer } = require("../server/server");
+
+const web = process.env.KOND_WEB_BUILD || path.join(__dirname, "..", "..", "build", "web");
+const real = KondHost.create({ native: fs.readFileSync(path.join(web, "kond.wasm")), dos: fs.readFileSync(path.join(web, "kond-dos.wasm")) });
+
+// A server whose runs are counted (lines: the command lines run), and a client speaking to it.
+async function serve(root, settings) {
+  const lines = [];
+  const kond = { ...real, runRecords(request) { lines.push(request.commandLine); return real.runRecords(request); } };
+  const toServer = new PassThrough();
+  const fromServer = new PassThrough();
+  startServer({ KondHost, kond }, lsp.createConnection(lsp.ProposedFeatures.all, new lsp.StreamMessageReader(toServer), new lsp.StreamMessageWriter(fromServer)));
+  const client = rpc.createMessageConnection(new rpc.StreamMessageReader(fromServer), new rpc.StreamMessageWriter(toServer));
+  const published = [];
+  client.onNotification("textDocument/publishDiagnostics", (p) => published.push(p));
+  client.listen();
+  await client.sendRequest("initialize", { processId: null, rootUri: url.pathToFileURL(root).toString(), capabilities: {}, initializationOptions: settings });
+  client.sendNotification("initialized", {});
+  return { client, lines, published };
+}
+const uriOf = (root, name) => url.pathToFileURL(path.join(root, name)).toString();
+const settle = async (s) => {
+  // The pause, a run, and a little more: whatever the change starts has ended.
+  await s.client.sendRequest("textDocument/hover", { textDocument: { uri: s.anyUri }, position: { line: 0, character: 0 } });
+  await new Promise((resolve) => setTimeout(resolve, 50));
+};
+
+const region = "#ifdef U\nx\n#endif\n";
+const cases = [
+  { name: "no settings: an edit runs the edited file alone, once", open: ["a.src", "b.src", "c.src"],
+    change: (s) => s.edit("b.src", "y\n"), runs: ["b.src"] },
+  { name: "the arguments' file edited: their run only", settings: { arguments: "a.src b.src" }, open: ["a.src", "b.src", "c.src"],
+    change: (s) => s.edit("a.src", "y\n"), runs: ["a.src b.src"] },
+  { name: "a file outside the arguments edited: its own run only", settings: { arguments: "a.src b.src" }, open: ["a.src", "b.src", "c.src"],
+    change: (s) => s.edit("c.src", "y\n"), runs: ["a.src b.src c.src"] },
+  { name: "a file the arguments read changed on disk: their run only", settings: { arguments: "a.src b.src" }, open: ["b.src", "c.src"],
+    change: (s) => s.watched("a.src"), runs: ["a.src b.src"] },
+  { name: "a file nobody read changed on disk: no run", settings: { arguments: "a.src" }, open: ["a.src", "c.src"],
+    change: (s) => s.watched("d.src"), runs: [] },
+  { name: "a file closed: no run", open: ["a.src", "b.src"], change: (s) => s.close("b.src"), runs: [] },
+  { name: "the settings changed: everything, once each", settings: { arguments: "a.src" }, open: ["a.src", "b.src"],
+    change: (s) => s.client.sendNotification("workspace/didChangeConfiguration", { settings: { kond: { arguments: "-D U a.src" } } }),
+    runs: ["-D U a.src", "-D U a.src b.src"] },
+];
+
+for (const c of cases) {
+  test(`runs: ${c.name}`, { timeout: 30000 }, async () => {
+    const root = fs.mkdtempSync(path.join(os.tmpdir(), "kond-lsp-runs-"));
+    for (const name of ["a.src", "b.src", "c.src", "d.src"]) fs.writeFileSync(path.join(root, name), region);
+    const s = await serve(root, c.settings);
+    s.anyUri = uriOf(root, c.open[0]);
+    const versions = new Map();
+    s.edit = (name, text) => {
+      versions.set(name, (versions.get(name) || 1) + 1);
+      s.client.sendNotification("textDocument/didChange", { textDocument: { uri: uriOf(root, name), version: versions.get(name) }, contentChanges: [{ text }] });
+    };
+    s.watched = (name) => s.client.sendNotification("workspace/didChangeWatchedFiles", { changes: [{ uri: uriOf(root, name), type: 2 }] });
+    s.close = (name) => s.client.sendNotification("textDocument/didClose", { textDocument: { uri: uriOf(root, name) } });
+    for (const name of c.open) {
+      s.client.sendNotification("textDocument/didOpen", { textDocument: { uri: uriOf(root, name), languageId: "kond", version: 1, text: region } });
+    }
+    await settle(s);
+    const before = s.lines.length;
+    c.change(s);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    await settle(s);
+    assert.deepEqual(s.lines.slice(before).map((l) => l.trim()), c.runs);
+    s.client.dispose();
+    fs.rmSync(root, { recursive: true, force: true });
+  });
+}

@@ -1,0 +1,521 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
+// The extension in a real VS Code: code-server (installed by scripts/install-deps into
+// lsp/test/code-server) runs on 127.0.0.1 with a profile of its own, the project's .vsix is installed
+// into it, and Debian's chromium, driven by puppeteer-core, uses it as a person would: keyboard, the
+// command palette, the Problems panel. Every check reads what the window shows.
+//
+// usage: node vscode_test.js --code-server DIR --vsix kond-V.vsix --program kond --example report.src
+//        --workspace lsp/test/workspace [--fpc fpc] [--screenshot out.png] [--failures DIR]
+// --screenshot keeps a picture of main.src at the end; --failures a picture of the window at each failure;
+// --fpc is the Pascal compiler kond.compile runs (fpc on PATH unless told).
+// DIR is code-server's package folder (lsp/test/code-server/node_modules/code-server). The browser is
+// $KOND_CHROMIUM, or the first of chromium / chromium-browser found on PATH.
+//
+// The checks are a table (CHECKS below): each is a title and a step run on the shared window, in order;
+// the helpers above it (openFile, runCommand, goTo, fadedLines, problems, ...) are what a new check uses.
+"use strict";
+
+const assert = require("node:assert/strict");
+const { execFileSync, spawn } = require("node:child_process");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+
+const TOP = path.join(__dirname, "..", "..");
+// puppeteer-core as the playground's browser test pins it (tests/web/package-lock.json).
+const puppeteer = require(require.resolve("puppeteer-core", { paths: [path.join(TOP, "tests", "web")] }));
+
+const WAIT = 20000; // the longest any one state is waited for, in ms
+const LIMIT = 240000; // the whole run, in ms
+
+function options() {
+  const opts = {};
+  const argv = process.argv.slice(2);
+  for (let i = 0; i < argv.length; i += 2) opts[argv[i].replace(/^--/, "")] = argv[i + 1];
+  for (const needed of ["code-server", "vsix", "program", "example", "workspace"]) {
+    if (!opts[needed]) throw new Error(`--${needed} is needed`);
+  }
+  return opts;
+}
+
+function findChromium() {
+  if (process.env.KOND_CHROMIUM) return process.env.KOND_CHROMIUM;
+  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
+    for (const name of ["chromium", "chromium-browser"]) {
+      const candidate = path.join(dir, name);
+      try {
+        fs.accessSync(candidate, fs.constants.X_OK);
+        return candidate;
+      } catch (e) {
+        // not here
+      }
+    }
+  }
+  throw new Error("no chromium on PATH (scripts/install-deps installs Debian's chromium); or set KOND_CHROMIUM");
+}
+
+// ---- code-server: a profile of its own, the extension installed, started and stopped by its pid ----
+
+// The user's settings: nothing saved behind the test's back, nothing fetched, no welcome pages.
+const USER_SETTINGS = {
+  "files.autoSave": "off",
+  "workbench.startupEditor": "none",
+  "workbench.tips.enabled": false,
+  "workbench.welcomePage.walkthroughs.openOnInstall": false,
+  "extensions.autoCheckUpdates": false,
+  "extensions.autoUpdate": false,
+  "extensions.ignoreRecommendations": true,
+  "telemetry.telemetryLevel": "off",
+  "update.mode": "none",
+  "git.enabled": false,
+  "editor.hover.delay": 100,
+};
+
+function profile(root, extra = {}) {
+  const dirs = { root, home: path.join(root, "home"), data: path.join(root, "data"), extensions: path.join(root, "extensions"),
+    config: path.join(root, "config.yaml") };
+  for (const dir of [dirs.home, path.join(dirs.data, "User"), dirs.extensions]) fs.mkdirSync(dir, { recursive: true });
+  fs.writeFileSync(path.join(dirs.data, "User", "settings.json"), JSON.stringify({ ...USER_SETTINGS, ...extra }, null, 2));
+  fs.writeFileSync(dirs.config, "auth: none\n");
+  // code-server and VS Code keep nothing in the user's own home.
+  dirs.env = { ...process.env, HOME: dirs.home, XDG_CONFIG_HOME: dirs.home, XDG_DATA_HOME: dirs.home,
+    XDG_CACHE_HOME: dirs.home, XDG_STATE_HOME: dirs.home };
+  delete dirs.env.PASSWORD;
+  delete dirs.env.HASHED_PASSWORD;
+  delete dirs.env.PORT;
+  dirs.args = ["--config", dirs.config, "--user-data-dir", dirs.data, "--extensions-dir", dirs.extensions];
+  return dirs;
+}
+
+function installExtension(entry, dirs, vsix) {
+  execFileSync(process.execPath, [entry, ...dirs.args, "--install-extension", path.resolve(vsix)],
+    { env: dirs.env, stdio: ["ignore", "pipe", "pipe"], timeout: 120000 });
+  const installed = fs.readdirSync(dirs.extensions).filter((n) => n.startsWith("kond.kond-"));
+  assert.equal(installed.length, 1, `the .vsix is installed (extensions: ${fs.readdirSync(dirs.extensions)})`);
+}
+
+// Starts code-server (every folder trusted, unless `trusted` is false) in a process group of its own (its pid is the group's id, so stopping it ends the
+// extension host and the language server too); resolves to { url, pid, log, stop }.
+function startCodeServer(entry, dirs, folder, trusted) {
+  const child = spawn(process.execPath, [entry, ...dirs.args, "--bind-addr", "127.0.0.1:0", "--auth", "none",
+    "--disable-telemetry", "--disable-update-check", ...(trusted ? ["--disable-workspace-trust"] : []),
+    "--disable-getting-started-override", "--ignore-last-opened", folder],
+  { env: dirs.env, stdio: ["ignore", "pipe", "pipe"], detached: true });
+  let log = "";
+  const stop = () => new Promise((resolve) => {
+    if (child.exitCode !== null || child.signalCode !== null) return resolve();
+    const killer = setTimeout(() => { try { process.kill(-child.pid, "SIGKILL"); } catch (e) { /* gone */ } }, 5000);
+    child.once("exit", () => { clearTimeout(killer); resolve(); });
+    try { process.kill(-child.pid, "SIGTERM"); } catch (e) { clearTimeout(killer); resolve(); }
+  });
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => { stop(); reject(new Error(`code-server did not start in 60 s:\n${log}`)); }, 60000);
+    const read = (chunk) => {
+      log += chunk;
+      const m = /HTTP server listening on (http:\/\/127\.0\.0\.1:\d+\/)/.exec(log);
+      if (m) { clearTimeout(timer); resolve({ url: m[1], pid: child.pid, log: () => log, stop }); }
+    };
+    child.stdout.setEncoding("utf8").on("data", read);
+    child.stderr.setEncoding("utf8").on("data", read);
+    child.on("exit", (code) => { clearTimeout(timer); reject(new Error(`code-server ended (${code}):\n${log}`)); });
+  });
+}
+
+// Debian's chromium, headless, with a profile of its own under root.
+function launchBrowser(root) {
+  const args = ["--disable-background-networking", "--disable-component-update", "--disable-sync",
+    "--no-first-run", "--disable-gpu", "--window-size=1280,800"];
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  return puppeteer.launch({ executablePath: findChromium(), headless: true,
+    userDataDir: path.join(root, "chromium"), args, defaultViewport: { width: 1280, height: 800 } });
+}
+
+// Opens the folder in a VS Code window on the page, and waits for the workbench and the Explorer.
+async function openWindow(page, server, folder) {
+  await page.goto(`${server.url}?folder=${encodeURIComponent(folder)}`);
+  await page.waitForSelector(".monaco-workbench .part.editor", { timeout: 60000 });
+  await page.waitForSelector(".explorer-folders-view .monaco-list-row", { timeout: 60000 });
+}
+
+// ---- what a person does, and what the window shows ----
+
+const isMac = false;
+const chord = async (page, ...keys) => {
+  for (const k of keys) await page.keyboard.down(k);
+  for (const k of keys.reverse()) await page.keyboard.up(k);
+};
+const ctrl = (page, key) => chord(page, isMac ? "Meta" : "Control", key);
+
+// The text of a status bar item (status.editor.mode, status.editor.selection, status.problems, ...).
+const statusText = (page, id) => page.evaluate((i) => {
+  const item = document.getElementById(i);
+  return item ? item.textContent.trim() : null;
+}, id);
+
+async function waitStatus(page, id, test, what) {
+  try {
+    await page.waitForFunction((i, source) => {
+      const item = document.getElementById(i);
+      return item && new RegExp(source).test(item.textContent.trim());
+    }, { timeout: WAIT }, id, test.source);
+  } catch (e) {
+    throw new Error(`${what}: the status bar's ${id} says ${JSON.stringify(await statusText(page, id))}`);
+  }
+}
+
+// Types into the quick input that is open, once it has focus, and takes the first pick.
+async function quickInput(page, text, pick = true) {
+  await page.waitForSelector(".quick-input-widget:not([style*='display: none']) input", { visible: true, timeout: WAIT });
+  await page.keyboard.type(text);
+  if (pick) {
+    await page.waitForFunction((t) => {
+      const row = document.querySelector(".quick-input-widget .monaco-list-row.focused");
+      return row && row.textContent.includes(t);
+    }, { timeout: WAIT }, text.replace(/^[>:]/, "").trim());
+  }
+  await page.keyboard.press("Enter");
+  await page.waitForSelector(".quick-input-widget", { hidden: true, timeout: WAIT });
+}
+
+// Opens a file of the workspace with Quick Open and waits for its editor to be the active one.
+async function openFile(page, name) {
+  await ctrl(page, "KeyP");
+  await quickInput(page, name);
+  await page.waitForFunction((n) => {
+    const tab = document.querySelector(".editor-group-container.active .tab.active");
+    return tab && tab.getAttribute("aria-label").startsWith(n) && document.activeElement.closest(".monaco-editor");
+  }, { timeout: WAIT }, name);
+}
+
+// Runs a command from the command palette by its title.
+async function runCommand(page, title) {
+  await page.keyboard.press("F1");
+  await quickInput(page, title);
+}
+
+// Puts the cursor on line:column (both from 1) with Go to Line.
+async function goTo(page, line, column) {
+  await ctrl(page, "KeyG");
+  await quickInput(page, `${line}:${column}`, false);
+  await waitStatus(page, "status.editor.selection", new RegExp(`^Ln ${line}, Col ${column}\\b`), `the cursor goes to ${line}:${column}`);
+}
+
+// The active editor's lines as shown: { number: { text, faded, tokens: [{ text, color, opacity }] } }.
+function shownLines(page) {
+  return page.evaluate(() => {
+    const editor = document.querySelector(".editor-group-container.active .monaco-editor");
+    if (!editor) return {};
+    const numbers = {};
+    for (const row of editor.querySelectorAll(".margin-view-overlays > div")) {
+      const n = row.querySelector(".line-numbers");
+      if (n) numbers[row.style.top] = Number(n.textContent);
+    }
+    const lines = {};
+    for (const row of editor.querySelectorAll(".view-lines > .view-line")) {
+      const number = numbers[row.style.top];
+      if (!number) continue;
+      const spans = [...row.querySelectorAll(":scope > span > span")];
+      lines[number] = {
+        text: row.textContent.replace(/\u00a0/g, " "),
+        faded: spans.length > 0 && spans.every((s) => s.classList.contains("squiggly-inline-unnecessary")),
+        tokens: spans.map((s) => ({ text: s.textContent.replace(/\u00a0/g, " "), color: getComputedStyle(s).color,
+          opacity: Number(getComputedStyle(s).opacity) })),
+      };
+    }
+    return lines;
+  });
+}
+
+const fadedOf = (lines) => Object.keys(lines).map(Number).filter((n) => lines[n].faded && lines[n].text.trim() !== "")
+  .sort((a, b) => a - b).join(",");
+
+// Waits until the faded lines of the active editor are `want` ("11,12,13,14"); returns what is shown.
+async function waitFaded(page, want) {
+  let last = "";
+  const end = Date.now() + WAIT;
+  while (Date.now() < end) {
+    last = fadedOf(await shownLines(page));
+    if (last === want) return last;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`faded lines: ${last || "none"}, expected ${want || "none"}`);
+}
+
+// The rows of the Problems panel (opened if it is not): [{ text, label }].
+async function problems(page) {
+  if (!(await page.$(".markers-panel"))) await runCommand(page, "View: Focus Problems");
+  await page.waitForSelector(".markers-panel", { visible: true, timeout: WAIT });
+  return page.$$eval(".markers-panel .monaco-list-row", (rows) =>
+    rows.map((r) => ({ text: r.textContent, label: r.getAttribute("aria-label") || "" })));
+}
+
+async function waitProblem(page, test, what) {
+  let rows = [];
+  const end = Date.now() + WAIT;
+  while (Date.now() < end) {
+    rows = await problems(page);
+    if (rows.some((r) => test(r.label))) return rows;
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  throw new Error(`${what}: Problems shows ${JSON.stringify(rows.map((r) => r.label))}`);
+}
+
+// Shows the hover at the cursor (Show or Focus Hover) and returns its text.
+async function hoverText(page) {
+  await ctrl(page, "KeyK");
+  await ctrl(page, "KeyI");
+  await page.waitForSelector(".monaco-hover:not(.hidden) .monaco-hover-content", { visible: true, timeout: WAIT });
+  await page.waitForFunction(() => {
+    const hover = document.querySelector(".monaco-hover:not(.hidden) .monaco-hover-content");
+    return hover && hover.textContent.trim() !== "" && !/Loading/.test(hover.textContent);
+  }, { timeout: WAIT });
+  const text = await page.$eval(".monaco-hover:not(.hidden) .monaco-hover-content", (h) => h.textContent);
+  await page.keyboard.press("Escape");
+  return text;
+}
+
+// Replaces line `line` of the active editor with `text`, by typing (the edit stays unsaved).
+async function replaceLine(page, line, text) {
+  await goTo(page, line, 1);
+  await page.keyboard.press("Home");
+  await chord(page, "Shift", "End");
+  await page.keyboard.type(text);
+}
+
+// What the native program writes for `names` (copied from `from`) with `args` before them.
+function nativeOutputs(program, from, args, names) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kond-vscode-native-"));
+  try {
+    for (const name of names) fs.copyFileSync(path.join(from, name), path.join(dir, name));
+    execFileSync(path.resolve(program), [...args, ...names], { cwd: dir, input: "" });
+    const out = {};
+    for (const name of fs.readdirSync(dir)) if (!names.includes(name)) out[name] = fs.readFileSync(path.join(dir, name));
+    return out;
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+function writeWorkspaceSettings(ws, settings) {
+  fs.mkdirSync(path.join(ws, ".vscode"), { recursive: true });
+  fs.writeFileSync(path.join(ws, ".vscode", "settings.json"), JSON.stringify(settings, null, 2));
+}
+
+// ---- the checks, in order, on one window ----
+
+const CHECKS = [
+  ["report.src opens as a KOND source", async ({ page }) => {
+    await openFile(page, "report.src");
+    await waitStatus(page, "status.editor.mode", /^KOND source$/, "the language");
+  }],
+  ["the grammar colours directives and names apart from Pascal text", async ({ page }) => {
+    const lines = await shownLines(page);
+    const token = (n, text) => (lines[n].tokens.find((t) => t.text.trim() === text) || {}).color;
+    const plain = token(5, "program Report;");
+    assert.ok(plain, `line 5 is one plain token: ${JSON.stringify(lines[5])}`);
+    assert.notEqual(token(2, "#define"), plain, "#define has a colour of its own");
+    assert.notEqual(token(2, "VERSION"), plain, "the defined name has a colour of its own");
+    assert.notEqual(token(10, "#ifdef"), plain, "#ifdef has a colour of its own");
+  }],
+  ["the DEBUG region (lines 11 to 14) is faded, the rest not", async ({ page }) => {
+    await waitFaded(page, "11,12,13,14");
+    const lines = await shownLines(page);
+    assert.ok(lines[11].tokens.every((t) => t.opacity < 1), `line 11 is drawn faded: ${JSON.stringify(lines[11].tokens)}`);
+    assert.ok(lines[17].tokens.every((t) => t.opacity === 1), "line 17 is drawn in full");
+  }],
+  ["a hover over MAXLINES shows its value", async ({ page }) => {
+    await goTo(page, 7, 12);
+    const text = await hoverText(page);
+    assert.match(text, /MAXLINES/);
+    assert.match(text, /60/);
+  }],
+  ["F12 on MAXLINES goes to its #define line", async ({ page }) => {
+    await goTo(page, 7, 12);
+    await page.keyboard.press("F12");
+    await waitStatus(page, "status.editor.selection", /^Ln 3, Col \d+/, "go to definition");
+  }],
+  ["main.src: a warning in Problems on line 3, the #define inside the left-out region", async ({ page }) => {
+    await openFile(page, "main.src");
+    await waitFaded(page, "3,4");
+    const rows = await waitProblem(page, (label) => /warning/i.test(label) && /\bline 3\b/i.test(label), "a warning on line 3");
+    assert.ok(rows.some((r) => /main\.src/.test(r.label) || /main\.src/.test(r.text)) || rows.length > 1, "the warning is under main.src");
+    await waitStatus(page, "status.problems", /^0\s+1\b/, "the status bar counts one warning");
+  }],
+  ["report.src changed on disk while closed: main.src is analysed again (DEBUG defined, nothing faded)", async ({ page, ws }) => {
+    await runCommand(page, "View: Close All Editors");
+    await openFile(page, "main.src");
+    const report = path.join(ws, "report.src");
+    const before = fs.readFileSync(report);
+    fs.writeFileSync(report, Buffer.concat([Buffer.from("#define DEBUG 1\n"), before]));
+    try {
+      await waitFaded(page, "");
+    } finally {
+      fs.writeFileSync(report, before);
+    }
+    await waitFaded(page, "3,4");
+  }],
+  ["KOND: Show Output opens beside what the program writes for report.src", async ({ page, opts, ws }) => {
+    await openFile(page, "report.src");
+    await runCommand(page, "KOND: Show Output");
+    const outputs = nativeOutputs(opts.program, ws, [], ["report.src", "main.src"]);
+    const name = Object.keys(outputs).find((n) => /^report\./i.test(n));
+    assert.ok(name, `the program writes an output for report.src: ${Object.keys(outputs)}`);
+    // A second editor group, its editor named after the output file.
+    await page.waitForFunction((n) => document.querySelectorAll(".editor-group-container").length === 2
+      && (document.querySelector(".editor-group-container.active .tab.active") || { textContent: "" }).textContent.includes(n),
+    { timeout: WAIT }, name);
+    const want = outputs[name].toString("latin1").replace(/\r\n$/, "").split("\r\n");
+    let got = [];
+    const end = Date.now() + WAIT;
+    while (Date.now() < end) {
+      const shown = await shownLines(page);
+      got = want.map((_, i) => (shown[i + 1] || { text: "" }).text);
+      if (JSON.stringify(got) === JSON.stringify(want)) break;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.deepEqual(got, want, "the output shown beside is the program's, line by line");
+    await runCommand(page, "View: Close All Editor Groups");
+    await page.waitForFunction(() => document.querySelectorAll(".editor-group-container").length === 1, { timeout: WAIT });
+  }],
+  ["a changed kond.arguments (-D DEBUG) analyses again: line 17 faded instead", async ({ page, ws }) => {
+    writeWorkspaceSettings(ws, { "kond.arguments": "-D DEBUG report.src main.src" });
+    await openFile(page, "report.src");
+    await waitFaded(page, "17");
+  }],
+  ["an unsaved edit moves the fading: #ifndef DEBUG on line 10 fades lines 11 to 14 again", async ({ page, ws }) => {
+    const before = fs.readFileSync(path.join(ws, "report.src"));
+    await replaceLine(page, 10, "#ifndef DEBUG");
+    await replaceLine(page, 16, "#ifdef DEBUG");
+    await waitFaded(page, "11,12,13,14");
+    await page.waitForSelector(".editor-group-container.active .tab.active.dirty", { timeout: WAIT });
+    assert.deepEqual(fs.readFileSync(path.join(ws, "report.src")), before, "the file on disk is unchanged");
+  }],
+  ["kond.compile: after a save Free Pascal's errors are in Problems at compile.src's lines and columns", async ({ page, ws, opts }) => {
+    writeWorkspaceSettings(ws, { "kond.arguments": "compile.src", "kond.compile": `"${opts.fpc || "fpc"}" -vew` });
+    await openFile(page, "compile.src");
+    // An edit after the last line's text, saved.
+    await goTo(page, 11, 5);
+    await page.keyboard.type(" ");
+    await ctrl(page, "KeyS");
+    await page.waitForSelector(".editor-group-container.active .tab.active:not(.dirty)", { timeout: WAIT });
+    const missing = /Identifier not found "Missing"/;
+    const rows = await waitProblem(page, (label) => missing.test(label), "the compiler's error on Missing");
+    const at = (re) => (rows.find((r) => re.test(r.label)) || { label: "" }).label;
+    assert.match(at(missing), /\b5\b.*\b21\b/, "Missing: line 5, column 21");
+    assert.match(at(/Identifier not found "Hed"/), /\b10\b.*\b11\b/, "Hed: line 10, column 11");
+    assert.match(at(missing), /fpc/, `the compiler is the message's source: ${at(missing)}`);
+  }],
+];
+
+// Restricted Mode: the folder is not trusted (code-server asks nothing, and the folder opens restricted).
+const RESTRICTED_SETTINGS = { "security.workspace.trust.enabled": true, "security.workspace.trust.startupPrompt": "never" };
+
+const RESTRICTED_CHECKS = [
+  ["in Restricted Mode the extension works: report.src's DEBUG region is faded", async ({ page }) => {
+    await page.waitForFunction(() => /Restricted Mode/.test(document.querySelector(".monaco-workbench").textContent),
+      { timeout: WAIT });
+    await openFile(page, "report.src");
+    await waitFaded(page, "11,12,13,14");
+  }],
+  ["in Restricted Mode a folder's own kond.compile runs nothing after a save", async ({ page, ws }) => {
+    const ran = path.join(path.dirname(ws), "compiler-ran");
+    const compiler = path.join(path.dirname(ws), "compiler");
+    fs.writeFileSync(compiler, `#!/bin/sh\ntouch '${ran}'\n`, { mode: 0o755 });
+    writeWorkspaceSettings(ws, { "kond.arguments": "compile.src", "kond.compile": compiler });
+    await openFile(page, "compile.src");
+    await goTo(page, 11, 5);
+    await page.keyboard.type(" ");
+    await ctrl(page, "KeyS");
+    await page.waitForSelector(".editor-group-container.active .tab.active:not(.dirty)", { timeout: WAIT });
+    // KOND's own analysis of the saved file is shown (its left-out region), and a compile would have
+    // had time to start.
+    await waitFaded(page, "8");
+    await new Promise((r) => setTimeout(r, 3000));
+    assert.equal(fs.existsSync(ran), false, "the folder's compiler did not run");
+  }],
+];
+
+// One VS Code session: a workspace of the example and main.src, code-server with a profile of its own
+// under `root`, chromium on it; runs `checks` in order and returns how many failed.
+async function session(opts, entry, root, { trusted, checks, screenshot }) {
+  const ws = path.join(root, "ws");
+  fs.mkdirSync(ws, { recursive: true });
+  fs.copyFileSync(opts.example, path.join(ws, "report.src"));
+  fs.copyFileSync(path.join(opts.workspace, "main.src"), path.join(ws, "main.src"));
+  fs.copyFileSync(path.join(opts.workspace, "compile.src"), path.join(ws, "compile.src"));
+  writeWorkspaceSettings(ws, { "kond.arguments": "report.src main.src" });
+  const dirs = profile(root, trusted ? {} : RESTRICTED_SETTINGS);
+  let server = null;
+  let browser = null;
+  let failed = 0;
+  try {
+    installExtension(entry, dirs, opts.vsix);
+    server = await startCodeServer(entry, dirs, ws, trusted);
+    running.add(server);
+    browser = await launchBrowser(root);
+    const page = await browser.newPage();
+    const errors = [];
+    page.on("console", (m) => { if (m.type() === "error" && /kond/i.test(m.text())) errors.push(m.text()); });
+    await openWindow(page, server, ws);
+    const ctx = { page, opts, ws };
+    for (const [title, step] of checks) {
+      try {
+        await step(ctx);
+        console.log(`ok   ${title}`);
+      } catch (e) {
+        failed += 1;
+        console.log(`FAIL ${title}: ${e.message.split("\n")[0]}`);
+        if (opts.failures) await page.screenshot({ path: path.join(opts.failures, `${trusted ? "" : "restricted-"}check-${failed}.png`) });
+        await page.keyboard.press("Escape");
+      }
+    }
+    if (errors.length) {
+      failed += 1;
+      console.log(`FAIL the window logged errors of the extension:\n  ${errors.join("\n  ")}`);
+    }
+    if (screenshot) {
+      await openFile(page, "main.src");
+      await page.screenshot({ path: screenshot });
+    }
+  } finally {
+    if (browser) await browser.close();
+    if (server) await server.stop();
+    running.delete(server);
+  }
+  return failed;
+}
+
+const running = new Set();
+
+async function main() {
+  const opts = options();
+  const entry = path.join(path.resolve(opts["code-server"]), "out", "node", "entry.js");
+  if (!fs.existsSync(entry)) throw new Error(`${entry} is missing (scripts/install-deps lsp installs code-server)`);
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), "kond-vscode-"));
+  const guard = setTimeout(() => {
+    console.log(`FAIL the run did not end within ${LIMIT / 1000} s`);
+    Promise.all([...running].map((s) => s.stop())).then(() => process.exit(1));
+  }, LIMIT);
+  let failed = 0;
+  try {
+    failed += await session(opts, entry, path.join(root, "trusted"), { trusted: true, checks: CHECKS, screenshot: opts.screenshot });
+    failed += await session(opts, entry, path.join(root, "restricted"), { trusted: false, checks: RESTRICTED_CHECKS });
+  } finally {
+    clearTimeout(guard);
+    fs.rmSync(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  }
+  const all = CHECKS.length + RESTRICTED_CHECKS.length;
+  console.log(failed ? `${failed} of ${all} checks failed` : `ok: ${all} checks`);
+  return failed ? 1 : 0;
+}
+
+// The helpers, for bench/lsp-vscode.js (what VS Code costs) and for new checks.
+module.exports = { findChromium, profile, installExtension, startCodeServer, launchBrowser, openWindow,
+  writeWorkspaceSettings, ctrl, chord,
+  quickInput, openFile, runCommand, goTo, shownLines, fadedOf, waitFaded, problems, waitProblem, hoverText,
+  replaceLine, statusText, waitStatus, puppeteer, WAIT };
+
+if (require.main === module) {
+  main().then((code) => process.exit(code), (e) => { console.log(`FAIL ${e.stack || e}`); process.exit(1); });
+}
