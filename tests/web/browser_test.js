@@ -1017,7 +1017,7 @@ async function main() {
       await clickRun(page);
       const badge = () => page.$eval("#status", (e) => [e.textContent, e.className, getComputedStyle(e).backgroundColor]);
       const prompt = await badge();
-      assert.match(prompt[0], /^Exit status 0: ended at the prompt for an input name/);
+      assert.match(prompt[0], /^Exit status 0: the input file cannot be opened, and the prompt for another name gets no answer/);
       await page.evaluate(() => window.kond.load({ commandLine: "a.src", files: { "a.src": "a\n" } }));
       await clickRun(page);
       const wrote = await badge();
