@@ -349,13 +349,22 @@ const CHECKS = [
     await waitStatus(page, "status.editor.mode", /^KOND source$/, "the language");
   }],
   ["the grammar colours directives and names apart from Pascal text", async ({ page }) => {
-    const lines = await shownLines(page);
-    const token = (n, text) => (lines[n].tokens.find((t) => t.text.trim() === text) || {}).color;
-    const plain = token(5, "program Report;");
-    assert.ok(plain, `line 5 is one plain token: ${JSON.stringify(lines[5])}`);
-    assert.notEqual(token(2, "#define"), plain, "#define has a colour of its own");
-    assert.notEqual(token(2, "VERSION"), plain, "the defined name has a colour of its own");
-    assert.notEqual(token(10, "#ifdef"), plain, "#ifdef has a colour of its own");
+    // The colours once the grammar has coloured the lines (tokenizing comes after the first drawing).
+    const colours = async () => {
+      const lines = await shownLines(page);
+      const token = (n, text) => ((lines[n] || { tokens: [] }).tokens.find((t) => t.text.trim() === text) || {}).color;
+      return { plain: token(5, "program Report;"), define: token(2, "#define"), name: token(2, "VERSION"), ifdef: token(10, "#ifdef") };
+    };
+    let c = await colours();
+    const end = Date.now() + WAIT;
+    while (Date.now() < end && !(c.plain && c.define && c.define !== c.plain && c.name !== c.plain && c.ifdef !== c.plain)) {
+      await new Promise((r) => setTimeout(r, 100));
+      c = await colours();
+    }
+    assert.ok(c.plain && c.define && c.name && c.ifdef, `#define, VERSION, #ifdef and line 5 are tokens of their own: ${JSON.stringify(c)}`);
+    assert.notEqual(c.define, c.plain, "#define has a colour of its own");
+    assert.notEqual(c.name, c.plain, "the defined name has a colour of its own");
+    assert.notEqual(c.ifdef, c.plain, "#ifdef has a colour of its own");
   }],
   ["the DEBUG region (lines 11 to 14) is faded, the rest not", async ({ page }) => {
     await waitFaded(page, "11,12,13,14");
