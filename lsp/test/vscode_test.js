@@ -343,6 +343,12 @@ async function takePicture(page, file) {
 
 // ---- the checks, in order, on one window ----
 
+// The workspace besides the example, main.src and compile.src: files the checks open (written before
+// the window opens, so that Quick Open knows them).
+const FILES = {
+  "cafe.src": Buffer.from("{ Caf\xe9 }\n#define X 1\n  WriteLn('X\xb0');\n", "latin1"),  // windows-1252
+};
+
 const CHECKS = [
   ["report.src opens as a KOND source", async ({ page }) => {
     await openFile(page, "report.src");
@@ -427,6 +433,28 @@ const CHECKS = [
     await runCommand(page, "View: Close All Editor Groups");
     await page.waitForFunction(() => document.querySelectorAll(".editor-group-container").length === 1, { timeout: WAIT });
   }],
+  ["KOND: Show Output of a windows-1252 file shows its bytes as the editor shows the source's", async ({ page, opts, ws }) => {
+    writeWorkspaceSettings(ws, { "kond.arguments": "report.src main.src", "[kond]": { "files.encoding": "windows1252" } });
+    await openFile(page, "cafe.src");
+    const outputs = nativeOutputs(opts.program, ws, [], ["cafe.src"]);
+    const [name] = Object.keys(outputs);
+    const want = outputs[name].toString("latin1").replace(/\r\n$/, "").split("\r\n");
+    assert.deepEqual(want, ["{ Caf\xe9 }", "  WriteLn('1\xb0');"], "the program's output of cafe.src");
+    await runCommand(page, "KOND: Show Output");
+    await page.waitForFunction((n) => (document.querySelector(".editor-group-container.active .tab.active") || { textContent: "" })
+      .textContent.includes(n), { timeout: WAIT }, name);
+    let got = [];
+    const end = Date.now() + WAIT;
+    while (Date.now() < end) {
+      const shown = await shownLines(page);
+      got = want.map((_, i) => (shown[i + 1] || { text: "" }).text);
+      if (JSON.stringify(got) === JSON.stringify(want)) break;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.deepEqual(got, want, "the output shown beside, decoded as windows-1252");
+    await runCommand(page, "View: Close All Editor Groups");
+    await page.waitForFunction(() => document.querySelectorAll(".editor-group-container").length === 1, { timeout: WAIT });
+  }],
   ["a changed kond.arguments (-D DEBUG) analyses again: line 17 faded instead", async ({ page, ws }) => {
     writeWorkspaceSettings(ws, { "kond.arguments": "-D DEBUG report.src main.src" });
     await openFile(page, "report.src");
@@ -493,6 +521,7 @@ async function session(opts, entry, root, { trusted, checks, screenshot }) {
   fs.copyFileSync(opts.example, path.join(ws, "report.src"));
   fs.copyFileSync(path.join(opts.workspace, "main.src"), path.join(ws, "main.src"));
   fs.copyFileSync(path.join(opts.workspace, "compile.src"), path.join(ws, "compile.src"));
+  for (const [name, bytes] of Object.entries(FILES)) fs.writeFileSync(path.join(ws, name), bytes);
   const restricted = trusted ? { user: {}, folder: {} } : RESTRICTED(root);
   writeWorkspaceSettings(ws, { "kond.arguments": "report.src main.src", ...restricted.folder });
   const dirs = profile(root, restricted.user);
