@@ -98,19 +98,23 @@ function installExtension(entry, dirs, vsix) {
   assert.equal(installed.length, 1, `the .vsix is installed (extensions: ${fs.readdirSync(dirs.extensions)})`);
 }
 
-// Starts code-server (every folder trusted, unless `trusted` is false) in a process group of its own (its pid is the group's id, so stopping it ends the
-// extension host and the language server too); resolves to { url, pid, log, stop }.
+// Starts code-server (every folder trusted, unless `trusted` is false) in a process group of its own:
+// its pid is the group's id, so stopping it ends the extension host and the language server too.
+// Resolves to { url, pid, log, stop }.
 function startCodeServer(entry, dirs, folder, trusted) {
   const child = spawn(process.execPath, [entry, ...dirs.args, "--bind-addr", "127.0.0.1:0", "--auth", "none",
     "--disable-telemetry", "--disable-update-check", ...(trusted ? ["--disable-workspace-trust"] : []),
     "--disable-getting-started-override", "--ignore-last-opened", folder],
   { env: dirs.env, stdio: ["ignore", "pipe", "pipe"], detached: true });
   let log = "";
+  const signal = (name) => { try { process.kill(-child.pid, name); } catch (e) { /* the group has ended */ } };
+  // SIGTERM to the group, SIGKILL to what is left of it once code-server has ended (or after 5 s).
   const stop = () => new Promise((resolve) => {
-    if (child.exitCode !== null || child.signalCode !== null) return resolve();
-    const killer = setTimeout(() => { try { process.kill(-child.pid, "SIGKILL"); } catch (e) { /* gone */ } }, 5000);
-    child.once("exit", () => { clearTimeout(killer); resolve(); });
-    try { process.kill(-child.pid, "SIGTERM"); } catch (e) { clearTimeout(killer); resolve(); }
+    const done = () => { clearTimeout(killer); signal("SIGKILL"); resolve(); };
+    const killer = setTimeout(done, 5000);
+    if (child.exitCode !== null || child.signalCode !== null) return done();
+    child.once("exit", done);
+    signal("SIGTERM");
   });
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => { stop(); reject(new Error(`code-server did not start in 60 s:\n${log}`)); }, 60000);
