@@ -98,19 +98,23 @@ function installExtension(entry, dirs, vsix) {
   assert.equal(installed.length, 1, `the .vsix is installed (extensions: ${fs.readdirSync(dirs.extensions)})`);
 }
 
-// Starts code-server (every folder trusted, unless `trusted` is false) in a process group of its own (its pid is the group's id, so stopping it ends the
-// extension host and the language server too); resolves to { url, pid, log, stop }.
+// Starts code-server (every folder trusted, unless `trusted` is false) in a process group of its own:
+// its pid is the group's id, so stopping it ends the extension host and the language server too.
+// Resolves to { url, pid, log, stop }.
 function startCodeServer(entry, dirs, folder, trusted) {
   const child = spawn(process.execPath, [entry, ...dirs.args, "--bind-addr", "127.0.0.1:0", "--auth", "none",
     "--disable-telemetry", "--disable-update-check", ...(trusted ? ["--disable-workspace-trust"] : []),
     "--disable-getting-started-override", "--ignore-last-opened", folder],
   { env: dirs.env, stdio: ["ignore", "pipe", "pipe"], detached: true });
   let log = "";
+  const signal = (name) => { try { process.kill(-child.pid, name); } catch (e) { /* the group has ended */ } };
+  // SIGTERM to the group, SIGKILL to what is left of it once code-server has ended (or after 5 s).
   const stop = () => new Promise((resolve) => {
-    if (child.exitCode !== null || child.signalCode !== null) return resolve();
-    const killer = setTimeout(() => { try { process.kill(-child.pid, "SIGKILL"); } catch (e) { /* gone */ } }, 5000);
-    child.once("exit", () => { clearTimeout(killer); resolve(); });
-    try { process.kill(-child.pid, "SIGTERM"); } catch (e) { clearTimeout(killer); resolve(); }
+    const done = () => { clearTimeout(killer); signal("SIGKILL"); resolve(); };
+    const killer = setTimeout(done, 5000);
+    if (child.exitCode !== null || child.signalCode !== null) return done();
+    child.once("exit", done);
+    signal("SIGTERM");
   });
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => { stop(); reject(new Error(`code-server did not start in 60 s:\n${log}`)); }, 60000);
@@ -343,19 +347,34 @@ async function takePicture(page, file) {
 
 // ---- the checks, in order, on one window ----
 
+// The workspace besides the example, main.src and compile.src: files the checks open (written before
+// the window opens, so that Quick Open knows them).
+const FILES = {
+  "cafe.src": Buffer.from("{ Caf\xe9 }\n#define X 1\n  WriteLn('X\xb0');\n", "latin1"),  // windows-1252
+};
+
 const CHECKS = [
   ["report.src opens as a KOND source", async ({ page }) => {
     await openFile(page, "report.src");
     await waitStatus(page, "status.editor.mode", /^KOND source$/, "the language");
   }],
   ["the grammar colours directives and names apart from Pascal text", async ({ page }) => {
-    const lines = await shownLines(page);
-    const token = (n, text) => (lines[n].tokens.find((t) => t.text.trim() === text) || {}).color;
-    const plain = token(5, "program Report;");
-    assert.ok(plain, `line 5 is one plain token: ${JSON.stringify(lines[5])}`);
-    assert.notEqual(token(2, "#define"), plain, "#define has a colour of its own");
-    assert.notEqual(token(2, "VERSION"), plain, "the defined name has a colour of its own");
-    assert.notEqual(token(10, "#ifdef"), plain, "#ifdef has a colour of its own");
+    // The colours once the grammar has coloured the lines (tokenizing comes after the first drawing).
+    const colours = async () => {
+      const lines = await shownLines(page);
+      const token = (n, text) => ((lines[n] || { tokens: [] }).tokens.find((t) => t.text.trim() === text) || {}).color;
+      return { plain: token(5, "program Report;"), define: token(2, "#define"), name: token(2, "VERSION"), ifdef: token(10, "#ifdef") };
+    };
+    let c = await colours();
+    const end = Date.now() + WAIT;
+    while (Date.now() < end && !(c.plain && c.define && c.define !== c.plain && c.name !== c.plain && c.ifdef !== c.plain)) {
+      await new Promise((r) => setTimeout(r, 100));
+      c = await colours();
+    }
+    assert.ok(c.plain && c.define && c.name && c.ifdef, `#define, VERSION, #ifdef and line 5 are tokens of their own: ${JSON.stringify(c)}`);
+    assert.notEqual(c.define, c.plain, "#define has a colour of its own");
+    assert.notEqual(c.name, c.plain, "the defined name has a colour of its own");
+    assert.notEqual(c.ifdef, c.plain, "#ifdef has a colour of its own");
   }],
   ["the DEBUG region (lines 11 to 14) is faded, the rest not", async ({ page }) => {
     await waitFaded(page, "11,12,13,14");
@@ -415,6 +434,28 @@ const CHECKS = [
       await new Promise((r) => setTimeout(r, 100));
     }
     assert.deepEqual(got, want, "the output shown beside is the program's, line by line");
+    await runCommand(page, "View: Close All Editor Groups");
+    await page.waitForFunction(() => document.querySelectorAll(".editor-group-container").length === 1, { timeout: WAIT });
+  }],
+  ["KOND: Show Output of a windows-1252 file shows its bytes as the editor shows the source's", async ({ page, opts, ws }) => {
+    writeWorkspaceSettings(ws, { "kond.arguments": "report.src main.src", "[kond]": { "files.encoding": "windows1252" } });
+    await openFile(page, "cafe.src");
+    const outputs = nativeOutputs(opts.program, ws, [], ["cafe.src"]);
+    const [name] = Object.keys(outputs);
+    const want = outputs[name].toString("latin1").replace(/\r\n$/, "").split("\r\n");
+    assert.deepEqual(want, ["{ Caf\xe9 }", "  WriteLn('1\xb0');"], "the program's output of cafe.src");
+    await runCommand(page, "KOND: Show Output");
+    await page.waitForFunction((n) => (document.querySelector(".editor-group-container.active .tab.active") || { textContent: "" })
+      .textContent.includes(n), { timeout: WAIT }, name);
+    let got = [];
+    const end = Date.now() + WAIT;
+    while (Date.now() < end) {
+      const shown = await shownLines(page);
+      got = want.map((_, i) => (shown[i + 1] || { text: "" }).text);
+      if (JSON.stringify(got) === JSON.stringify(want)) break;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.deepEqual(got, want, "the output shown beside, decoded as windows-1252");
     await runCommand(page, "View: Close All Editor Groups");
     await page.waitForFunction(() => document.querySelectorAll(".editor-group-container").length === 1, { timeout: WAIT });
   }],
@@ -484,6 +525,7 @@ async function session(opts, entry, root, { trusted, checks, screenshot }) {
   fs.copyFileSync(opts.example, path.join(ws, "report.src"));
   fs.copyFileSync(path.join(opts.workspace, "main.src"), path.join(ws, "main.src"));
   fs.copyFileSync(path.join(opts.workspace, "compile.src"), path.join(ws, "compile.src"));
+  for (const [name, bytes] of Object.entries(FILES)) fs.writeFileSync(path.join(ws, name), bytes);
   const restricted = trusted ? { user: {}, folder: {} } : RESTRICTED(root);
   writeWorkspaceSettings(ws, { "kond.arguments": "report.src main.src", ...restricted.folder });
   const dirs = profile(root, restricted.user);

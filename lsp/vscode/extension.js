@@ -22,13 +22,23 @@ const outputs = new Map();
 const outputChanged = new vscode.EventEmitter();
 const outputProvider = { onDidChange: outputChanged.event, provideTextDocumentContent: (uri) => outputs.get(uri.toString()) || "" };
 
+// The output's bytes as text, decoded as an editor falls back: UTF-8, else windows-1252 (old Pascal
+// sources, and so their outputs, are often not UTF-8).
+function textOf(bytes) {
+  try {
+    return new TextDecoder("utf-8", { fatal: true }).decode(bytes);
+  } catch (e) {
+    return new TextDecoder("windows-1252").decode(bytes);
+  }
+}
+
 async function showOutput(result, source) {
   if (!result || result.output === null || result.output === undefined) {
     vscode.window.showInformationMessage("KOND writes no output for this file.");
     return;
   }
   const uri = vscode.Uri.from({ scheme: OUTPUT_SCHEME, path: `/${result.output}`, query: source });
-  outputs.set(uri.toString(), result.text);
+  outputs.set(uri.toString(), typeof result.base64 === "string" ? textOf(Buffer.from(result.base64, "base64")) : result.text);
   outputChanged.fire(uri);
   const doc = await vscode.workspace.openTextDocument(uri);
   await vscode.window.showTextDocument(doc, { viewColumn: vscode.ViewColumn.Beside, preview: false });
