@@ -31,31 +31,8 @@ const puppeteer = require(require.resolve("puppeteer-core", { paths: [path.join(
 const WAIT = 20000; // the longest any one state is waited for, in ms
 const LIMIT = 240000; // the whole run, in ms
 
-function options() {
-  const opts = {};
-  const argv = process.argv.slice(2);
-  for (let i = 0; i < argv.length; i += 2) opts[argv[i].replace(/^--/, "")] = argv[i + 1];
-  for (const needed of ["code-server", "vsix", "program", "example", "workspace"]) {
-    if (!opts[needed]) throw new Error(`--${needed} is needed`);
-  }
-  return opts;
-}
-
-function findChromium() {
-  if (process.env.KOND_CHROMIUM) return process.env.KOND_CHROMIUM;
-  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
-    for (const name of ["chromium", "chromium-browser"]) {
-      const candidate = path.join(dir, name);
-      try {
-        fs.accessSync(candidate, fs.constants.X_OK);
-        return candidate;
-      } catch (e) {
-        // not here
-      }
-    }
-  }
-  throw new Error("no chromium on PATH (scripts/install-deps installs Debian's chromium); or set KOND_CHROMIUM");
-}
+const { options: optionsOf, findChromium } = require(path.join(TOP, "tests", "web", "chromium"));
+const options = () => optionsOf(process.argv.slice(2), ["code-server", "vsix", "program", "example", "workspace"]);
 
 // ---- code-server: a profile of its own, the extension installed, started and stopped by its pid ----
 

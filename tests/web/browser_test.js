@@ -17,31 +17,8 @@ const path = require("node:path");
 const { pathToFileURL } = require("node:url");
 const puppeteer = require("puppeteer-core");
 
-function options() {
-  const opts = {};
-  const argv = process.argv.slice(2);
-  for (let i = 0; i < argv.length; i += 2) opts[argv[i].replace(/^--/, "")] = argv[i + 1];
-  for (const needed of ["page", "program", "example", "screenshot"]) {
-    if (!opts[needed]) throw new Error(`--${needed} is needed`);
-  }
-  return opts;
-}
-
-function findChromium() {
-  if (process.env.KOND_CHROMIUM) return process.env.KOND_CHROMIUM;
-  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
-    for (const name of ["chromium", "chromium-browser"]) {
-      const candidate = path.join(dir, name);
-      try {
-        fs.accessSync(candidate, fs.constants.X_OK);
-        return candidate;
-      } catch (e) {
-        // not here
-      }
-    }
-  }
-  throw new Error("no chromium on PATH (scripts/install-deps installs Debian's chromium); or set KOND_CHROMIUM");
-}
+const { options: optionsOf, findChromium } = require("./chromium");
+const options = () => optionsOf(process.argv.slice(2), ["page", "program", "example", "screenshot"]);
 
 const temp = (what) => fs.mkdtempSync(path.join(os.tmpdir(), `kond-${what}-`));
 
