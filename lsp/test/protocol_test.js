@@ -142,6 +142,13 @@ const diagnosticCases = [
       assert.deepEqual(w.map((d) => [d.range.start.line, d.range.start.character, d.range.end.character]), [[2, 5, 6]]);
       assert.equal(w[0].message, "B (entry 2) is left unreplaced: KOND replaces one name per line, and A was replaced first.");
     } },
+  { name: "an #endif line with more text: the whole line is dropped, and said so",
+    files: { "a.src": lines("{ a comment", "#ifdef U", "x", "#endif}", "#ifdef V", "#endif \t", "#ifndef W", "#endif extra") }, args: "a.src",
+    expect: (ds) => {
+      const w = ds.filter((d) => d.severity === Warning);
+      assert.deepEqual(w.map((d) => [d.range.start.line, d.range.start.character, d.range.end.character]), [[3, 6, 7], [7, 6, 12]]);
+      assert.equal(w[0].message, 'The whole #endif line is dropped: "}" after #endif is not written either.');
+    } },
   { name: "text lines that look like directives but are not",
     files: { "a.src": lines("#ifdef", "#IFDEF X", " #ifdef X", "#ifdef\tX", "#define X", "#ifdef X", "#endif") }, args: "a.src",
     expect: (ds) => assert.deepEqual(warnings(ds).map((w) => w[0]), [0, 1, 2, 3]) },
@@ -184,11 +191,22 @@ for (const c of diagnosticCases) {
   }, async (s) => c.expect(s.first, s)));
 }
 
+// The module's limits, from its vocabulary (the modules of KOND_WEB_BUILD), for the cases that reach one.
+const KondHost = require(path.join(__dirname, "..", "..", "web", "kond.js"));
+let limits;
+nodeTest.before(async () => {
+  const web = process.env.KOND_WEB_BUILD;
+  const host = KondHost.create({ native: fs.readFileSync(path.join(web, "kond.wasm")), dos: fs.readFileSync(path.join(web, "kond-dos.wasm")) });
+  limits = (await host.vocabulary("native")).limits;
+});
+
 // Where a run ends early, with KOND's own message.
 const endCases = [
-  { name: "the 201st definition ends the run on its line",
-    files: { "a.src": Array.from({ length: 202 }, (_, n) => `#define N${n} ${n}`).join("\n") + "\n" }, args: "a.src",
-    expect: (e) => assert.deepEqual(e, [[200, "a definition beyond the 200 the table holds: KOND: Maximum # of defines (200) exceeded."]]) },
+  { name: "the definition past the limit ends the run on its line",
+    get files() { return { "a.src": Array.from({ length: limits.defines + 2 }, (_, n) => `#define N${n} ${n}`).join("\n") + "\n" }; },
+    args: "a.src",
+    expect: (e) => assert.deepEqual(e, [[limits.defines, `a definition beyond the ${limits.defines} the table holds: ` +
+      `KOND: Maximum # of defines (${limits.defines}) exceeded.`]]) },
   { name: "an -E value too long ends the run at its argument, said without the usage line", files: { "a.src": "x\n" }, args: "-E LONG a.src",
     expect: (e) => assert.deepEqual(e, [[0, "The run ends at argument 2 (LONG): an extension holds at most 3 characters, so KOND shows its usage line and ends"]]) },
   { name: "an output name equal to its input", files: { "a.PAS": "x\n" }, args: "a.PAS",
@@ -380,11 +398,11 @@ const onceCases = [
   { name: "arguments that end at an argument: on the first open file only", args: "-E LONG",
     files: { "a.src": "x\n", "b.src": "y\n" }, open: ["a.src", "b.src"], expect: { "a.src": [0], "b.src": [] } },
   { name: "arguments that end in a file's lines: on that line only", args: "a.src",
-    files: { "a.src": Array.from({ length: 202 }, (_, n) => `#define N${n} ${n}`).join("\n") + "\n", "b.src": "y\n" },
-    open: ["b.src", "a.src"], expect: { "a.src": [200], "b.src": [] } },
+    get files() { return { "a.src": Array.from({ length: limits.defines + 2 }, (_, n) => `#define N${n} ${n}`).join("\n") + "\n", "b.src": "y\n" }; },
+    open: ["b.src", "a.src"], get expect() { return { "a.src": [limits.defines], "b.src": [] }; } },
   { name: "a file alone that ends in its own lines: there", args: "-D X",
-    files: { "a.src": Array.from({ length: 201 }, (_, n) => `#define N${n} ${n}`).join("\n") + "\n", "b.src": "y\n" },
-    open: ["b.src", "a.src"], expect: { "a.src": [199], "b.src": [] } },
+    get files() { return { "a.src": Array.from({ length: limits.defines + 1 }, (_, n) => `#define N${n} ${n}`).join("\n") + "\n", "b.src": "y\n" }; },
+    open: ["b.src", "a.src"], get expect() { return { "a.src": [limits.defines - 1], "b.src": [] }; } },
   { name: "a file alone whose output name is its own name: on that file", args: "",
     files: { "a.PAS": "x\n", "b.src": "y\n" }, open: ["b.src", "a.PAS"], expect: { "a.PAS": [0], "b.src": [] } },
 ];
@@ -532,6 +550,10 @@ const hostileCases = [
     messages: () => [init(), { json: request(2, "shutdown").json, length: +25 }, notice("exit")], expect: (out, code) => { assert.match(out, /"id":2,"result":null/); assert.equal(code, 0); } },
   { name: "a Content-Length too short: recovered at the next header",
     messages: () => [init(), { json: request(2, "shutdown").json, length: -6 }, notice("exit")], expect: (out, code) => { assert.match(out, /"id":2,"result":null/); assert.equal(code, 0); } },
+  { name: "a text that holds the words of a header: read whole, by its Content-Length",
+    messages: (root) => [init(1, uriOf(root)), open(uriOf(path.join(root, "a.src")), `#ifdef U\r\nContent-Length: 12\r\n\r\n{"id":7}\r\n#endif\r\n`),
+      hoverOf(3, uriOf(path.join(root, "a.src"))), { wait: /"id":3,/ }, ...end],
+    expect: (out) => { assert.ok(answered(out, 3), out); assert.match(out, /starts a left-out region/); assert.doesNotMatch(out, /-32700/); } },
   { name: "bytes that are no message before one: skipped",
     messages: () => [init(), { bytes: "garbage\r\n" }, ...end], expect: (out, code) => { assert.match(out, /"id":90,"result":null/); assert.equal(code, 0); } },
   { name: "the end of the input without shutdown ends the server with 1",

@@ -339,13 +339,14 @@ async function main() {
     });
 
     await check("the definition table and the status line come from the core's events, whichever way the run ends", async () => {
-      const many = Array.from({ length: 201 }, (_, i) => `#define N${i} v\n`).join("");
+      const max = await page.evaluate(async () => (await window.kond.run({ commandLine: "", files: {} })).limits.defines);
+      const many = Array.from({ length: max + 1 }, (_, i) => `#define N${i} v\n`).join("");
       const rows = [
         ["-E LONG -D X a.c", "", "Exit status 0: an extension holds at most 3 characters, so KOND shows its usage line and ends (argument 2)", []],
         ["-D A missing.c -D B a.c", "", "Exit status 0: the input file cannot be opened, and the prompt for another name gets no answer (argument 3)",
           [["1", "A", "(empty)", "-D"]]],
-        // With -D A taking entry 1, line 200 of many.c is the 201st definition.
-        ["-D A a.c many.c", "", "Exit status 0: a definition beyond the 200 the table holds (line 200 of many.c)", null],
+        // With -D A taking entry 1, line max of many.c is the definition past the limit.
+        ["-D A a.c many.c", "", `Exit status 0: a definition beyond the ${max} the table holds (line ${max} of many.c)`, null],
         ["-E c x.c", "", "Exit status 0: the output name is the input name (argument 3)", []],
         ["-D A a.c", "", "Exit status 0", [["1", "A", "(empty)", "-D"]]],
       ];
@@ -356,7 +357,7 @@ async function main() {
         assert.equal(await page.$eval("#status", (e) => e.textContent), status, commandLine);
         const shownTable = await page.$$eval("#define-table tr[data-entry]", (rs) => rs.map((r) => [...r.cells].map((c) => c.textContent)));
         if (table) assert.deepEqual(shownTable, table, commandLine);
-        else assert.equal(shownTable.length, 200, commandLine);
+        else assert.equal(shownTable.length, max, commandLine);
         if (table && table.length === 0) {
           assert.equal(await page.$eval("#define-table", (e) => e.textContent), "No definitions were made.", commandLine);
         }
