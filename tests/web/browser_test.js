@@ -1090,10 +1090,10 @@ async function main() {
       const Blocks = 66;  // of 16 MB
       for (let n = 0; n < Blocks; n++) fs.writeSync(out, block);
       fs.closeSync(out);
-      const size = fs.statSync(file).size;
-      assert.ok(size > 1024 * 1024 * 1024, `${size} bytes`);
       const large = await open(pageUrl);
       try {
+        const size = fs.statSync(file).size;
+        assert.ok(size > 1024 * 1024 * 1024, `${size} bytes`);
         await large.evaluate(() => window.kond.load({ commandLine: "", files: { "": "" } }));
         // What goes to the worker and to storage: the picked File itself.
         await large.evaluate(() => {
