@@ -52,12 +52,14 @@ web:
 	@echo $(call q,The playground: $(CURDIR)/build/web/index.html)
 
 # The language server: build/lsp/kond-lsp.js, one file holding the server and both modules of the web
-# build (node build/lsp/kond-lsp.js --stdio), and the VS Code extension build/lsp/kond-<version>.vsix.
+# build (node build/lsp/kond-lsp.js --stdio), its Debian package build/lsp/kond-lsp_<version>_all.deb
+# and the VS Code extension build/lsp/kond-<version>.vsix.
 KOND_VERSION = $(shell sed -n 's/^project.kond VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
 lsp: web
 	scripts/install-deps lsp
 	lsp/package-vscode build/web build/lsp $(KOND_VERSION)
-	@echo "The language server: $(CURDIR)/build/lsp/kond-lsp.js"
+	packaging/lsp-deb build/lsp/kond-lsp.js build/lsp/deb build/lsp $(KOND_VERSION)
+	@echo "The language server: $(CURDIR)/build/lsp/kond-lsp.js, its package build/lsp/kond-lsp_$(KOND_VERSION)_all.deb"
 
 # The libFuzzer targets, built with clang in their own tree (fuzz/). `make fuzz` runs every target
 # side by side for FUZZ_SECONDS each, from the seed corpora in the tree.
@@ -130,9 +132,10 @@ bench-web: web
 	$(CMAKE) --build build/native --target kond -j $(JOBS) >/dev/null
 	node bench/web.js --page build/web/index.html --program build/native/kond
 
-# The language server's budget in one run: change -> published diagnostics on 100 kB, 1 MB and 5 MB
-# inputs, the core's time and the native program's on the same input, memory over 100 edits; then, in
-# VS Code itself (code-server in chromium), open -> first diagnostics. Not part of the tests.
+# The language server's budget in one run: change -> published diagnostics on 100 kB, 1 MB, 5 MB and 20 MB
+# inputs, the core's time and the native program's on the same input, memory over 100 edits, one edit
+# among 1,000 open files; then, in VS Code itself (code-server in chromium), open -> first diagnostics.
+# Not part of the tests.
 bench-lsp: lsp
 	scripts/install-deps editors
 	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

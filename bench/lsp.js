@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The KOND authors
 // SPDX-License-Identifier: MIT
 //
-// The language server's budget, in one run: for inputs of about 100 kB, 1 MB and 5 MB (Pascal-like
+// The language server's budget, in one run: for inputs of about 100 kB, 1 MB, 5 MB and 20 MB (Pascal-like
 // text with definitions, substitutions and nested conditionals) opened in the server (build/lsp's
 // bundle) with kond.arguments naming the file, it reports
 //   pause->diag  from the end of the pause in typing (the change sent, plus the server's 150 ms pause)
@@ -9,7 +9,9 @@
 //   core         the core's own time for the same run in this process (the module through web/kond.js)
 //   native       the native program on the same input (median of 5 runs)
 //   diagnostics  how many the server published
-// and, on the 1 MB input, the server's resident memory after the first, the 50th and the 100th edit.
+// and, on the 1 MB input, the server's resident memory after the first, the 50th and the 100th edit;
+// a 20 MB input's pause->diag against the native program (target: 5 times its time at most); and one
+// edit with 1,000 files open against the same edit with its file alone open (target: within 50 ms).
 // Target: diagnostics within 300 ms of the pause on 1 MB; memory that does not grow over 100 edits.
 // Measured, not asserted. usage: node bench/lsp.js --server build/lsp/kond-lsp.js --web build/web
 //   --kond build/native/kond
@@ -90,21 +92,53 @@ async function measure(size, edits, memoryAt) {
     diagnostics: diagnostics.length, memory };
 }
 
+// One edit with `count` small files open (no settings: each analysed alone), against the same edit
+// with that file alone open: the median of 10 edits, each from the change sent to its diagnostics.
+async function many(count) {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), "kond-bench-lsp-many-"));
+  const text = input(2000);
+  const names = Array.from({ length: count }, (_, n) => `f${n}.src`);
+  for (const name of names) fs.writeFileSync(path.join(root, name), text);
+  const edit = async (open) => {
+    const client = new Client({ root });
+    for (const name of open) await client.open(path.join(root, name), text);
+    for (const name of open) await client.published(path.join(root, name));
+    const file = path.join(root, open[0]);
+    const times = [];
+    for (let e = 1; e <= 10; e++) {
+      const sent = performance.now();
+      client.change(file, e % 2 ? text.replace("begin", "begin ") : text);
+      await client.published(file);
+      times.push(performance.now() - sent - Pause);
+    }
+    await client.close();
+    return median(times);
+  };
+  const alone = await edit(names.slice(0, 1));
+  const all = await edit(names);
+  fs.rmSync(root, { recursive: true, force: true });
+  return { alone, all };
+}
+
 (async () => {
   const rows = [];
-  for (const [label, size] of [["100 kB", 100e3], ["1 MB", 1e6], ["5 MB", 5e6]]) {
+  for (const [label, size] of [["100 kB", 100e3], ["1 MB", 1e6], ["5 MB", 5e6], ["20 MB", 20e6]]) {
     const oneMb = label === "1 MB";
-    const row = await measure(size, oneMb ? 100 : 10, oneMb ? [1, 50, 100] : []);
+    const row = await measure(size, oneMb ? 100 : label === "20 MB" ? 5 : 10, oneMb ? [1, 50, 100] : []);
     rows.push([label, row]);
   }
-  console.log("input    bytes      pause->diag (median, worst)  core     native   diagnostics");
+  console.log("input    bytes      pause->diag (median, worst)  core     native   ratio  diagnostics");
   for (const [label, r] of rows) {
     console.log(`${label.padEnd(8)} ${String(r.size).padEnd(10)} ${r.latency.toFixed(0).padStart(6)} ms, ${r.worst.toFixed(0).padStart(5)} ms` +
-      `           ${r.core.toFixed(1).padStart(6)} ms ${r.native.toFixed(1).padStart(6)} ms ${r.diagnostics}`);
+      `           ${r.core.toFixed(1).padStart(6)} ms ${r.native.toFixed(1).padStart(6)} ms ${(r.latency / r.native).toFixed(1).padStart(5)}x ${r.diagnostics}`);
   }
+  console.log("ratio: pause->diag over the native program on the same text (target at 20 MB: 5x at most)");
   for (const [label, r] of rows) {
     if (r.memory.length) console.log(`memory on ${label} (resident): ${r.memory.map(([e, mb]) => `after edit ${e}: ${mb.toFixed(0)} MB`).join(", ")}`);
   }
+  const m = await many(1000);
+  console.log(`one edit, pause->diag: ${m.alone.toFixed(0)} ms with its file alone open, ${m.all.toFixed(0)} ms with 1,000 files open ` +
+    `(${(m.all - m.alone).toFixed(0)} ms more; target: within 50 ms)`);
 })().catch((e) => {
   console.error(e);
   process.exit(1);

@@ -54,7 +54,7 @@ add_custom_target(kond_manual ALL DEPENDS ${KOND_PACKAGING_OUT}/kond.1.gz ${KOND
 
 install(TARGETS kond RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${KOND_PACKAGING_OUT}/kond.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/debian/copyright ${KOND_PACKAGING_OUT}/debian/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The documents of any install: the README and the licence. A distribution's package puts its own
+# notices in their place (Debian's copyright and changelog.gz, the RPM's licence folder and changelog).
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/examples/report.src DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

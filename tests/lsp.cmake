@@ -26,6 +26,10 @@ add_test(NAME lsp_compile
 add_test(NAME lsp_outputs
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/outputs_test.py --native $<TARGET_FILE:kond>
           --server ${KOND_LSP} ${KOND_CASES})
+# The server over every Pascal file of a real tree (Debian's fpc-source), with no settings.
+add_test(NAME lsp_tree
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/tree_test.py --native $<TARGET_FILE:kond>
+          --server ${KOND_LSP})
 foreach(editor IN ITEMS nvim emacs)
   add_test(NAME lsp_${editor}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/editor_test.py ${editor} --server ${KOND_LSP}
@@ -38,8 +42,14 @@ add_test(NAME lsp_vscode
           --vsix ${KOND_LSP_BUILD}/kond-${PROJECT_VERSION}.vsix --program $<TARGET_FILE:kond>
           --example ${CMAKE_SOURCE_DIR}/examples/report.src --workspace ${CMAKE_SOURCE_DIR}/lsp/test/workspace
           --fpc ${KOND_FPC})
-set_tests_properties(lsp_protocol lsp_compile lsp_outputs lsp_nvim lsp_emacs lsp_vscode PROPERTIES LABELS lsp TIMEOUT 300)
+set_tests_properties(lsp_protocol lsp_compile lsp_outputs lsp_tree lsp_nvim lsp_emacs lsp_vscode PROPERTIES LABELS lsp TIMEOUT 300)
 add_test(NAME dist_lsp
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/package_check.py --dist ${KOND_DIST_DIR}
           --version ${PROJECT_VERSION} --example ${CMAKE_SOURCE_DIR}/examples/report.src)
 set_tests_properties(dist_lsp PROPERTIES LABELS "dist;lsp")
+# The notices of every npm package bundled in the server and the extension, against esbuild's lists of
+# the bundles' inputs: kond-lsp's copyright file, the source release's copies, ThirdPartyNotices.txt.
+add_test(NAME dist_notices
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dist/dist_notices.py --dist ${KOND_DIST_DIR}
+          --lsp-build ${KOND_LSP_BUILD} --version ${PROJECT_VERSION})
+set_tests_properties(dist_notices PROPERTIES LABELS "dist;lsp")

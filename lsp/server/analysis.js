@@ -25,6 +25,7 @@ class Analysis {
     this.running = null;      // the analysis under way (a promise)
     this.waiting = [];        // requests that wait for the analysis of the latest generation
     this.main = null;         // the run of the arguments, while nothing it read changed
+    this.expected = [];       // the names the last run of the arguments read
     this.alone = new Map();   // path -> the run of a file analysed alone, while it did not change
     this.epoch = 0;           // bumped whenever a run kept above is dropped: a run made meanwhile is not kept
     this.runs = 0;            // runs made
@@ -34,6 +35,7 @@ class Analysis {
   // Something changed: the settings, and so everything.
   changedAll() {
     this.epoch += 1;
+    this.expected = [];
     this.main = null;
     this.alone.clear();
     this.schedule();
@@ -83,7 +85,8 @@ class Analysis {
     // newer change, whose analysis takes up the runs kept.
     if (!this.main) {
       const epoch = this.epoch;
-      const main = this.facts(await runArguments(host, settings, workspace));
+      const main = this.facts(await runArguments(host, settings, workspace, this.expected));
+      this.expected = main.result.inputs.map((input) => input.file);
       if (epoch === this.epoch) this.main = main;
       if (mine !== this.generation) return;
     }

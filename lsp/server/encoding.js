@@ -33,7 +33,12 @@ function decode(bytes, encoding) {
 // The encodings an editor may have decoded bytes in, in the order editors try them: valid UTF-8 is
 // read as UTF-8; other bytes as Latin-1 or windows-1252, or as UTF-8 with U+FFFD for the bytes that
 // start no valid sequence.
+const candidatesOf = new WeakMap();  // bytes -> their candidates, found once
 function candidatesFor(bytes) {
+  if (!candidatesOf.has(bytes)) candidatesOf.set(bytes, candidatesAmong(bytes));
+  return candidatesOf.get(bytes);
+}
+function candidatesAmong(bytes) {
   try {
     strict.decode(bytes);
     return [Utf8];
@@ -80,7 +85,7 @@ function linesOfBytes(bytes) {
 // line is encoded in the file's encoding.
 function encode(text, encoding, disk) {
   if (!disk || encoding === Latin1 || encoding === Windows1252) return encodeText(text, encoding || Utf8);
-  if (!text.includes("\ufffd")) return Buffer.from(text, "utf8");
+  if (candidatesFor(disk).length === 1 || !text.includes("\ufffd")) return Buffer.from(text, "utf8");
   const known = new Map();
   for (const line of linesOfBytes(disk)) {
     const shown = decode(line, Utf8);

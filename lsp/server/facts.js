@@ -14,8 +14,12 @@ const { unitsOf, Utf8 } = require("./encoding");
 const OpenNames = new Set(["conditional-leaves-out", "conditional-keeps", "conditional-counted"]);
 const CloseNames = new Set(["endif-ends-region", "endif-active", "endif-inside-region"]);
 
+// The keyword of an "#endif" line.
+const Endif = "#endif";
+
 const Severity = { Error: 1, Warning: 2, Information: 3, Hint: 4 };
 const Unnecessary = 1;
+const UnnecessaryTags = Object.freeze([Unnecessary]);  // one array for every faded diagnostic
 
 // The facts of a whole run: which record begins and ends what, across its files.
 class RunFacts {
@@ -28,47 +32,64 @@ class RunFacts {
     const n = records ? records.count : 0;
     const events = result.names ? result.names.events : [];
     const code = (name) => events.indexOf(name);
-    const opens = new Set([...OpenNames].map(code));
-    const closes = new Set([...CloseNames].map(code));
+    // What each outcome does, by the core's number for it: opens or closes a conditional, or is an
+    // "#endif" line that drops what follows its keyword on the line.
+    const Opens = 1;
+    const Closes = 2;
+    const DropsRest = 4;
+    const does = new Uint8Array(Math.max(1, events.length));
+    for (const name of OpenNames) if (code(name) >= 0) does[code(name)] |= Opens;
+    for (const name of CloseNames) if (code(name) >= 0) does[code(name)] |= Closes;
+    for (const name of ["endif-ends-region", "endif-active"]) if (code(name) >= 0) does[code(name)] |= DropsRest;
     const [leavesOut, endsRegion, substituted, define] =
       ["conditional-leaves-out", "endif-ends-region", "substituted", "define"].map(code);
+    const cuts = records && records.cutRecord.length > 0;
     this.regions = [];        // left-out pieces, per input: {input, first, last, by}
-    this.folds = [];          // conditionals opened and closed in one input: {input, open, close}
+    this.folds = [];          // conditionals opened and closed in one input: input, open, close, ... (flat)
     this.notes = [];          // warnings: {record, message, start?, end?} (start, end: byte offsets)
     this.references = new Map();  // entry -> records it replaced a name in
     this.definedAt = new Map();   // entry -> the record of its "#define " line
     this.definitions = result.defines || [];  // the core's definition events, in entry order
     this.stack = [];
-    let region = null;
+    let regionFirst = -1;     // the left-out region under way: its first record (-1: none), and its cause
+    let regionBy = -1;
     let input = -1;
     let inputEnd = 0;
     const endPiece = (last) => {
-      if (region && last >= region.first) this.regions.push({ input, first: region.first, last, by: region.by });
+      if (regionFirst >= 0 && last >= regionFirst) this.regions.push({ input, first: regionFirst, last, by: regionBy });
     };
     const notes = result.names ? result.names.notes : [];
+    const outcomes = n ? records.outcome : null;
+    const noted = n ? records.note : null;
     for (let i = 0; i < n; i++) {
       while (i >= inputEnd) {
         if (input >= 0) this.closeInput(input, endPiece, inputEnd);
         input += 1;
         const at = result.inputs[input];
         inputEnd = at.first + at.lines;
-        if (region) region.first = at.first;
+        if (regionFirst >= 0) regionFirst = at.first;
       }
-      const kind = records.outcome[i];
-      if (kind === leavesOut) region = { first: i + 1, by: i };
-      if (kind === endsRegion && region) {
+      const kind = outcomes[i];
+      if (kind === leavesOut) {
+        regionFirst = i + 1;
+        regionBy = i;
+      }
+      if (kind === endsRegion && regionFirst >= 0) {
         endPiece(i - 1);
-        region = null;
+        regionFirst = -1;
       }
-      if (opens.has(kind)) this.stack.push(i);
-      if (closes.has(kind) && this.stack.length) {
+      const what = does[kind];
+      if (what & Opens) this.stack.push(i);
+      if (what & Closes && this.stack.length) {
         const open = this.stack.pop();
-        if (open >= result.inputs[input].first) this.folds.push({ input, open, close: i });
+        if (open >= result.inputs[input].first) this.folds.push(input, open, i);
       }
-      const note = notes[records.note[i]];
-      const said = noteWords(note);
-      if (said) this.notes.push({ record: i, message: said });
-      if (cutOf(records, i) > 0) {
+      if (what & DropsRest) this.endifRest(i);
+      if (noted[i] !== 0) {
+        const said = noteWords(notes[noted[i]]);
+        if (said) this.notes.push({ record: i, message: said });
+      }
+      if (cuts && cutOf(records, i) > 0) {
         this.notes.push({ record: i, message: `This line is ${cutOf(records, i)} bytes long: KOND reads its first ${this.limit("line")} bytes and drops the rest.` });
       }
       if (kind === substituted) this.substitution(i);
@@ -86,6 +107,17 @@ class RunFacts {
     this.definitionNotes();
   }
 
+  // An "#endif" line with more than blanks after its keyword: the whole line is dropped, the rest
+  // (often what closes a comment, "#endif }") with it.
+  endifRest(i) {
+    const text = this.text(i);
+    if (text.length <= Endif.length) return;
+    const rest = text.subarray(Endif.length);
+    if (rest.every((b) => b === 0x20 || b === 0x09)) return;
+    this.notes.push({ record: i, start: Endif.length, end: text.length,
+      message: `The whole #endif line is dropped: "${shown(rest)}" after #endif is not written either.` });
+  }
+
   limit(name) {
     return this.result.limits ? this.result.limits[name] : "?";
   }
@@ -94,23 +126,24 @@ class RunFacts {
   substitution(i) {
     const records = this.result.records;
     const entry = records.entry[i];
-    if (!this.references.has(entry)) this.references.set(entry, []);
-    this.references.get(entry).push(i);
+    const refs = this.references.get(entry);
+    if (refs) refs.push(i);
+    else this.references.set(entry, [i]);
     const span = this.replaced(i);
     const text = this.text(i);
-    const name = shown(text.subarray(span.start, span.end));
+    const name = () => shown(text.subarray(span.start, span.end));
     // A neighbour that many languages take for part of a name ("_", or a byte of a non-ASCII letter).
     const joins = (b) => b === 0x5f || b >= 0x80;
     if ((span.start > 0 && joins(text[span.start - 1])) || (span.end < text.length && joins(text[span.end]))) {
       this.notes.push({ record: i, start: span.start, end: span.end,
-        message: `${name} is replaced inside a longer identifier: "_" and bytes from 0x80 up are not word characters for KOND.` });
+        message: `${name()} is replaced inside a longer identifier: "_" and bytes from 0x80 up are not word characters for KOND.` });
     }
     const unreplaced = unreplacedOf(records, i);
     if (unreplaced) {
       const other = this.definition(unreplaced.entry);
       const otherName = other ? other.name : "";
       this.notes.push({ record: i, start: unreplaced.at, end: unreplaced.at + otherName.length,
-        message: `${shown(Buffer.from(otherName, "latin1"))} (entry ${unreplaced.entry}) is left unreplaced: KOND replaces one name per line, and ${name} was replaced first.` });
+        message: `${shown(Buffer.from(otherName, "latin1"))} (entry ${unreplaced.entry}) is left unreplaced: KOND replaces one name per line, and ${name()} was replaced first.` });
     }
   }
 
@@ -220,7 +253,7 @@ function diagnosticsOf(run, file, lineLength, options) {
       source: "kond",
       message: `Left out: the condition of ${where}, "${shown(run.text(region.by))}", does not hold.`,
     };
-    if (options.fadeLeftOut) d.tags = [Unnecessary];
+    if (options.fadeLeftOut) d.tags = UnnecessaryTags;
     out.push(d);
   }
   for (const note of run.notes) {

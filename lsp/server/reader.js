@@ -9,17 +9,17 @@
 
 const rpc = require("vscode-jsonrpc/node");
 
-const Header = Buffer.from("Content-Length:", "latin1");
 const HeadersEnd = Buffer.from("\r\n\r\n", "latin1");
 
-// Where the next "Content-Length:" header starts in bytes from `from` on (any letter case), or -1.
+// Where the next "Content-Length:" header starts in bytes from `from` on (as clients spell it), or -1.
+const Spellings = ["Content-Length:", "content-length:", "CONTENT-LENGTH:"].map((h) => Buffer.from(h, "latin1"));
 function headerAt(bytes, from) {
-  const lower = Header.toString("latin1").toLowerCase();
-  for (let at = bytes.indexOf(0x3a /* ':' */, from + Header.length - 1); at >= 0; at = bytes.indexOf(0x3a, at + 1)) {
-    const start = at - Header.length + 1;
-    if (start >= from && bytes.toString("latin1", start, at + 1).toLowerCase() === lower) return start;
+  let found = -1;
+  for (const h of Spellings) {
+    const at = bytes.indexOf(h, from);
+    if (at >= 0 && (found < 0 || at < found)) found = at;
   }
-  return -1;
+  return found;
 }
 
 // A body, or null when it is no JSON object.
@@ -37,12 +37,25 @@ class MessageReader extends rpc.AbstractMessageReader {
     super();
     this.stream = stream;
     this.buffer = Buffer.alloc(0);
+    this.coming = null;  // {pieces, size, needed}: a body not yet whole
   }
 
   listen(callback) {
     this.callback = callback;
     const data = (chunk) => {
-      this.buffer = this.buffer.length ? Buffer.concat([this.buffer, chunk]) : chunk;
+      // While a body is coming, its pieces are kept apart (joined once it is whole, or a header
+      // comes among them), and only the new bytes are looked at.
+      if (this.coming) {
+        const seen = this.coming.pieces[this.coming.pieces.length - 1];
+        const edge = Buffer.concat([seen.subarray(Math.max(0, seen.length - Spellings[0].length)), chunk]);
+        this.coming.pieces.push(chunk);
+        this.coming.size += chunk.length;
+        if (this.coming.size < this.coming.needed && headerAt(edge, 0) < 0) return;
+        this.buffer = Buffer.concat(this.coming.pieces);
+        this.coming = null;
+      } else {
+        this.buffer = this.buffer.length ? Buffer.concat([this.buffer, chunk]) : chunk;
+      }
       this.take();
     };
     const end = () => this.fireClose();
@@ -69,29 +82,30 @@ class MessageReader extends rpc.AbstractMessageReader {
         continue;
       }
       const length = Number(found[1]);
-      const next = headerAt(this.buffer, bodyAt);
-      if (this.buffer.length >= bodyAt + length && (next < 0 || next >= bodyAt + length)) {
-        const message = parse(this.buffer.subarray(bodyAt, bodyAt + length));
-        if (message) {
-          this.buffer = this.buffer.subarray(bodyAt + length);
-          this.callback(message);
-          continue;
-        }
+      const bodyEnd = bodyAt + length;
+      const full = this.buffer.length >= bodyEnd;
+      const whole = full ? parse(this.buffer.subarray(bodyAt, bodyEnd)) : null;
+      if (whole) {  // a body may hold the words of a header in a string: the length decides first
+        this.buffer = this.buffer.subarray(bodyEnd);
+        this.callback(whole);
+        continue;
       }
-      // A header inside the body this one announced: the length was wrong, unless the bytes up to the
-      // body's end are what it said (a body may hold the words of a header in a string).
-      if (next >= 0 && !(this.buffer.length >= bodyAt + length && parse(this.buffer.subarray(bodyAt, bodyAt + length)))) {
+      // The next header, and the bytes before it, when the length announced is wrong.
+      const next = headerAt(this.buffer, bodyAt);
+      if (next >= 0) {
         const message = parse(this.buffer.subarray(bodyAt, next));
         if (message) {
           this.buffer = this.buffer.subarray(next);
           this.callback(message);
           continue;
         }
-        this.fault("the message is no JSON, or its Content-Length is wrong", next);
-        continue;
       }
-      if (this.buffer.length < bodyAt + length) return;  // the body is still coming
-      this.fault("the message is no JSON", bodyAt + length);
+      if (!full) {  // the body is still coming
+        this.coming = { pieces: [this.buffer], size: this.buffer.length, needed: bodyEnd };
+        this.buffer = Buffer.alloc(0);
+        return;
+      }
+      this.fault("the message is no JSON, or its Content-Length is wrong", next >= 0 ? next : bodyEnd);
     }
   }
 

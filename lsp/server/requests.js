@@ -64,8 +64,11 @@ function symbols(run, file, workspace) {
 function foldingRanges(run, file) {
   const input = run.inputFor(file);
   const first = input >= 0 ? run.result.inputs[input].first : 0;
-  return run.folds.filter((f) => f.input === input)
-    .map((f) => ({ startLine: f.open - first, endLine: f.close - first, kind: "region" }));
+  const out = [];
+  for (let k = 0; k < run.folds.length; k += 3) {
+    if (run.folds[k] === input) out.push({ startLine: run.folds[k + 1] - first, endLine: run.folds[k + 2] - first, kind: "region" });
+  }
+  return out;
 }
 
 // kond.showOutput: the output file the run wrote for the file, as text and as base64.

@@ -29,14 +29,23 @@ const pathOf = (root, name) => path.resolve(root, Buffer.from(bytesOfBinary(name
 // workspace: {root, bytesOf(absolutePath) -> Uint8Array | null}; settings: {arguments, rules}.
 // Runs the arguments; the result says which files it read (result.inputs[k].path) and which paths it
 // asked for (result.reads, opened or not).
-async function runArguments(host, settings, workspace) {
+// expected: the names an earlier run of the same settings read (handed over at the start, so that the
+// host makes room for their lines at once; a name not read again only adds to result.reads).
+async function runArguments(host, settings, workspace, expected = []) {
   const reads = new Set();
+  const files = {};
+  for (const name of expected) {
+    const bytes = workspace.bytesOf(pathOf(workspace.root, name));
+    if (!bytes) continue;
+    files[name] = bytes;
+    reads.add(pathOf(workspace.root, name));
+  }
   const read = (name) => {
     const file = pathOf(workspace.root, name);
     reads.add(file);
     return workspace.bytesOf(file);
   };
-  const result = await runWith(host, settings, commandLineOf(settings), read, (name) => pathOf(workspace.root, name), workspace.root);
+  const result = await runWith(host, settings, commandLineOf(settings), read, (name) => pathOf(workspace.root, name), workspace.root, files);
   result.reads = reads;
   return result;
 }
@@ -71,15 +80,16 @@ async function runAlone(host, settings, workspace, file) {
   const own = aloneNameOf(file, taken, limits.fileName);
   const line = `${before} ${host.KondHost.joinCommandLine([own], settings.rules) || own}`.trim();
   const read = (name) => (name === own ? workspace.bytesOf(file) || empty : empty);
+  const files = { [own]: read(own) };
   const real = binaryOfBytes(Buffer.from(path.basename(file), "utf8"));
   const pathOfName = (name) => (name === own ? file : pathOf(workspace.root, name));
-  let result = await runWith(host, settings, line, read, pathOfName, workspace.root);
+  let result = await runWith(host, settings, line, read, pathOfName, workspace.root, files);
   result.aloneArgument = taken.size + 1;  // the argument that names the file
   // Arguments that end the run before the file's turn (their own fault, said where they end): the
   // file is analysed on its own.
   if (result.end && result.end.argument !== undefined && result.end.argument < result.aloneArgument) {
     const alone = host.KondHost.joinCommandLine([own], settings.rules) || own;
-    result = await runWith(host, settings, alone, read, pathOfName, workspace.root);
+    result = await runWith(host, settings, alone, read, pathOfName, workspace.root, files);
     result.aloneArgument = 1;
   }
   result.alone = file;
@@ -93,8 +103,8 @@ async function runAlone(host, settings, workspace, file) {
   return result;
 }
 
-async function runWith(host, settings, commandLine, read, pathOfName, root) {
-  const request = { commandLine, rules: settings.rules, files: {}, read };
+async function runWith(host, settings, commandLine, read, pathOfName, root, files = {}) {
+  const request = { commandLine, rules: settings.rules, files: { ...files }, read };
   let result;
   try {
     result = await host.kond.runRecords(request);

@@ -29,6 +29,12 @@ function sequenceAt(bytes, at) {
 // start no valid sequence as \xNN. A string is taken as the host's bytes (one character per byte).
 function shown(value) {
   const bytes = typeof value === "string" ? Buffer.from(value, "latin1") : value;
+  let plain = true;  // printable ASCII alone: the bytes are the characters
+  for (let at = 0; at < bytes.length && plain; at++) plain = bytes[at] >= 0x20 && bytes[at] < 0x7f;
+  if (plain) {
+    return bytes.length < 1024 ? String.fromCharCode.apply(null, bytes)
+      : Buffer.from(bytes.buffer, bytes.byteOffset, bytes.length).toString("latin1");
+  }
   let out = "";
   for (let at = 0; at < bytes.length;) {
     const s = sequenceAt(bytes, at);

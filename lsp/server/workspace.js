@@ -35,10 +35,10 @@ function lineLengthsOf(text) {
 }
 
 // The length of a line of a document (0-based), in UTF-16 units, without its line end.
+// (A position past a line's end stands at its end, before its line end.)
 const lineLengthIn = (doc) => (line) => {
-  if (!doc) return 0;
-  const text = doc.getText({ start: { line, character: 0 }, end: { line: line + 1, character: 0 } });
-  return text.replace(/\r?\n$|\r$/, "").length;
+  if (!doc || line < 0 || line >= doc.lineCount) return 0;
+  return doc.offsetAt({ line, character: Number.MAX_SAFE_INTEGER }) - doc.offsetAt({ line, character: 0 });
 };
 
 class Workspace {
@@ -121,8 +121,7 @@ class Workspace {
     let known = this.encodings.get(doc.uri);
     if (disk && (!known || known.disk !== disk)) {
       // Which encoding maps these disk bytes to the text (found once per reading of the disk).
-      if (!disk.candidates) disk.candidates = candidatesFor(disk.bytes);
-      const encoding = disk.candidates.find((e) => this.textOf(disk, e) === text) || (known && known.encoding) || null;
+      const encoding = candidatesFor(disk.bytes).find((e) => this.textOf(disk, e) === text) || (known && known.encoding) || null;
       known = { disk, encoding };
       this.encodings.set(doc.uri, known);
     }

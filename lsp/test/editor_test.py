@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 The KOND authors
 # SPDX-License-Identifier: MIT
-"""Opens a small workspace (the bundled example and main.src, a git repository) in a real editor that
-starts kond-lsp, and runs that editor's checks: editor_test.py nvim|emacs --server kond-lsp.js
+"""Opens a small workspace (the bundled example and main.src, a git repository, and for a start with no
+settings lone.src and a file deep below the folder) in a real editor that starts kond-lsp, and runs
+that editor's checks: editor_test.py nvim|emacs --server kond-lsp.js
 --example examples/report.src."""
 import argparse
 import os
@@ -12,6 +13,7 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+DEEP = "units/platform/common/graphics/dialogs/deep.src"  # 48 characters below the folder
 
 
 def main():
@@ -24,11 +26,18 @@ def main():
     with tempfile.TemporaryDirectory() as ws:
         shutil.copy(args.example, os.path.join(ws, "report.src"))
         shutil.copy(os.path.join(HERE, "workspace", "main.src"), os.path.join(ws, "main.src"))
+        # For the start with no settings: a file at the top and one deeper than a file name holds.
+        lone = "#ifdef DEBUG\nx\n#endif\ny\n"
+        with open(os.path.join(ws, "lone.src"), "w") as f:
+            f.write(lone)
+        os.makedirs(os.path.join(ws, os.path.dirname(DEEP)))
+        with open(os.path.join(ws, DEEP), "w") as f:
+            f.write("#define N 1\n" + lone + "N_ := N;\n")
         # A Pascal program with errors after a replaced name and on lines that a #define line and a
         # left-out region moved: kond.compile shows them at (5,21) and (10,11).
         shutil.copy(os.path.join(HERE, "workspace", "compile.src"), os.path.join(ws, "compile.src"))
         subprocess.run(["git", "init", "-q", ws], check=True)
-        env = dict(os.environ, KOND_LSP_CMD=f"node {os.path.abspath(args.server)} --stdio", KOND_WS=ws,
+        env = dict(os.environ, KOND_LSP_CMD=f"node {os.path.abspath(args.server)} --stdio", KOND_WS=ws, KOND_DEEP=DEEP,
                    KOND_COMPILE=f"{args.fpc} -vew",
                    HOME=ws, XDG_CONFIG_HOME=ws, XDG_DATA_HOME=ws, XDG_STATE_HOME=ws)
         if args.editor == "nvim":

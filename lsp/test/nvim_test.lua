@@ -116,4 +116,26 @@ check(fromCompiler(list) == "10,11 5,21 5,28",
 
 vim.lsp.stop_client(client)
 vim.wait(2000, function() return vim.lsp.client_is_stopped(client) end, 50)
+
+-- No settings at all, as a new user starts it: each file is analysed alone, with no error, at any
+-- depth below the workspace.
+client = vim.lsp.start_client({ cmd = server, root_dir = ws })
+local function errors(l)
+  local n = 0
+  for _, d in ipairs(l) do if d.severity == vim.diagnostic.severity.ERROR then n = n + 1 end end
+  return n
+end
+for _, name in ipairs({ "lone.src", os.getenv("KOND_DEEP") }) do
+  local buf = open(name)
+  local shift = name == "lone.src" and 0 or 1
+  local want = (1 + shift) .. "-" .. (1 + shift)
+  list = diagnostics(buf, function(l) return fadedLines(l) ~= "" end)
+  check(fadedLines(list) == want and errors(list) == 0,
+    "no settings, " .. name .. ": the DEBUG region faded, no error, got " .. fadedLines(list) .. ", " .. errors(list) .. " errors")
+end
+check(#vim.diagnostic.get(vim.api.nvim_get_current_buf(), { severity = vim.diagnostic.severity.WARN }) == 1,
+  "no settings, the deep file: its warning (N replaced in N_)")
+
+vim.lsp.stop_client(client)
+vim.wait(2000, function() return vim.lsp.client_is_stopped(client) end, 50)
 if failures == 0 then vim.cmd("qall!") else vim.cmd("cquit 1") end

@@ -142,6 +142,13 @@ const diagnosticCases = [
       assert.deepEqual(w.map((d) => [d.range.start.line, d.range.start.character, d.range.end.character]), [[2, 5, 6]]);
       assert.equal(w[0].message, "B (entry 2) is left unreplaced: KOND replaces one name per line, and A was replaced first.");
     } },
+  { name: "an #endif line with more text: the whole line is dropped, and said so",
+    files: { "a.src": lines("{ a comment", "#ifdef U", "x", "#endif}", "#ifdef V", "#endif \t", "#ifndef W", "#endif extra") }, args: "a.src",
+    expect: (ds) => {
+      const w = ds.filter((d) => d.severity === Warning);
+      assert.deepEqual(w.map((d) => [d.range.start.line, d.range.start.character, d.range.end.character]), [[3, 6, 7], [7, 6, 12]]);
+      assert.equal(w[0].message, 'The whole #endif line is dropped: "}" after #endif is not written either.');
+    } },
   { name: "text lines that look like directives but are not",
     files: { "a.src": lines("#ifdef", "#IFDEF X", " #ifdef X", "#ifdef\tX", "#define X", "#ifdef X", "#endif") }, args: "a.src",
     expect: (ds) => assert.deepEqual(warnings(ds).map((w) => w[0]), [0, 1, 2, 3]) },
@@ -543,6 +550,10 @@ const hostileCases = [
     messages: () => [init(), { json: request(2, "shutdown").json, length: +25 }, notice("exit")], expect: (out, code) => { assert.match(out, /"id":2,"result":null/); assert.equal(code, 0); } },
   { name: "a Content-Length too short: recovered at the next header",
     messages: () => [init(), { json: request(2, "shutdown").json, length: -6 }, notice("exit")], expect: (out, code) => { assert.match(out, /"id":2,"result":null/); assert.equal(code, 0); } },
+  { name: "a text that holds the words of a header: read whole, by its Content-Length",
+    messages: (root) => [init(1, uriOf(root)), open(uriOf(path.join(root, "a.src")), `#ifdef U\r\nContent-Length: 12\r\n\r\n{"id":7}\r\n#endif\r\n`),
+      hoverOf(3, uriOf(path.join(root, "a.src"))), { wait: /"id":3,/ }, ...end],
+    expect: (out) => { assert.ok(answered(out, 3), out); assert.match(out, /starts a left-out region/); assert.doesNotMatch(out, /-32700/); } },
   { name: "bytes that are no message before one: skipped",
     messages: () => [init(), { bytes: "garbage\r\n" }, ...end], expect: (out, code) => { assert.match(out, /"id":90,"result":null/); assert.equal(code, 0); } },
   { name: "the end of the input without shutdown ends the server with 1",

@@ -144,6 +144,26 @@ test("the records are typed arrays only, and the facts read back after they are 
   assert.deepEqual([0, 1, 2, 3, 4].map((i) => KondHost.cutOf(moved, i)), [0, 0, 0, 300, 0]);
 });
 
+// A result's buffers given back are what the next run writes into (no fresh memory to be cleared), and
+// that run answers what a fresh one does.
+test("buffers given back: the next run writes into them and answers as a fresh run", async () => {
+  const text = Array.from({ length: 300000 }, (_, n) => (n < 150 ? `#define N${n} v${n}` : `x N${n % 150} N${(n + 3) % 150} y`)).join("\n");
+  const request = { args: ["a.c"], files: { "a.c": text } };
+  const fresh = await host.runRecords(request);
+  const other = KondHost.create({ native: fs.readFileSync(path.join(dir, "kond.wasm")), dos: fs.readFileSync(path.join(dir, "kond-dos.wasm")) });
+  const first = await other.runRecords(request);
+  const given = [first.records.textEnd.buffer, first.records.ref.buffer, first.files["a.PAS"].buffer];
+  assert.ok(given.every((b) => b.byteLength >= 1024 * 1024), "buffers large enough to be worth giving back");
+  other.recycle(given);
+  const again = await other.runRecords(request);
+  const used = new Set([...Object.values(again.records).filter((v) => ArrayBuffer.isView(v)), again.files["a.PAS"]].map((v) => v.buffer));
+  assert.deepEqual(given.map((b) => used.has(b)), [true, true, true]);
+  const same = (r) => [r.records.count, ...["outcome", "entry", "ref", "textEnd", "afterAt", "outLine", "replacedAt", "note", "unreplacedEntry",
+    "unreplacedAt"].map((k) => Buffer.from(r.records[k].buffer, r.records[k].byteOffset, r.records[k].byteLength).toString("hex")),
+  Buffer.from(r.records.bytes).toString("latin1"), Buffer.from(r.files["a.PAS"]).toString("latin1")];
+  assert.ok(same(again).every((part, k) => part === same(fresh)[k]), "the same answer as a fresh run's");
+});
+
 // The module hands its line records over in batches: this run's lines fill several of them (by their
 // count, and by their texts' bytes in the long lines), a definition comes on the first line of a batch
 // and another with records pending, a file named at the prompt begins, the next one with records
