@@ -317,15 +317,17 @@
     // textBytes, lineCount: about how many bytes the lines' texts will take and how many lines there
     // will be, to make room for them at once.
     // layout: where the fields stand in a record of the module's batch (lineLayoutOf); pool: buffers
-    // given back, to take room from.
-    constructor(names, layout, progress, textBytes, lineCount, pool = noPool) {
+    // given back, to take room from; defines: how many entries the table holds, which sets how wide an
+    // entry number is kept.
+    constructor(names, layout, progress, textBytes, lineCount, pool = noPool, defines = 255) {
       this.names = names;
       this.layout = layout;
+      const Entries = defines <= 0xff ? Uint8Array : defines <= 0xffff ? Uint16Array : Uint32Array;
       // (At most 4M lines at first: a guess from the first bytes may be far too many; past it they grow.)
       this.capacity = Math.max(1024, Math.min(lineCount, 1 << 22));
       this.replacedAt = pool.take(Int16Array, this.capacity);
       this.note = pool.take(Uint8Array, this.capacity);
-      this.unreplacedEntry = pool.take(Uint8Array, this.capacity);
+      this.unreplacedEntry = pool.take(Entries, this.capacity);
       this.unreplacedAt = pool.take(Int16Array, this.capacity);
       this.cutRecord = new Int32Array(16);
       this.cutLength = new Int32Array(16);
@@ -335,7 +337,7 @@
       this.argument = 0;
       this.count = 0;
       this.outcome = pool.take(Uint8Array, this.capacity);
-      this.entry = pool.take(Uint8Array, this.capacity);
+      this.entry = pool.take(Entries, this.capacity);
       this.ref = pool.take(Int32Array, this.capacity);
       this.textEnd = pool.take(Uint32Array, this.capacity);
       this.afterAt = pool.take(Uint32Array, this.capacity);
@@ -657,7 +659,7 @@
     }
     const layout = lineLayoutOf(vocabulary);
     const view = new LineRecords(vocabulary.names, layout, options && options.progress, Math.ceil(inputBytes * 1.25), lineCount,
-      pool);
+      pool, vocabulary.limits.defines);
     const failures = vocabulary.failures;
     const created = new Set();
     let memory = null;
