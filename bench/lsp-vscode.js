@@ -5,7 +5,8 @@
 // in Debian's chromium, as the VS Code test drives it (lsp/test/vscode_test.js). It reports
 //   open -> first diagnostics   from the Enter that opens a file in Quick Open to its left-out region
 //                               drawn faded, timed in the page:
-//     first file    the window's first .src file: the extension activates and starts the server
+//     first file    a window's first .src file: the extension activates and starts the server
+//                   (median of 3 windows)
 //     next files    another small file with the server running (median of 5, and the worst)
 //     1 MB file     a file of about 1 MB opened with the server running (median of 3)
 // Target: 1 s for the first file. Measured, not asserted.
@@ -69,12 +70,13 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 async function main() {
   const entry = path.join(codeServer, "out", "node", "entry.js");
-  if (!fs.existsSync(entry)) throw new Error(`${entry} is missing (scripts/install-deps lsp installs code-server)`);
+  if (!fs.existsSync(entry)) throw new Error(`${entry} is missing (scripts/install-deps editors installs code-server)`);
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "kond-bench-vscode-"));
   const ws = path.join(root, "ws");
   fs.mkdirSync(ws);
-  const small = ["first.src", "next1.src", "next2.src", "next3.src", "next4.src", "next5.src"];
-  for (const name of small) fs.writeFileSync(path.join(ws, name), TOP);
+  const firsts = ["first1.src", "first2.src", "first3.src"];
+  const small = ["next1.src", "next2.src", "next3.src", "next4.src", "next5.src"];
+  for (const name of [...firsts, ...small]) fs.writeFileSync(path.join(ws, name), TOP);
   const large = ["large1.src", "large2.src", "large3.src"];
   const text = big(1 << 20);
   for (const name of large) fs.writeFileSync(path.join(ws, name), text);
@@ -85,17 +87,29 @@ async function main() {
     vscode.installExtension(entry, dirs, vsix);
     server = await vscode.startCodeServer(entry, dirs, ws, true);
     browser = await vscode.launchBrowser(root);
-    const page = await browser.newPage();
-    await vscode.openWindow(page, server, ws);
-    const first = await timedOpen(page, small[0]);
+    // Each window is a new extension host, so each one's first file starts the extension again.
+    const first = [];
+    let page = null;
+    for (const name of firsts) {
+      if (page) await page.close();
+      page = await browser.newPage();
+      await vscode.openWindow(page, server, ws);
+      first.push(await timedOpen(page, name));
+    }
     const next = [];
-    for (const name of small.slice(1)) next.push(await timedOpen(page, name));
+    for (const name of small) next.push(await timedOpen(page, name));
     const sized = [];
     for (const name of large) sized.push(await timedOpen(page, name));
+    const rows = [
+      [`first file of a window (the extension activates, the server starts), median of ${first.length}`, first, "target 1000 ms"],
+      [`next files (the server running), median of ${next.length}`, next, ""],
+      [`a ${(text.length / 1e6).toFixed(1)} MB file (the server running), median of ${sized.length}`, sized, ""],
+    ];
     console.log("VS Code (code-server 4.100.3 in chromium): open -> first diagnostics (the region drawn faded)");
-    console.log(`  first file (the extension activates, the server starts)  ${first.toFixed(0).padStart(5)} ms   target 1000 ms`);
-    console.log(`  next files (the server running), median of ${next.length}           ${median(next).toFixed(0).padStart(5)} ms   worst ${Math.max(...next).toFixed(0)} ms`);
-    console.log(`  a ${(text.length / 1e6).toFixed(1)} MB file, median of ${sized.length}                          ${median(sized).toFixed(0).padStart(5)} ms`);
+    const width = Math.max(...rows.map(([label]) => label.length));
+    for (const [label, times, target] of rows) {
+      console.log(`  ${label.padEnd(width)}  ${median(times).toFixed(0).padStart(5)} ms   worst ${Math.max(...times).toFixed(0).padStart(5)} ms   ${target}`.trimEnd());
+    }
   } finally {
     if (browser) await browser.close();
     if (server) await server.stop();

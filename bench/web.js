@@ -220,6 +220,7 @@ async function main() {
       fs.writeSync(out, chunk);
       for (let size = chunk.length; size < LargeMB * 1024 * 1024; size += body.length) fs.writeSync(out, body);
       fs.closeSync(out);
+      await page.evaluate(() => window.kond.load({ files: { "": "" } }));
       const choosing = page.waitForFileChooser();
       await page.click("#open-files");
       const chooser = await choosing;

@@ -17,6 +17,18 @@ set(ENV{SOURCE_DATE_EPOCH} "${kond_epoch_before}")
 set(KOND_BINDIR ${CMAKE_INSTALL_FULL_BINDIR})
 set(KOND_DOCDIR ${CMAKE_INSTALL_FULL_DOCDIR})
 
+# The program's limits as src/platform/limits.h names them, for the manual page: @KOND_LIMIT_MaxDefines@
+# and so on, so that the page says what the program does.
+file(READ ${CMAKE_SOURCE_DIR}/src/platform/limits.h kond_limits_header)
+string(REGEX MATCHALL "inline constexpr [A-Za-z0-9_]+ [A-Za-z]+ = [0-9]+" kond_limits "${kond_limits_header}")
+foreach(kond_limit IN LISTS kond_limits)
+  string(REGEX REPLACE "^inline constexpr [A-Za-z0-9_]+ ([A-Za-z]+) = ([0-9]+)$" "KOND_LIMIT_\\1=\\2" kond_limit "${kond_limit}")
+  string(REGEX MATCH "^[^=]+" kond_limit_name "${kond_limit}")
+  string(REGEX MATCH "[0-9]+$" kond_limit_value "${kond_limit}")
+  set(${kond_limit_name} ${kond_limit_value})
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/limits.h)
+
 set(KOND_PACKAGING_OUT ${CMAKE_BINARY_DIR}/packaging)
 configure_file(${CMAKE_SOURCE_DIR}/doc/kond.1 ${KOND_PACKAGING_OUT}/kond.1 @ONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/NEWS)
@@ -42,7 +54,7 @@ add_custom_target(kond_manual ALL DEPENDS ${KOND_PACKAGING_OUT}/kond.1.gz ${KOND
 
 install(TARGETS kond RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${KOND_PACKAGING_OUT}/kond.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/debian/copyright ${KOND_PACKAGING_OUT}/debian/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The documents of any install: the README and the licence. A distribution's package puts its own
+# notices in their place (Debian's copyright and changelog.gz, the RPM's licence folder and changelog).
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/examples/report.src DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

@@ -47,3 +47,9 @@ add_test(NAME dist_lsp
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/package_check.py --dist ${KOND_DIST_DIR}
           --version ${PROJECT_VERSION} --example ${CMAKE_SOURCE_DIR}/examples/report.src)
 set_tests_properties(dist_lsp PROPERTIES LABELS "dist;lsp")
+# The notices of every npm package bundled in the server and the extension, against esbuild's lists of
+# the bundles' inputs: kond-lsp's copyright file, the source release's copies, ThirdPartyNotices.txt.
+add_test(NAME dist_notices
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dist/dist_notices.py --dist ${KOND_DIST_DIR}
+          --lsp-build ${KOND_LSP_BUILD} --version ${PROJECT_VERSION})
+set_tests_properties(dist_notices PROPERTIES LABELS "dist;lsp")

@@ -11,6 +11,11 @@ foreach(part IN ITEMS sums debsrc rpm news)
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dist/dist_${part}.py --dist ${KOND_DIST_DIR}
             --native $<TARGET_FILE:kond> --version ${PROJECT_VERSION} --work ${CMAKE_BINARY_DIR}/dist-check/${part})
 endforeach()
+# The package's autopkgtests (debian/tests/control) against make dist's packages, unpacked and laid over
+# /usr in a mount namespace of the test's own: nothing is installed.
+add_test(NAME dist_autopkgtest
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dist/dist_autopkgtest.py --dist ${KOND_DIST_DIR}
+          --version ${PROJECT_VERSION} --work ${CMAKE_BINARY_DIR}/dist-check/autopkgtest)
 add_test(NAME dist_source
   COMMAND ${KOND_RELEASE_CHECK} source --dist ${KOND_DIST_DIR} --version ${PROJECT_VERSION}
           --native $<TARGET_FILE:kond> --work ${CMAKE_BINARY_DIR}/release-check/source)
@@ -22,7 +27,7 @@ add_test(NAME install_uninstall
   COMMAND ${KOND_RELEASE_CHECK} install --dist ${KOND_DIST_DIR} --native $<TARGET_FILE:kond>
           --work ${CMAKE_BINARY_DIR}/release-check/install)
 set_tests_properties(dist_sums dist_debsrc dist_rpm dist_news dist_source dist_reproducible install_uninstall
-                     PROPERTIES LABELS dist)
+                     dist_autopkgtest PROPERTIES LABELS dist)
 set_tests_properties(dist_debsrc dist_rpm dist_source dist_reproducible install_uninstall PROPERTIES TIMEOUT 1200)
 
 # Every file of the tree says under which licence it stands (reuse lint, on the tree as released).

@@ -9,7 +9,8 @@
     release_check.py install --dist DIR --native PROGRAM --work DIR
 
 source        kond-X.Y.Z.tar.gz unpacked into an empty folder holds the tracked files, the Debian
-              changelog and the RPM spec (and MANIFEST, which lists them), owned by root with fixed
+              changelog and the RPM spec, the npm packages the language server bundles (and
+              MANIFEST, which lists them), owned by root with fixed
               modes and one time; from it alone, a plain cmake configure, build and ctest with nothing
               but the compiler, CMake, make and the basic tools on the PATH builds the native program
               and its unit tests, nothing else, and passes, and the program gives the same output as
@@ -23,7 +24,8 @@ export        an export of the tree as it stands (git archive in a clone, the fi
               --make, the export lies in a folder named with blanks and shell-special characters, and
               make dist there builds the programs itself and packs them, again into the same files.
 install       make install into a DESTDIR that already holds a few files and folders: the files of
-              this machine's package in DIR with their modes (changelog included), a stripped
+              this machine's package in DIR with their modes (with LICENSE and README.md in place of
+              Debian's copyright, changelog, compressed README and lintian override), a stripped
               program, a manual page whose paths follow the prefix and whose examples work from the
               installed files; make uninstall then leaves the DESTDIR as it was.
 Prints what is wrong; exit status 1 when anything is.
@@ -50,6 +52,9 @@ from dist_common import JOBS, clean_environment, fail, text_of  # noqa: E402
 # The files of the source release that packaging/dist makes from NEWS and the version, beside the
 # tracked ones: what dpkg-buildpackage and rpmbuild -ta read.
 MADE_BY_DIST = ("debian/changelog", "packaging/rpm/kond.spec")
+# The npm packages the language server bundles, which the source release carries beside them (their
+# notices are checked by tests/dist/dist_notices.py).
+VENDORED = "lsp/vendor/node_modules/"
 
 
 def run(argv: list[str], what: str, **kwargs) -> bool:
@@ -129,6 +134,10 @@ def check_source(opts) -> None:
     if sorted(manifest + ["MANIFEST"]) != files:
         fail(f"MANIFEST does not list the release's files: {sorted(set(manifest) ^ set(files) - {'MANIFEST'})}")
     tracked = tracked_files()
+    vendored = [f for f in manifest if f.startswith(VENDORED)]
+    if not any(f.endswith("/package.json") for f in vendored):
+        fail(f"the source release carries no npm package in {VENDORED}")
+    manifest = [f for f in manifest if not f.startswith(VENDORED)]
     if tracked is not None and sorted(tracked + list(MADE_BY_DIST)) != sorted(manifest):
         fail(f"the source release is not the tracked tree: {sorted(set(tracked) ^ set(manifest))[:20]}")
 
@@ -208,6 +217,11 @@ def check_reproducible(opts) -> None:
             builds[kind] = fresh(os.path.join(work, "elsewhere", kind))
         shutil.copyfile(os.path.join(folder, program), os.path.join(builds[kind], program))
         os.chmod(os.path.join(builds[kind], program), 0o700)
+    # What lsp/build.js writes beside the server for the source release: the bundled packages and
+    # the copyright file that names them.
+    shutil.copyfile(os.path.join(opts.lsp_build, "kond-lsp.copyright"),
+                    os.path.join(builds["lsp"], "kond-lsp.copyright"))
+    shutil.copytree(os.path.join(opts.lsp_build, "vendor"), os.path.join(builds["lsp"], "vendor"))
     second = dist_run(tree, os.path.join(tree, "build", "dist"), os.path.join(tree, "build", "deb"),
                       0o077, "Pacific/Kiritimati", builds["windows"], builds["dos"], builds["web"], builds["lsp"])
     if second is None:
@@ -297,6 +311,12 @@ def snapshot(root: str) -> dict[str, object]:
     return found
 
 
+# The package's files that make install gives under another name (or not at all: "").
+DEBIAN_DOCUMENTS = {"share/doc/kond/copyright": "share/doc/kond/LICENSE",
+                         "share/doc/kond/README.md.gz": "share/doc/kond/README.md",
+                         "share/doc/kond/changelog.gz": "", "share/lintian/overrides/kond": ""}
+
+
 def package_files(dist: str) -> list[tuple[str, str]]:
     """The files of this machine's package in the dist folder, under /usr, with their modes."""
     arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
@@ -336,8 +356,10 @@ def install_and_uninstall(opts, destdir: str, build: str) -> None:
     installed = sorted((p, stat.filemode(os.stat(os.path.join(destdir, p)).st_mode))
                        for p, v in snapshot(destdir).items() if v != "dir" and p not in before)
     here = destdir + prefix
-    # What the package of this machine installs under /usr, here under the prefix, with its modes.
-    want = sorted((prefix.lstrip("/") + "/" + name, mode) for name, mode in package_files(opts.dist))
+    # What the package of this machine installs under /usr, here under the prefix, with its modes, but
+    # Debian's own documents: make install gives the licence and the README as they stand instead.
+    want = sorted((prefix.lstrip("/") + "/" + DEBIAN_DOCUMENTS.get(name, name), mode)
+                  for name, mode in package_files(opts.dist) if DEBIAN_DOCUMENTS.get(name, name))
     if installed != want:
         fail(f"make install installed {installed}, the package {want}")
     else:

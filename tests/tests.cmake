@@ -141,6 +141,13 @@ set_tests_properties(no_observer_native no_observer_windows no_observer_dos PROP
 # KOND.EXE's hardening and the manual's examples through the Pascal compiler.
 include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
 
+# The manual's LIMITS section: doc/kond.1 names each limit, and the page made from it (also as the
+# zips' README) says the numbers of src/platform/limits.h.
+add_test(NAME manual_limits
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/manual_limits.py --source ${CMAKE_SOURCE_DIR}/doc/kond.1
+          --page ${KOND_PACKAGING_OUT}/kond.1 --limits ${CMAKE_SOURCE_DIR}/src/platform/limits.h)
+set_tests_properties(manual_limits PROPERTIES LABELS build)
+
 # The release files (KOND_DIST_DIR): the .deb, the Windows zip under Wine and the DOS package under
 # DOSBox, each compared with this native program.
 foreach(part IN ITEMS deb win32 dos)

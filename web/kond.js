@@ -63,10 +63,40 @@
     throw new TypeError(`${what} must be a Uint8Array or a string of bytes`);
   }
 
-  // Bytes that grow as they are written, from room for capacity bytes.
+  // Buffers of an earlier result that its holder gave back (recycle), for the next run to write into
+  // instead of memory the system must first hand over and clear, page by page. Only large ones are
+  // worth it; a run takes the ones it can use and lets the rest go.
+  class Pool {
+    constructor() {
+      this.buffers = [];
+    }
+    give(buffers) {
+      for (const b of buffers) if (b instanceof ArrayBuffer && b.byteLength >= Pool.From) this.buffers.push(b);
+    }
+    // A Type array of length elements, on a buffer given back when one is large enough (and not more
+    // than twice as large), else new.
+    take(Type, length) {
+      const bytes = length * Type.BYTES_PER_ELEMENT;
+      if (bytes >= Pool.From) {
+        let best = -1;
+        this.buffers.forEach((b, k) => {
+          if (b.byteLength >= bytes && b.byteLength <= 2 * bytes && (best < 0 || b.byteLength < this.buffers[best].byteLength)) best = k;
+        });
+        if (best >= 0) return new Type(this.buffers.splice(best, 1)[0], 0, length);
+      }
+      return new Type(length);
+    }
+    clear() {
+      this.buffers = [];
+    }
+  }
+  Pool.From = 1024 * 1024;
+  const noPool = { take: (Type, length) => new Type(length) };
+
+  // Bytes that grow as they are written, from room for capacity bytes (taken from pool when given).
   class Growing {
-    constructor(capacity = 256) {
-      this.data = new Uint8Array(Math.max(256, capacity));
+    constructor(capacity = 256, pool = noPool) {
+      this.data = pool.take(Uint8Array, Math.max(256, capacity));
       this.length = 0;
     }
     append(bytes) {
@@ -286,16 +316,19 @@
   class LineRecords {
     // textBytes, lineCount: about how many bytes the lines' texts will take and how many lines there
     // will be, to make room for them at once.
-    // layout: where the fields stand in a record of the module's batch (lineLayoutOf).
-    constructor(names, layout, progress, textBytes, lineCount) {
+    // layout: where the fields stand in a record of the module's batch (lineLayoutOf); pool: buffers
+    // given back, to take room from; defines: how many entries the table holds, which sets how wide an
+    // entry number is kept.
+    constructor(names, layout, progress, textBytes, lineCount, pool = noPool, defines = 255) {
       this.names = names;
       this.layout = layout;
+      const Entries = defines <= 0xff ? Uint8Array : defines <= 0xffff ? Uint16Array : Uint32Array;
       // (At most 4M lines at first: a guess from the first bytes may be far too many; past it they grow.)
       this.capacity = Math.max(1024, Math.min(lineCount, 1 << 22));
-      this.replacedAt = new Int16Array(this.capacity);
-      this.note = new Uint8Array(this.capacity);
-      this.unreplacedEntry = new Uint8Array(this.capacity);
-      this.unreplacedAt = new Int16Array(this.capacity);
+      this.replacedAt = pool.take(Int16Array, this.capacity);
+      this.note = pool.take(Uint8Array, this.capacity);
+      this.unreplacedEntry = pool.take(Entries, this.capacity);
+      this.unreplacedAt = pool.take(Int16Array, this.capacity);
       this.cutRecord = new Int32Array(16);
       this.cutLength = new Int32Array(16);
       this.cuts = 0;
@@ -303,13 +336,13 @@
       this.end = null;
       this.argument = 0;
       this.count = 0;
-      this.outcome = new Uint8Array(this.capacity);
-      this.entry = new Uint8Array(this.capacity);
-      this.ref = new Int32Array(this.capacity);
-      this.textEnd = new Uint32Array(this.capacity);
-      this.afterAt = new Uint32Array(this.capacity);
-      this.outLine = new Int32Array(this.capacity);
-      this.bytes = new Growing(textBytes);
+      this.outcome = pool.take(Uint8Array, this.capacity);
+      this.entry = pool.take(Entries, this.capacity);
+      this.ref = pool.take(Int32Array, this.capacity);
+      this.textEnd = pool.take(Uint32Array, this.capacity);
+      this.afterAt = pool.take(Uint32Array, this.capacity);
+      this.outLine = pool.take(Int32Array, this.capacity);
+      this.bytes = new Growing(textBytes, pool);
       this.inputs = [];
       this.lastOpened = null;
       this.lastCreated = null;
@@ -598,8 +631,8 @@
     }).join(" ");
   }
 
-  // options: {progress(linesDone)} called now and then while the core runs.
-  function instantiateRun(module, vocabulary, request, options) {
+  // options: {progress(linesDone)} called now and then while the core runs; pool: buffers given back.
+  function instantiateRun(module, vocabulary, request, options, pool = noPool) {
     const rules = request.rules === undefined ? "native" : request.rules;
     const command = commandLineOf(request, rules, vocabulary);
     if (command.bytes.length >= vocabulary.limits.commandRoom) throw new RangeError("the command line is too long");
@@ -627,7 +660,8 @@
       lineCount += linesAbout(file.bytes());
     }
     const layout = lineLayoutOf(vocabulary);
-    const view = new LineRecords(vocabulary.names, layout, options && options.progress, Math.ceil(inputBytes * 1.25), lineCount);
+    const view = new LineRecords(vocabulary.names, layout, options && options.progress, Math.ceil(inputBytes * 1.25), lineCount,
+      pool, vocabulary.limits.defines);
     const failures = vocabulary.failures;
     const created = new Set();
     let memory = null;
@@ -684,7 +718,7 @@
           // Room for about what the file being read will make of itself (its lines each ending in CR LF
           // can take a little more), so that a large output is not copied over and over as it grows.
           const reading = folder.get(view.lastOpened);
-          const file = new Growing(reading ? Math.ceil(reading.length * 1.1) : 256);
+          const file = new Growing(reading ? Math.ceil(reading.length * 1.1) : 256, pool);
           folder.set(name, file);
           view.lastCreated = name;
           created.add(name);
@@ -821,8 +855,10 @@
     };
     const records = (request, options) => {
       const rules = request.rules === undefined ? "native" : request.rules;
-      return Promise.all([moduleFor(rules), vocabularyFor(rules)]).then(([m, v]) => instantiateRun(m, v, request, options));
+      return Promise.all([moduleFor(rules), vocabularyFor(rules)]).then(([m, v]) => instantiateRun(m, v, request, options, pool))
+        .finally(() => pool.clear());
     };
+    const pool = new Pool();
     return {
       // The answer of the scripting surface: one object per line. options: {lineFacts: true} puts
       // each line's facts on its object too.
@@ -832,6 +868,11 @@
       // The same run with its lines as records (LineRecords); inputs also say where their records
       // begin (first), their output file (output) and how many lines they wrote (written).
       runRecords: records,
+      // Gives back the buffers of an earlier result (its records, files, standard output) that their
+      // holder is done with: the next run writes into them, and lets go of those it does not use.
+      recycle(buffers) {
+        pool.give(buffers);
+      },
       // The module's names for the numbers it reports and its limits: {names, limits, failures}.
       vocabulary(rules = "native") {
         return vocabularyFor(rules);
@@ -867,7 +908,8 @@
 
   // The worker's side (the page makes its worker of its own script, which calls serve there): compiles
   // the modules it is sent once, runs each request on a fresh instance, and answers with the records,
-  // their buffers moved rather than copied. Messages in: {modules: {native, dos}}, {id, request};
+  // their buffers moved rather than copied. Messages in: {modules: {native, dos}}, {id, request},
+  // {recycle: [ArrayBuffer]} (moved: the buffers of a result the page no longer shows);
   // out: {id, progress}, {id, result} or {id, error: {name, message}}.
   function serve(scope) {
     let host = null;
@@ -875,6 +917,10 @@
       const message = e.data;
       if (message.modules) {
         host = create(message.modules);
+        return;
+      }
+      if (message.recycle) {
+        host.recycle(message.recycle);
         return;
       }
       const { id, request } = message;

@@ -20,7 +20,7 @@ const Outcomes = {
   "conditional-keeps": { kind: "directive", title: "condition holds: the region stays in" },
   "conditional-counted": { kind: "left-out", title: "inside a left-out region: counted for the nesting only" },
   "endif-ends-region": { kind: "directive", title: "ends the left-out region" },
-  "endif-active": { kind: "directive", title: "#endif in an active region: nothing to end" },
+  "endif-active": { kind: "directive", title: "#endif in an active region: closes the innermost open #ifdef or #ifndef, if one is open; the lines after it stay in" },
   "endif-inside-region": { kind: "left-out", title: "inside a left-out region: ends a nested conditional only" },
   "left-out": { kind: "left-out", title: "left out" },
 };

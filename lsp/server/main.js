@@ -24,6 +24,8 @@ function modules() {
   return { native: fs.readFileSync(path.join(folder, "kond.wasm")), dos: fs.readFileSync(path.join(folder, "kond-dos.wasm")) };
 }
 
+// eslint-disable-next-line no-undef
+const version = `kond-lsp ${typeof KOND_VERSION !== "undefined" ? KOND_VERSION : "(from the tree)"}`;
 // kond-lsp --compile COMMAND ARGUMENTS...: a compiler's messages on the source (compile.js); what
 // follows --compile is the compiler's and KOND's.
 if (process.argv[2] === "--compile") {
@@ -35,8 +37,17 @@ if (process.argv[2] === "--compile") {
   return;
 }
 if (process.argv.includes("--version")) {
-  // eslint-disable-next-line no-undef
-  process.stdout.write(`kond-lsp ${typeof KOND_VERSION !== "undefined" ? KOND_VERSION : "(from the tree)"}\n`);
+  process.stdout.write(`${version}\n`);
+  process.exit(0);
+}
+if (process.argv.includes("--help")) {
+  process.stdout.write(`usage: kond-lsp [--stdio]
+       kond-lsp --compile [--time-limit seconds] command argument ...
+       kond-lsp --version
+       kond-lsp --help
+The KOND language server: it speaks the Language Server Protocol on standard input and output, for
+an editor that starts it for .src files (man kond-lsp). ${version}
+`);
   process.exit(0);
 }
 const host = { KondHost, kond: KondHost.create(modules()) };

@@ -56,20 +56,7 @@ const fromCompiler = (client, file, source) => {
   const ds = p ? p.diagnostics.filter((d) => d.source === source) : [];
   return ds.length ? ds : null;
 };
-// Resolves once process pid has ended (a process no one has reaped yet counts as ended); fails after 10 s.
-async function ended(pid) {
-  const running = () => {
-    try {
-      return !/^\d+ \(.*\) Z/.test(fs.readFileSync(`/proc/${pid}/stat`, "utf8"));
-    } catch (e) {
-      return false;
-    }
-  };
-  for (let n = 0; running(); n++) {
-    assert.ok(n < 100, `process ${pid} still runs`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
+const { ended } = require("./ended");
 const at = (d) => [d.range.start.line, d.range.start.character, d.severity, d.message];
 
 test("a save shows the compiler's errors at the source's lines and columns, beside KOND's own", async () => {

@@ -42,20 +42,7 @@ function compile(files, argv, { input = "", setup, after } = {}) {
   }
 }
 
-// Resolves once process pid has ended (a process no one has reaped yet counts as ended); fails after 10 s.
-async function ended(pid) {
-  const running = () => {
-    try {
-      return !/^\d+ \(.*\) Z/.test(fs.readFileSync(`/proc/${pid}/stat`, "utf8"));
-    } catch (e) {
-      return false;
-    }
-  };
-  for (let n = 0; running(); n++) {
-    assert.ok(n < 100, `process ${pid} still runs`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
+const { ended } = require("./ended");
 
 // A program with errors after a replaced name and on lines that a #define line and a left-out region
 // moved.

@@ -38,7 +38,7 @@ def check_deb(path, version, sums, example):
     fields = {}
     for name in ("Package", "Version", "Architecture", "Depends"):
         fields[name] = subprocess.run(["dpkg-deb", "-f", path, name], capture_output=True, text=True).stdout.strip()
-    want = {"Package": "kond-lsp", "Version": version, "Architecture": "all", "Depends": "nodejs"}
+    want = {"Package": "kond-lsp", "Version": version, "Architecture": "all", "Depends": "nodejs (>= 18)"}
     if fields != want:
         fail(f"control fields {fields}, expected {want}")
     if os.path.basename(path) not in sums:
@@ -52,6 +52,10 @@ def check_deb(path, version, sums, example):
     said = subprocess.run(["node", server, "--version"], capture_output=True, text=True).stdout.strip()
     if said != f"kond-lsp {version}":
         fail(f"kond-lsp --version says {said!r}")
+    helped = subprocess.run(["node", server, "--help"], capture_output=True, text=True)
+    if helped.returncode != 0 or not helped.stdout.startswith("usage: kond-lsp [--stdio]\n") \
+            or f"kond-lsp {version}" not in helped.stdout:
+        fail(f"kond-lsp --help says {helped.stdout!r} (status {helped.returncode})")
     # The packaged server, driven by the editor test's neovim on the bundled example.
     run = subprocess.run([sys.executable, os.path.join(HERE, "editor_test.py"), "nvim", "--server", server,
                           "--example", example], capture_output=True, text=True)
@@ -65,7 +69,7 @@ def check_vsix(path, version, sums, server):
         fail(f"{os.path.basename(path)} is not in SHA256SUMS")
     with zipfile.ZipFile(path) as z:
         names = sorted(z.namelist())
-        wanted = sorted(["[Content_Types].xml", "extension.vsixmanifest", "extension/LICENSE.txt", "extension/extension.js",
+        wanted = sorted(["[Content_Types].xml", "extension.vsixmanifest", "extension/LICENSE.txt", "extension/ThirdPartyNotices.txt", "extension/extension.js",
                          "extension/language-configuration.json", "extension/package.json", "extension/readme.md",
                          "extension/server/kond-lsp.js", "extension/syntaxes/kond.tmLanguage.json",
                          "extension/changelog.md", "extension/icon.png"])
@@ -82,7 +86,7 @@ def check_vsix(path, version, sums, server):
     contributes = manifest.get("contributes", {})
     properties = contributes.get("configuration", {}).get("properties", {})
     settings = sorted(properties)
-    if settings != ["kond.arguments", "kond.compile", "kond.fadeLeftOut", "kond.rules"]:
+    if settings != ["kond.arguments", "kond.compile", "kond.compileTimeLimit", "kond.fadeLeftOut", "kond.rules"]:
         fail(f"the extension's settings are {settings}")
     if properties.get("kond.compile", {}).get("default") != "":
         fail("kond.compile is not empty (off) by default")

@@ -206,11 +206,22 @@ for (const c of diagnosticCases) {
   }, async (s) => c.expect(s.first, s)));
 }
 
+// The module's limits, from its vocabulary (the modules of KOND_WEB_BUILD), for the cases that reach one.
+const KondHost = require(path.join(__dirname, "..", "..", "web", "kond.js"));
+let limits;
+nodeTest.before(async () => {
+  const web = process.env.KOND_WEB_BUILD;
+  const host = KondHost.create({ native: fs.readFileSync(path.join(web, "kond.wasm")), dos: fs.readFileSync(path.join(web, "kond-dos.wasm")) });
+  limits = (await host.vocabulary("native")).limits;
+});
+
 // Where a run ends early, with KOND's own message.
 const endCases = [
-  { name: "the 201st definition ends the run on its line",
-    files: { "a.src": Array.from({ length: 202 }, (_, n) => `#define N${n} ${n}`).join("\n") + "\n" }, args: "a.src",
-    expect: (e) => assert.deepEqual(e, [[200, "a definition beyond the 200 the table holds: KOND: Maximum # of defines (200) exceeded."]]) },
+  { name: "the definition past the limit ends the run on its line",
+    get files() { return { "a.src": Array.from({ length: limits.defines + 2 }, (_, n) => `#define N${n} ${n}`).join("\n") + "\n" }; },
+    args: "a.src",
+    expect: (e) => assert.deepEqual(e, [[limits.defines, `a definition beyond the ${limits.defines} the table holds: ` +
+      `KOND: Maximum # of defines (${limits.defines}) exceeded.`]]) },
   { name: "an -E value too long ends the run at its argument, said without the usage line", files: { "a.src": "x\n" }, args: "-E LONG a.src",
     expect: (e) => assert.deepEqual(e, [[0, "The run ends at argument 2 (LONG): an extension holds at most 3 characters, so KOND shows its usage line and ends"]]) },
   { name: "an output name equal to its input", files: { "a.PAS": "x\n" }, args: "a.PAS",
@@ -408,11 +419,11 @@ const onceCases = [
   { name: "arguments that end at an argument: on the first open file only", args: "-E LONG",
     files: { "a.src": "x\n", "b.src": "y\n" }, open: ["a.src", "b.src"], expect: { "a.src": [0], "b.src": [] } },
   { name: "arguments that end in a file's lines: on that line only", args: "a.src",
-    files: { "a.src": Array.from({ length: 202 }, (_, n) => `#define N${n} ${n}`).join("\n") + "\n", "b.src": "y\n" },
-    open: ["b.src", "a.src"], expect: { "a.src": [200], "b.src": [] } },
+    get files() { return { "a.src": Array.from({ length: limits.defines + 2 }, (_, n) => `#define N${n} ${n}`).join("\n") + "\n", "b.src": "y\n" }; },
+    open: ["b.src", "a.src"], get expect() { return { "a.src": [limits.defines], "b.src": [] }; } },
   { name: "a file alone that ends in its own lines: there", args: "-D X",
-    files: { "a.src": Array.from({ length: 201 }, (_, n) => `#define N${n} ${n}`).join("\n") + "\n", "b.src": "y\n" },
-    open: ["b.src", "a.src"], expect: { "a.src": [199], "b.src": [] } },
+    get files() { return { "a.src": Array.from({ length: limits.defines + 1 }, (_, n) => `#define N${n} ${n}`).join("\n") + "\n", "b.src": "y\n" }; },
+    open: ["b.src", "a.src"], get expect() { return { "a.src": [limits.defines - 1], "b.src": [] }; } },
   { name: "a file alone whose output name is its own name: on that file", args: "",
     files: { "a.PAS": "x\n", "b.src": "y\n" }, open: ["b.src", "a.PAS"], expect: { "a.PAS": [0], "b.src": [] } },
 ];

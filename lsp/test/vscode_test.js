@@ -1,19 +1,21 @@
 // SPDX-FileCopyrightText: 2026 The KOND authors
 // SPDX-License-Identifier: MIT
-// The extension in a real VS Code: code-server (installed by scripts/install-deps into
+// The extension in a real VS Code: code-server (installed by scripts/install-deps editors into
 // lsp/test/code-server) runs on 127.0.0.1 with a profile of its own, the project's .vsix is installed
 // into it, and Debian's chromium, driven by puppeteer-core, uses it as a person would: keyboard, the
 // command palette, the Problems panel. Every check reads what the window shows.
 //
 // usage: node vscode_test.js --code-server DIR --vsix kond-V.vsix --program kond --example report.src
 //        --workspace lsp/test/workspace [--fpc fpc] [--screenshot out.png] [--failures DIR]
-// --screenshot keeps a picture of main.src at the end; --failures a picture of the window at each failure;
-// --fpc is the Pascal compiler kond.compile runs (fpc on PATH unless told).
+// --screenshot keeps a picture of main.src with its warning in Problems (the README's); --failures a
+// picture of the window at each failure; --fpc is the Pascal compiler kond.compile runs (fpc on PATH
+// unless told).
 // DIR is code-server's package folder (lsp/test/code-server/node_modules/code-server). The browser is
 // $KOND_CHROMIUM, or the first of chromium / chromium-browser found on PATH.
 //
 // The checks are a table (CHECKS below): each is a title and a step run on the shared window, in order;
-// the helpers above it (openFile, runCommand, goTo, fadedLines, problems, ...) are what a new check uses.
+// the helpers above it (openFile, runCommand, goTo, replaceLine, save, waitFaded, problems, waitProblem,
+// hoverText, ...) are what a new check uses; a second table (RESTRICTED_CHECKS) runs in Restricted Mode.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -29,31 +31,8 @@ const puppeteer = require(require.resolve("puppeteer-core", { paths: [path.join(
 const WAIT = 20000; // the longest any one state is waited for, in ms
 const LIMIT = 240000; // the whole run, in ms
 
-function options() {
-  const opts = {};
-  const argv = process.argv.slice(2);
-  for (let i = 0; i < argv.length; i += 2) opts[argv[i].replace(/^--/, "")] = argv[i + 1];
-  for (const needed of ["code-server", "vsix", "program", "example", "workspace"]) {
-    if (!opts[needed]) throw new Error(`--${needed} is needed`);
-  }
-  return opts;
-}
-
-function findChromium() {
-  if (process.env.KOND_CHROMIUM) return process.env.KOND_CHROMIUM;
-  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
-    for (const name of ["chromium", "chromium-browser"]) {
-      const candidate = path.join(dir, name);
-      try {
-        fs.accessSync(candidate, fs.constants.X_OK);
-        return candidate;
-      } catch (e) {
-        // not here
-      }
-    }
-  }
-  throw new Error("no chromium on PATH (scripts/install-deps installs Debian's chromium); or set KOND_CHROMIUM");
-}
+const { options: optionsOf, findChromium } = require(path.join(TOP, "tests", "web", "chromium"));
+const options = () => optionsOf(process.argv.slice(2), ["code-server", "vsix", "program", "example", "workspace"]);
 
 // ---- code-server: a profile of its own, the extension installed, started and stopped by its pid ----
 
@@ -74,13 +53,14 @@ const USER_SETTINGS = {
 
 function profile(root, extra = {}) {
   const dirs = { root, home: path.join(root, "home"), data: path.join(root, "data"), extensions: path.join(root, "extensions"),
-    config: path.join(root, "config.yaml") };
-  for (const dir of [dirs.home, path.join(dirs.data, "User"), dirs.extensions]) fs.mkdirSync(dir, { recursive: true });
+    config: path.join(root, "config.yaml"), tmp: path.join(root, "tmp") };
+  for (const dir of [dirs.home, path.join(dirs.data, "User"), dirs.extensions, dirs.tmp]) fs.mkdirSync(dir, { recursive: true });
   fs.writeFileSync(path.join(dirs.data, "User", "settings.json"), JSON.stringify({ ...USER_SETTINGS, ...extra }, null, 2));
   fs.writeFileSync(dirs.config, "auth: none\n");
-  // code-server and VS Code keep nothing in the user's own home.
+  // code-server and VS Code keep nothing in the user's own home, nor in the shared temporary folder
+  // (their sockets, the extensions' scratch files).
   dirs.env = { ...process.env, HOME: dirs.home, XDG_CONFIG_HOME: dirs.home, XDG_DATA_HOME: dirs.home,
-    XDG_CACHE_HOME: dirs.home, XDG_STATE_HOME: dirs.home };
+    XDG_CACHE_HOME: dirs.home, XDG_STATE_HOME: dirs.home, XDG_RUNTIME_DIR: dirs.tmp, TMPDIR: dirs.tmp };
   delete dirs.env.PASSWORD;
   delete dirs.env.HASHED_PASSWORD;
   delete dirs.env.PORT;
@@ -95,19 +75,23 @@ function installExtension(entry, dirs, vsix) {
   assert.equal(installed.length, 1, `the .vsix is installed (extensions: ${fs.readdirSync(dirs.extensions)})`);
 }
 
-// Starts code-server (every folder trusted, unless `trusted` is false) in a process group of its own (its pid is the group's id, so stopping it ends the
-// extension host and the language server too); resolves to { url, pid, log, stop }.
+// Starts code-server (every folder trusted, unless `trusted` is false) in a process group of its own:
+// its pid is the group's id, so stopping it ends the extension host and the language server too.
+// Resolves to { url, pid, log, stop }.
 function startCodeServer(entry, dirs, folder, trusted) {
   const child = spawn(process.execPath, [entry, ...dirs.args, "--bind-addr", "127.0.0.1:0", "--auth", "none",
     "--disable-telemetry", "--disable-update-check", ...(trusted ? ["--disable-workspace-trust"] : []),
     "--disable-getting-started-override", "--ignore-last-opened", folder],
   { env: dirs.env, stdio: ["ignore", "pipe", "pipe"], detached: true });
   let log = "";
+  const signal = (name) => { try { process.kill(-child.pid, name); } catch (e) { /* the group has ended */ } };
+  // SIGTERM to the group, SIGKILL to what is left of it once code-server has ended (or after 5 s).
   const stop = () => new Promise((resolve) => {
-    if (child.exitCode !== null || child.signalCode !== null) return resolve();
-    const killer = setTimeout(() => { try { process.kill(-child.pid, "SIGKILL"); } catch (e) { /* gone */ } }, 5000);
-    child.once("exit", () => { clearTimeout(killer); resolve(); });
-    try { process.kill(-child.pid, "SIGTERM"); } catch (e) { clearTimeout(killer); resolve(); }
+    const done = () => { clearTimeout(killer); signal("SIGKILL"); resolve(); };
+    const killer = setTimeout(done, 5000);
+    if (child.exitCode !== null || child.signalCode !== null) return done();
+    child.once("exit", done);
+    signal("SIGTERM");
   });
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => { stop(); reject(new Error(`code-server did not start in 60 s:\n${log}`)); }, 60000);
@@ -127,7 +111,10 @@ function launchBrowser(root) {
   const args = ["--disable-background-networking", "--disable-component-update", "--disable-sync",
     "--no-first-run", "--disable-gpu", "--window-size=1280,800"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  return puppeteer.launch({ executablePath: findChromium(), headless: true,
+  // Its crash reports and caches stay under root too.
+  const home = path.join(root, "chromium-home");
+  fs.mkdirSync(home, { recursive: true });
+  return puppeteer.launch({ executablePath: findChromium(), headless: true, env: { ...process.env, HOME: home },
     userDataDir: path.join(root, "chromium"), args, defaultViewport: { width: 1280, height: 800 } });
 }
 
@@ -140,12 +127,11 @@ async function openWindow(page, server, folder) {
 
 // ---- what a person does, and what the window shows ----
 
-const isMac = false;
 const chord = async (page, ...keys) => {
   for (const k of keys) await page.keyboard.down(k);
   for (const k of keys.reverse()) await page.keyboard.up(k);
 };
-const ctrl = (page, key) => chord(page, isMac ? "Meta" : "Control", key);
+const ctrl = (page, key) => chord(page, "Control", key);
 
 // The text of a status bar item (status.editor.mode, status.editor.selection, status.problems, ...).
 const statusText = (page, id) => page.evaluate((i) => {
@@ -242,23 +228,41 @@ async function waitFaded(page, want) {
   throw new Error(`faded lines: ${last || "none"}, expected ${want || "none"}`);
 }
 
-// The rows of the Problems panel (opened if it is not): [{ text, label }].
+// The Problems panel's entries (the panel opened if it is not): [{ file, severity, message, line,
+// column, source }], read from the rows as a screen reader hears them.
 async function problems(page) {
   if (!(await page.$(".markers-panel"))) await runCommand(page, "View: Focus Problems");
   await page.waitForSelector(".markers-panel", { visible: true, timeout: WAIT });
-  return page.$$eval(".markers-panel .monaco-list-row", (rows) =>
-    rows.map((r) => ({ text: r.textContent, label: r.getAttribute("aria-label") || "" })));
+  const labels = await page.$$eval(".markers-panel .monaco-list-row", (rows) => rows.map((r) => r.getAttribute("aria-label") || ""));
+  const entries = [];
+  let file = null;
+  for (const label of labels) {
+    const heading = /problems? in file (.*) of folder /.exec(label);
+    if (heading) { file = heading[1]; continue; }
+    const m = /^(Error|Warning|Info): (.*) at line (\d+) and character (\d+)\.(?: generated by (.*))?$/s.exec(label);
+    if (m) entries.push({ file, severity: m[1], message: m[2], line: Number(m[3]), column: Number(m[4]), source: m[5] || null });
+  }
+  return entries;
 }
 
-async function waitProblem(page, test, what) {
-  let rows = [];
+// Waits until the Problems panel lists an entry matching `want` (any of file, severity, line, column,
+// source, and message, a RegExp); returns the entries.
+async function waitProblem(page, want, what) {
+  const matches = (e) => Object.entries(want).every(([k, v]) => (v instanceof RegExp ? v.test(e[k]) : e[k] === v));
+  let entries = [];
   const end = Date.now() + WAIT;
   while (Date.now() < end) {
-    rows = await problems(page);
-    if (rows.some((r) => test(r.label))) return rows;
+    entries = await problems(page);
+    if (entries.some(matches)) return entries;
     await new Promise((r) => setTimeout(r, 200));
   }
-  throw new Error(`${what}: Problems shows ${JSON.stringify(rows.map((r) => r.label))}`);
+  throw new Error(`${what}: Problems lists ${JSON.stringify(entries)}`);
+}
+
+// Saves the active editor (File: Save) and waits until its tab is no longer marked unsaved.
+async function save(page) {
+  await ctrl(page, "KeyS");
+  await page.waitForSelector(".editor-group-container.active .tab.active:not(.dirty)", { timeout: WAIT });
 }
 
 // Shows the hover at the cursor (Show or Focus Hover) and returns its text.
@@ -302,7 +306,29 @@ function writeWorkspaceSettings(ws, settings) {
   fs.writeFileSync(path.join(ws, ".vscode", "settings.json"), JSON.stringify(settings, null, 2));
 }
 
+// The README's picture: the window, made small, as it is (main.src, its region faded, its warning
+// listed in Problems); then the window's size again.
+async function takePicture(page, file) {
+  const sideBar = () => page.$(".part.sidebar:not([style*='display: none'])").then((e) => e !== null);
+  await ctrl(page, "KeyB");
+  await page.waitForFunction(() => !document.querySelector(".part.sidebar") || document.querySelector(".part.sidebar").offsetWidth === 0,
+    { timeout: WAIT });
+  await page.setViewport({ width: 900, height: 520 });
+  await page.waitForFunction(() => document.querySelector(".monaco-workbench").getBoundingClientRect().width === 900,
+    { timeout: WAIT });
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await page.screenshot({ path: file });
+  await page.setViewport({ width: 1280, height: 800 });
+  if (!(await sideBar())) await ctrl(page, "KeyB");
+}
+
 // ---- the checks, in order, on one window ----
+
+// The workspace besides the example, main.src and compile.src: files the checks open (written before
+// the window opens, so that Quick Open knows them).
+const FILES = {
+  "cafe.src": Buffer.from("{ Caf\xe9 }\n#define X 1\n  WriteLn('X\xb0');\n", "latin1"),  // windows-1252
+};
 
 const CHECKS = [
   ["report.src opens as a KOND source", async ({ page }) => {
@@ -310,13 +336,22 @@ const CHECKS = [
     await waitStatus(page, "status.editor.mode", /^KOND source$/, "the language");
   }],
   ["the grammar colours directives and names apart from Pascal text", async ({ page }) => {
-    const lines = await shownLines(page);
-    const token = (n, text) => (lines[n].tokens.find((t) => t.text.trim() === text) || {}).color;
-    const plain = token(5, "program Report;");
-    assert.ok(plain, `line 5 is one plain token: ${JSON.stringify(lines[5])}`);
-    assert.notEqual(token(2, "#define"), plain, "#define has a colour of its own");
-    assert.notEqual(token(2, "VERSION"), plain, "the defined name has a colour of its own");
-    assert.notEqual(token(10, "#ifdef"), plain, "#ifdef has a colour of its own");
+    // The colours once the grammar has coloured the lines (tokenizing comes after the first drawing).
+    const colours = async () => {
+      const lines = await shownLines(page);
+      const token = (n, text) => ((lines[n] || { tokens: [] }).tokens.find((t) => t.text.trim() === text) || {}).color;
+      return { plain: token(5, "program Report;"), define: token(2, "#define"), name: token(2, "VERSION"), ifdef: token(10, "#ifdef") };
+    };
+    let c = await colours();
+    const end = Date.now() + WAIT;
+    while (Date.now() < end && !(c.plain && c.define && c.define !== c.plain && c.name !== c.plain && c.ifdef !== c.plain)) {
+      await new Promise((r) => setTimeout(r, 100));
+      c = await colours();
+    }
+    assert.ok(c.plain && c.define && c.name && c.ifdef, `#define, VERSION, #ifdef and line 5 are tokens of their own: ${JSON.stringify(c)}`);
+    assert.notEqual(c.define, c.plain, "#define has a colour of its own");
+    assert.notEqual(c.name, c.plain, "the defined name has a colour of its own");
+    assert.notEqual(c.ifdef, c.plain, "#ifdef has a colour of its own");
   }],
   ["the DEBUG region (lines 11 to 14) is faded, the rest not", async ({ page }) => {
     await waitFaded(page, "11,12,13,14");
@@ -338,13 +373,14 @@ const CHECKS = [
   ["main.src: a warning in Problems on line 3, the #define inside the left-out region", async ({ page }) => {
     await openFile(page, "main.src");
     await waitFaded(page, "3,4");
-    const rows = await waitProblem(page, (label) => /warning/i.test(label) && /\bline 3\b/i.test(label), "a warning on line 3");
-    assert.ok(rows.some((r) => /main\.src/.test(r.label) || /main\.src/.test(r.text)) || rows.length > 1, "the warning is under main.src");
+    await waitProblem(page, { file: "main.src", severity: "Warning", line: 3, column: 1, source: "kond",
+      message: /inside a left-out region/ }, "a warning on main.src's line 3");
     await waitStatus(page, "status.problems", /^0\s+1\b/, "the status bar counts one warning");
-  }],
+  }, { picture: true }],
   ["report.src changed on disk while closed: main.src is analysed again (DEBUG defined, nothing faded)", async ({ page, ws }) => {
     await runCommand(page, "View: Close All Editors");
     await openFile(page, "main.src");
+    await waitFaded(page, "3,4");
     const report = path.join(ws, "report.src");
     const before = fs.readFileSync(report);
     fs.writeFileSync(report, Buffer.concat([Buffer.from("#define DEBUG 1\n"), before]));
@@ -378,6 +414,28 @@ const CHECKS = [
     await runCommand(page, "View: Close All Editor Groups");
     await page.waitForFunction(() => document.querySelectorAll(".editor-group-container").length === 1, { timeout: WAIT });
   }],
+  ["KOND: Show Output of a windows-1252 file shows its bytes as the editor shows the source's", async ({ page, opts, ws }) => {
+    writeWorkspaceSettings(ws, { "kond.arguments": "report.src main.src", "[kond]": { "files.encoding": "windows1252" } });
+    await openFile(page, "cafe.src");
+    const outputs = nativeOutputs(opts.program, ws, [], ["cafe.src"]);
+    const [name] = Object.keys(outputs);
+    const want = outputs[name].toString("latin1").replace(/\r\n$/, "").split("\r\n");
+    assert.deepEqual(want, ["{ Caf\xe9 }", "  WriteLn('1\xb0');"], "the program's output of cafe.src");
+    await runCommand(page, "KOND: Show Output");
+    await page.waitForFunction((n) => (document.querySelector(".editor-group-container.active .tab.active") || { textContent: "" })
+      .textContent.includes(n), { timeout: WAIT }, name);
+    let got = [];
+    const end = Date.now() + WAIT;
+    while (Date.now() < end) {
+      const shown = await shownLines(page);
+      got = want.map((_, i) => (shown[i + 1] || { text: "" }).text);
+      if (JSON.stringify(got) === JSON.stringify(want)) break;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.deepEqual(got, want, "the output shown beside, decoded as windows-1252");
+    await runCommand(page, "View: Close All Editor Groups");
+    await page.waitForFunction(() => document.querySelectorAll(".editor-group-container").length === 1, { timeout: WAIT });
+  }],
   ["a changed kond.arguments (-D DEBUG) analyses again: line 17 faded instead", async ({ page, ws }) => {
     writeWorkspaceSettings(ws, { "kond.arguments": "-D DEBUG report.src main.src" });
     await openFile(page, "report.src");
@@ -391,25 +449,33 @@ const CHECKS = [
     await page.waitForSelector(".editor-group-container.active .tab.active.dirty", { timeout: WAIT });
     assert.deepEqual(fs.readFileSync(path.join(ws, "report.src")), before, "the file on disk is unchanged");
   }],
+  ["KOND: Compile with kond.compile not set says so, and offers the setting", async ({ page }) => {
+    await runCommand(page, "KOND: Compile");
+    await page.waitForFunction(() => [...document.querySelectorAll(".notifications-toasts .notification-list-item")]
+      .some((n) => /kond\.compile is not set/.test(n.textContent) && /Open Settings/.test(n.textContent)), { timeout: WAIT });
+  }],
   ["kond.compile: after a save Free Pascal's errors are in Problems at compile.src's lines and columns", async ({ page, ws, opts }) => {
     writeWorkspaceSettings(ws, { "kond.arguments": "compile.src", "kond.compile": `"${opts.fpc || "fpc"}" -vew` });
     await openFile(page, "compile.src");
     // An edit after the last line's text, saved.
     await goTo(page, 11, 5);
     await page.keyboard.type(" ");
-    await ctrl(page, "KeyS");
-    await page.waitForSelector(".editor-group-container.active .tab.active:not(.dirty)", { timeout: WAIT });
-    const missing = /Identifier not found "Missing"/;
-    const rows = await waitProblem(page, (label) => missing.test(label), "the compiler's error on Missing");
-    const at = (re) => (rows.find((r) => re.test(r.label)) || { label: "" }).label;
-    assert.match(at(missing), /\b5\b.*\b21\b/, "Missing: line 5, column 21");
-    assert.match(at(/Identifier not found "Hed"/), /\b10\b.*\b11\b/, "Hed: line 10, column 11");
-    assert.match(at(missing), /fpc/, `the compiler is the message's source: ${at(missing)}`);
+    await save(page);
+    await waitProblem(page, { file: "compile.src", severity: "Error", message: /Identifier not found "Missing"/, line: 5, column: 21,
+      source: /fpc/ }, "the compiler's error on Missing at 5:21");
+    await waitProblem(page, { file: "compile.src", severity: "Error", message: /Identifier not found "Hed"/, line: 10, column: 11,
+      source: /fpc/ }, "the compiler's error on Hed at 10:11");
   }],
 ];
 
 // Restricted Mode: the folder is not trusted (code-server asks nothing, and the folder opens restricted).
-const RESTRICTED_SETTINGS = { "security.workspace.trust.enabled": true, "security.workspace.trust.startupPrompt": "never" };
+// The user's kond.compile and the folder's each leave a file of their own when they run.
+const compiledBy = (root, whose) => path.join(root, `compiled-by-${whose}`);
+const RESTRICTED = (root) => ({
+  user: { "security.workspace.trust.enabled": true, "security.workspace.trust.startupPrompt": "never",
+    "kond.compile": `touch ${compiledBy(root, "user")}` },
+  folder: { "kond.compile": `touch ${compiledBy(root, "folder")}` },
+});
 
 const RESTRICTED_CHECKS = [
   ["in Restricted Mode the extension works: report.src's DEBUG region is faded", async ({ page }) => {
@@ -418,21 +484,13 @@ const RESTRICTED_CHECKS = [
     await openFile(page, "report.src");
     await waitFaded(page, "11,12,13,14");
   }],
-  ["in Restricted Mode a folder's own kond.compile runs nothing after a save", async ({ page, ws }) => {
-    const ran = path.join(path.dirname(ws), "compiler-ran");
-    const compiler = path.join(path.dirname(ws), "compiler");
-    fs.writeFileSync(compiler, `#!/bin/sh\ntouch '${ran}'\n`, { mode: 0o755 });
-    writeWorkspaceSettings(ws, { "kond.arguments": "compile.src", "kond.compile": compiler });
-    await openFile(page, "compile.src");
-    await goTo(page, 11, 5);
-    await page.keyboard.type(" ");
-    await ctrl(page, "KeyS");
-    await page.waitForSelector(".editor-group-container.active .tab.active:not(.dirty)", { timeout: WAIT });
-    // KOND's own analysis of the saved file is shown (its left-out region), and a compile would have
-    // had time to start.
-    await waitFaded(page, "8");
-    await new Promise((r) => setTimeout(r, 3000));
-    assert.equal(fs.existsSync(ran), false, "the folder's compiler did not run");
+  ["in Restricted Mode a save runs the user's kond.compile, never the folder's", async ({ page, root }) => {
+    await replaceLine(page, 20, "end. ");
+    await save(page);
+    const end = Date.now() + WAIT;
+    while (!fs.existsSync(compiledBy(root, "user")) && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
+    assert.ok(fs.existsSync(compiledBy(root, "user")), "the user's kond.compile ran after the save");
+    assert.ok(!fs.existsSync(compiledBy(root, "folder")), "the folder's kond.compile ran");
   }],
 ];
 
@@ -444,8 +502,10 @@ async function session(opts, entry, root, { trusted, checks, screenshot }) {
   fs.copyFileSync(opts.example, path.join(ws, "report.src"));
   fs.copyFileSync(path.join(opts.workspace, "main.src"), path.join(ws, "main.src"));
   fs.copyFileSync(path.join(opts.workspace, "compile.src"), path.join(ws, "compile.src"));
-  writeWorkspaceSettings(ws, { "kond.arguments": "report.src main.src" });
-  const dirs = profile(root, trusted ? {} : RESTRICTED_SETTINGS);
+  for (const [name, bytes] of Object.entries(FILES)) fs.writeFileSync(path.join(ws, name), bytes);
+  const restricted = trusted ? { user: {}, folder: {} } : RESTRICTED(root);
+  writeWorkspaceSettings(ws, { "kond.arguments": "report.src main.src", ...restricted.folder });
+  const dirs = profile(root, restricted.user);
   let server = null;
   let browser = null;
   let failed = 0;
@@ -458,11 +518,12 @@ async function session(opts, entry, root, { trusted, checks, screenshot }) {
     const errors = [];
     page.on("console", (m) => { if (m.type() === "error" && /kond/i.test(m.text())) errors.push(m.text()); });
     await openWindow(page, server, ws);
-    const ctx = { page, opts, ws };
-    for (const [title, step] of checks) {
+    const ctx = { page, opts, ws, root };
+    for (const [title, step, { picture } = {}] of checks) {
       try {
         await step(ctx);
         console.log(`ok   ${title}`);
+        if (picture && screenshot) await takePicture(page, screenshot);
       } catch (e) {
         failed += 1;
         console.log(`FAIL ${title}: ${e.message.split("\n")[0]}`);
@@ -473,10 +534,6 @@ async function session(opts, entry, root, { trusted, checks, screenshot }) {
     if (errors.length) {
       failed += 1;
       console.log(`FAIL the window logged errors of the extension:\n  ${errors.join("\n  ")}`);
-    }
-    if (screenshot) {
-      await openFile(page, "main.src");
-      await page.screenshot({ path: screenshot });
     }
   } finally {
     if (browser) await browser.close();
@@ -491,7 +548,7 @@ const running = new Set();
 async function main() {
   const opts = options();
   const entry = path.join(path.resolve(opts["code-server"]), "out", "node", "entry.js");
-  if (!fs.existsSync(entry)) throw new Error(`${entry} is missing (scripts/install-deps lsp installs code-server)`);
+  if (!fs.existsSync(entry)) throw new Error(`${entry} is missing (scripts/install-deps editors installs code-server)`);
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "kond-vscode-"));
   const guard = setTimeout(() => {
     console.log(`FAIL the run did not end within ${LIMIT / 1000} s`);
@@ -513,7 +570,7 @@ async function main() {
 // The helpers, for bench/lsp-vscode.js (what VS Code costs) and for new checks.
 module.exports = { findChromium, profile, installExtension, startCodeServer, launchBrowser, openWindow,
   writeWorkspaceSettings, ctrl, chord,
-  quickInput, openFile, runCommand, goTo, shownLines, fadedOf, waitFaded, problems, waitProblem, hoverText,
+  quickInput, openFile, runCommand, goTo, shownLines, fadedOf, waitFaded, problems, waitProblem, save, hoverText,
   replaceLine, statusText, waitStatus, puppeteer, WAIT };
 
 if (require.main === module) {

@@ -15,10 +15,6 @@ const { LanguageClient, TransportKind } = require("vscode-languageclient/node");
 
 let client = null;
 
-// The files whose changes on disk the server hears of (workspace/didChangeWatchedFiles): KOND's own
-// sources, whatever the case of their ending.
-const WATCHED = "**/*.[sS][rR][cC]";
-
 // The outputs shown: read-only documents named after the output file (kond-output:/REPORT.PAS?SOURCE),
 // their text what the server last answered for the source.
 const OUTPUT_SCHEME = "kond-output";
@@ -26,13 +22,23 @@ const outputs = new Map();
 const outputChanged = new vscode.EventEmitter();
 const outputProvider = { onDidChange: outputChanged.event, provideTextDocumentContent: (uri) => outputs.get(uri.toString()) || "" };
 
+// The output's bytes as text, decoded as an editor falls back: UTF-8, else windows-1252 (old Pascal
+// sources, and so their outputs, are often not UTF-8).
+function textOf(bytes) {
+  try {
+    return new TextDecoder("utf-8", { fatal: true }).decode(bytes);
+  } catch (e) {
+    return new TextDecoder("windows-1252").decode(bytes);
+  }
+}
+
 async function showOutput(result, source) {
   if (!result || result.output === null || result.output === undefined) {
     vscode.window.showInformationMessage("KOND writes no output for this file.");
     return;
   }
   const uri = vscode.Uri.from({ scheme: OUTPUT_SCHEME, path: `/${result.output}`, query: source });
-  outputs.set(uri.toString(), result.text);
+  outputs.set(uri.toString(), typeof result.base64 === "string" ? textOf(Buffer.from(result.base64, "base64")) : result.text);
   outputChanged.fire(uri);
   const doc = await vscode.workspace.openTextDocument(uri);
   await vscode.window.showTextDocument(doc, { viewColumn: vscode.ViewColumn.Beside, preview: false });
@@ -47,6 +53,11 @@ async function executeCommand(command, args, next) {
     }
     args = [editor.document.uri.toString()];
   }
+  if (command === "kond.compile" && !vscode.workspace.getConfiguration("kond", vscode.Uri.parse(String(args[0]))).get("compile")) {
+    vscode.window.showInformationMessage("kond.compile is not set: it is a compiler's command line (fpc -vew).", "Open Settings")
+      .then((choice) => choice && vscode.commands.executeCommand("workbench.action.openSettings", "kond.compile"));
+    return undefined;
+  }
   const result = await next(command, args);
   if (command === "kond.showOutput") await showOutput(result, String(args[0]));
   return result;
@@ -55,16 +66,17 @@ async function executeCommand(command, args, next) {
 async function activate(context) {
   const module = context.asAbsolutePath(path.join("server", "kond-lsp.js"));
   const server = { module, transport: TransportKind.stdio };
-  const watcher = vscode.workspace.createFileSystemWatcher(WATCHED);
-  context.subscriptions.push(watcher, outputChanged,
+  context.subscriptions.push(outputChanged,
     vscode.workspace.registerTextDocumentContentProvider(OUTPUT_SCHEME, outputProvider));
   client = new LanguageClient("kond", "KOND", { run: server, debug: server }, {
     documentSelector: [{ scheme: "file", language: "kond" }],
-    synchronize: { configurationSection: "kond", fileEvents: watcher },
+    // Files changed on disk: the server registers its watcher (workspace/didChangeWatchedFiles), and the
+    // client makes it a file system watcher of VS Code's.
+    synchronize: { configurationSection: "kond" },
     initializationOptions: (() => {
       const settings = vscode.workspace.getConfiguration("kond");
       return { arguments: settings.get("arguments"), rules: settings.get("rules"), fadeLeftOut: settings.get("fadeLeftOut"),
-        compile: settings.get("compile") };
+        compile: settings.get("compile"), compileTimeLimit: settings.get("compileTimeLimit") };
     })(),
     middleware: { executeCommand },
   });

@@ -151,12 +151,12 @@ TEST(AddDefine, NumbersEntriesInOrderAndCuts) {
   EXPECT_EQ(TextOf(table->values[0]), "");
 }
 
-TEST(AddDefine, FillsTheTableToTwoHundred) {
+TEST(AddDefine, FillsTheTableToItsLimit) {
   auto table = TableOf({});
   for (int i = 1; i <= MaxDefines; ++i) {
     ASSERT_EQ(AddDefine(*table, ViewOf("N" + std::to_string(i)), ViewOf("")), i);
   }
-  EXPECT_EQ(TextOf(table->names[MaxDefines - 1]), "N200");
+  EXPECT_EQ(TextOf(table->names[MaxDefines - 1]), "N" + std::to_string(MaxDefines));
 }
 
 TEST(AddDefine, AFullTableSaysSoAndStoresNothing) {
@@ -168,7 +168,7 @@ TEST(AddDefine, AFullTableSaysSoAndStoresNothing) {
   EXPECT_EQ(HandleDefineLine(*table, LineOf("#define  \t")), 0);
   EXPECT_EQ(table->count, MaxDefines);
   EXPECT_FALSE(IsDefined(*table, ViewOf("EXTRA")));
-  EXPECT_EQ(TextOf(table->names[MaxDefines - 1]), "N200");
+  EXPECT_EQ(TextOf(table->names[MaxDefines - 1]), "N" + std::to_string(MaxDefines));
 }
 
 TEST(IsDefined, ExactNameOfAnyEntry) {

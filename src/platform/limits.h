@@ -3,7 +3,16 @@
 //
 // The program's numbers, each named once: the limits of its tables and texts, and the failure numbers
 // it reports, the same in every build. The core and the platform layers read them here; the
-// playground's host and page read them through the module (kond_vocabulary), never as their own.
+// playground's host and page read them through the module (kond_vocabulary), never as their own; the
+// build fills them into the manual page, and the tests take them from here (the conformance table as
+// {MaxDefines} and the like).
+//
+// What depends on them is computed from them: the name index's entry type and hash table follow
+// MaxDefines (engine/name_index.h, with a static_assert where a type must hold), the texts' buffers
+// their lengths. A length is held in a byte (textio/fixed_string.h asserts it), so NameLength,
+// ValueLength, LineLength and FileNameLength stay at most 255. KOND-DOS.COM keeps its code, its tables
+// and its stack in one 64 KB segment: its link fails (platform/dos/link.ld) when a limit makes them
+// outgrow it.
 #pragma once
 
 #include <stdint.h>
@@ -12,7 +21,7 @@
 
 namespace kond {
 
-inline constexpr Counter MaxDefines = 200;       // definitions a run records; the 201st ends the run
+inline constexpr Counter MaxDefines = 200;       // definitions a run records; one more ends the run
 inline constexpr Counter NameLength = 40;        // a definition's name keeps its first 40 characters
 inline constexpr Counter ValueLength = 70;       // a definition's value keeps its first 70 characters
 inline constexpr Counter LineLength = 255;       // a line keeps its first 255 bytes, the rest is dropped

@@ -97,8 +97,9 @@ def check(opts) -> None:
 
     doc = "usr/share/doc/kond/"
     expected = {"usr/bin/kond": "-rwxr-xr-x", "usr/share/man/man1/kond.1.gz": "-rw-r--r--",
-                doc + "README.md": "-rw-r--r--", doc + "copyright": "-rw-r--r--",
-                doc + "changelog.gz": "-rw-r--r--", doc + "examples/report.src": "-rw-r--r--"}
+                doc + "README.md.gz": "-rw-r--r--", doc + "copyright": "-rw-r--r--",
+                doc + "changelog.gz": "-rw-r--r--", doc + "examples/report.src": "-rw-r--r--",
+                "usr/share/lintian/overrides/kond": "-rw-r--r--"}
     files = {}
     for name, mode, owner in common.deb_entries(path):
         if owner != "root/root":

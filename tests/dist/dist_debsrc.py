@@ -10,8 +10,12 @@ network (in a network namespace of its own when this runs as root) and with no e
 the PATH (Wine, DOSBox, qemu, chromium, node): the build runs the unit tests and
 the conformance table; the package it gives holds the same files with the same modes and owners and
 the same control fields (but the installed size) as the package of this machine that make dist
-writes, and its program does on the example what the native program does; lintian finds no error
-and no warning in the .dsc, the .changes and the .deb. Prints what is wrong; exit status 1 when
+writes, and its program does on the example what the native program does. The language server's
+package kond-lsp comes from the same build (its modules built with clang, its bundle made by Debian's
+esbuild from the npm packages the source release carries), with the same files, control fields and
+copyright file as make dist's, and answers --version. lintian, with every tag of every level shown,
+finds none without an override in the .dsc, the .changes and the two packages. Built again with the nocheck profile and option, it
+builds no unit test and runs none, and gives the same package. Prints what is wrong; exit status 1 when
 anything is.
 """
 
@@ -42,8 +46,9 @@ def isolated() -> list[str]:
     return []
 
 
-# The programs the other builds and their tests run, which the package's build must not need.
-NOT_NEEDED = re.compile(r"wine.*|dosbox|qemu-.*|chromium.*|node(js)?|npm|emcc")
+# The programs the other builds and their tests run, which the package's build must not need (node
+# builds the language server, with Debian's esbuild; npm is not needed).
+NOT_NEEDED = re.compile(r"wine.*|dosbox|qemu-.*|chromium.*|npm|emcc")
 
 
 def path_without_emulators(folder: str) -> str:
@@ -77,6 +82,30 @@ def build(opts, tree: str) -> bool:
     return True
 
 
+def check_nocheck(opts, tarball: str, theirs: str, arch: str) -> None:
+    """The build with the nocheck profile and option: no unit test is built or run, and the package
+    holds the same files."""
+    work = os.path.join(opts.work, "nocheck")
+    os.makedirs(work)
+    with tarfile.open(tarball) as tar:
+        tar.extractall(work, filter="tar")
+    env = common.clean_environment(PATH=path_without_emulators(os.path.join(opts.work, "path")),
+                                   DEB_BUILD_OPTIONS=f"nocheck parallel={common.JOBS}")
+    done = subprocess.run(isolated() + ["dpkg-buildpackage", "-us", "-uc", "-Pnocheck"],
+                          cwd=os.path.join(work, f"kond-{opts.version}"), env=env, capture_output=True,
+                          stdin=subprocess.DEVNULL)
+    text = (done.stdout + done.stderr).decode("utf-8", "replace")
+    if done.returncode != 0:
+        fail(f"dpkg-buildpackage -Pnocheck ended with {done.returncode}:\n{text[-3000:]}")
+        return
+    built = sorted(set(re.findall(r"Built target (unit\w*)", text)))
+    if built or UNIT_TESTS_PASSED in text or CONFORMANCE_PASSED in text:
+        fail(f"the nocheck build built or ran tests: {built}")
+    deb = os.path.join(work, f"kond_{opts.version}_{arch}.deb")
+    if not os.path.isfile(deb) or common.deb_entries(deb) != common.deb_entries(theirs):
+        fail(f"the nocheck build's package is not make dist's: {sorted(os.listdir(work))}")
+
+
 def check(opts) -> None:
     name = f"kond-{opts.version}"
     found = common.source_and_package(opts)
@@ -103,8 +132,35 @@ def check(opts) -> None:
         if mine != other:
             fail(f"control field {field} is {mine!r}, make dist's package says {other!r}")
 
-    lint = subprocess.run(["lintian", "--fail-on", "error,warning", f"{base}.dsc", f"{base}_{arch}.changes",
-                           ours], capture_output=True, text=True)
+    server = os.path.join(opts.work, f"kond-lsp_{opts.version}_all.deb")
+    theirs_server = os.path.join(opts.dist, os.path.basename(server))
+    if not os.path.isfile(server):
+        fail(f"dpkg-buildpackage made no {os.path.basename(server)}: {sorted(os.listdir(opts.work))}")
+    else:
+        if common.deb_entries(server) != common.deb_entries(theirs_server):
+            fail(f"the kond-lsp package built from the source package holds {common.deb_entries(server)}, "
+                 f"make dist's {common.deb_entries(theirs_server)}")
+        for field in FIELDS:
+            mine, other = (tool("dpkg-deb", "--field", deb, field).strip() for deb in (server, theirs_server))
+            if mine != other:
+                fail(f"kond-lsp's control field {field} is {mine!r}, make dist's package says {other!r}")
+        lsp_tree = os.path.join(opts.work, "unpacked-lsp")
+        subprocess.run(["dpkg-deb", "--extract", server, lsp_tree], check=True)
+        with open(os.path.join(lsp_tree, "usr", "share", "doc", "kond-lsp", "copyright"), "rb") as f:
+            if f.read() != text_of(os.path.join(tree, "debian", "copyright")):
+                fail("kond-lsp's copyright file is not the source release's debian/copyright")
+        said = subprocess.run(["node", os.path.join(lsp_tree, "usr", "bin", "kond-lsp"), "--version"],
+                              capture_output=True, text=True).stdout.strip()
+        if said != f"kond-lsp {opts.version}":
+            fail(f"the kond-lsp built from the source package says {said!r} to --version")
+
+    check_nocheck(opts, tarball, theirs, arch)
+
+    # Every tag lintian knows, of every level, pedantic and experimental ones too: only those with a
+    # written override (debian/*lintian-overrides, each saying why) may remain.
+    lint = subprocess.run(["lintian", "-EvIL", "+pedantic",
+                           "--fail-on", "error,warning,info,pedantic,experimental",
+                           f"{base}.dsc", f"{base}_{arch}.changes", ours, server], capture_output=True, text=True)
     if lint.returncode != 0:
         fail(f"lintian: {lint.stdout}{lint.stderr}")
 

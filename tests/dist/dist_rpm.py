@@ -7,7 +7,8 @@
 
 `rpmbuild -ta kond-X.Y.Z.tar.gz` in a top folder of its own under --work, without resolving build
 dependencies (--nodeps): its %check runs the unit tests and the conformance table; the package holds
-the files of make dist's package of this machine, with their modes, and the licence; its program does
+the files of make dist's package of this machine, with their modes, and the licence (its own
+documents: the README, not Debian's copyright file and changelog); its program does
 on the example what the native program does; rpmlint, with the spec's own rpmlintrc, finds no error
 in the binary and the source package. Prints what is wrong; exit status 1 when anything is.
 """
@@ -40,10 +41,20 @@ def rpm_files(rpm: str) -> list[tuple[str, str]]:
     return sorted(found)
 
 
+# Debian's own documents in its package, and what the RPM holds in their place ("": nothing; its
+# changelog is the spec's, its licence in the licence folder).
+DEBIAN_DOCUMENTS = {"/usr/share/doc/kond/README.md.gz": "/usr/share/doc/kond/README.md",
+                    "/usr/share/doc/kond/copyright": "", "/usr/share/doc/kond/changelog.gz": "",
+                    "/usr/share/lintian/overrides/kond": ""}
+
+
 def deb_files(deb: str) -> list[tuple[str, str]]:
-    """The Debian package's files (not folders) with their modes, named as rpm names them."""
-    return [(name.removeprefix("."), mode) for name, mode, _owner in common.deb_entries(deb)
-            if mode.startswith("-")]
+    """The Debian package's files (not folders) with their modes, named as rpm names them, but for
+    Debian's own documents."""
+    found = [(name.removeprefix("."), mode) for name, mode, _owner in common.deb_entries(deb)
+             if mode.startswith("-")]
+    return sorted((DEBIAN_DOCUMENTS.get(name, name), mode) for name, mode in found
+                  if DEBIAN_DOCUMENTS.get(name, name))
 
 
 def check(opts) -> None:

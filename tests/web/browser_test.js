@@ -17,31 +17,8 @@ const path = require("node:path");
 const { pathToFileURL } = require("node:url");
 const puppeteer = require("puppeteer-core");
 
-function options() {
-  const opts = {};
-  const argv = process.argv.slice(2);
-  for (let i = 0; i < argv.length; i += 2) opts[argv[i].replace(/^--/, "")] = argv[i + 1];
-  for (const needed of ["page", "program", "example", "screenshot"]) {
-    if (!opts[needed]) throw new Error(`--${needed} is needed`);
-  }
-  return opts;
-}
-
-function findChromium() {
-  if (process.env.KOND_CHROMIUM) return process.env.KOND_CHROMIUM;
-  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
-    for (const name of ["chromium", "chromium-browser"]) {
-      const candidate = path.join(dir, name);
-      try {
-        fs.accessSync(candidate, fs.constants.X_OK);
-        return candidate;
-      } catch (e) {
-        // not here
-      }
-    }
-  }
-  throw new Error("no chromium on PATH (scripts/install-deps installs Debian's chromium); or set KOND_CHROMIUM");
-}
+const { options: optionsOf, findChromium } = require("./chromium");
+const options = () => optionsOf(process.argv.slice(2), ["page", "program", "example", "screenshot"]);
 
 const temp = (what) => fs.mkdtempSync(path.join(os.tmpdir(), `kond-${what}-`));
 
@@ -139,7 +116,8 @@ async function axe(page, when) {
   await page.addScriptTag({ path: require.resolve("axe-core/axe.min.js") });
   const found = await page.evaluate(async () => {
     const result = await window.axe.run(document, { resultTypes: ["violations"] });
-    return result.violations.filter((v) => v.impact === "serious" || v.impact === "critical")
+    // Serious faults, and any of the landmarks (one banner, one main, one footer, each named once).
+    return result.violations.filter((v) => v.impact === "serious" || v.impact === "critical" || v.id.startsWith("landmark-"))
       .map((v) => `${v.id} (${v.impact}): ${v.nodes.slice(0, 3).map((n) => n.target.join(" ")).join(", ")}`);
   });
   assert.deepEqual(found, [], `axe ${when}`);
@@ -247,6 +225,24 @@ async function main() {
       assert.match(await details(), /records entry 2/);
     });
 
+    await check("Enter on a definition link selects its line and focus follows it there: the arrow keys go on from it", async () => {
+      await page.click(`#input-pane .row[data-line="${await rowOf("Lines = MAXLINES;")}"]`);
+      const link = await page.evaluateHandle(() => [...document.querySelectorAll("#details-body button.link")]
+        .find((b) => /^defined in line 3$/.test(b.textContent)));
+      await link.focus();
+      await page.keyboard.press("Enter");
+      const defined = await rowOf("#define MAXLINES 60");
+      assert.deepEqual(await selectedIn("input"), [String(defined)]);
+      assert.equal(await page.evaluate(() => document.activeElement.id), "input-pane");
+      await page.keyboard.press("ArrowDown");
+      assert.deepEqual(await selectedIn("input"), [String(defined + 1)]);
+      // The definition table's links too.
+      await page.evaluate(() => [...document.querySelectorAll("#define-table button.link")].find((b) => b.textContent === "line 2").focus());
+      await page.keyboard.press("Enter");
+      assert.deepEqual(await selectedIn("input"), [String(await rowOf("#define VERSION '1.4'"))]);
+      assert.equal(await page.evaluate(() => document.activeElement.id), "input-pane");
+    });
+
     await check("the definition table shows every entry, the -D one too", async () => {
       const table = await page.$$eval("#define-table tr[data-entry]", (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
       assert.deepEqual(table, [
@@ -320,13 +316,14 @@ async function main() {
     });
 
     await check("the definition table and the status line come from the core's events, whichever way the run ends", async () => {
-      const many = Array.from({ length: 201 }, (_, i) => `#define N${i} v\n`).join("");
+      const max = await page.evaluate(async () => (await window.kond.run({ commandLine: "", files: {} })).limits.defines);
+      const many = Array.from({ length: max + 1 }, (_, i) => `#define N${i} v\n`).join("");
       const rows = [
         ["-E LONG -D X a.c", "", "Exit status 0: an extension holds at most 3 characters, so KOND shows its usage line and ends (argument 2)", []],
         ["-D A missing.c -D B a.c", "", "Exit status 0: the input file cannot be opened, and the prompt for another name gets no answer (argument 3)",
           [["1", "A", "(empty)", "-D"]]],
-        // With -D A taking entry 1, line 200 of many.c is the 201st definition.
-        ["-D A a.c many.c", "", "Exit status 0: a definition beyond the 200 the table holds (line 200 of many.c)", null],
+        // With -D A taking entry 1, line max of many.c is the definition past the limit.
+        ["-D A a.c many.c", "", `Exit status 0: a definition beyond the ${max} the table holds (line ${max} of many.c)`, null],
         ["-E c x.c", "", "Exit status 0: the output name is the input name (argument 3)", []],
         ["-D A a.c", "", "Exit status 0", [["1", "A", "(empty)", "-D"]]],
       ];
@@ -337,7 +334,7 @@ async function main() {
         assert.equal(await page.$eval("#status", (e) => e.textContent), status, commandLine);
         const shownTable = await page.$$eval("#define-table tr[data-entry]", (rs) => rs.map((r) => [...r.cells].map((c) => c.textContent)));
         if (table) assert.deepEqual(shownTable, table, commandLine);
-        else assert.equal(shownTable.length, 200, commandLine);
+        else assert.equal(shownTable.length, max, commandLine);
         if (table && table.length === 0) {
           assert.equal(await page.$eval("#define-table", (e) => e.textContent), "No definitions were made.", commandLine);
         }
@@ -443,13 +440,28 @@ async function main() {
         return path.join(dir, name(k + 1));
       });
       try {
+        // The reads are held after the first batch: the page has split them, and says how far it is.
+        await page.evaluate(() => {
+          const read = File.prototype.arrayBuffer;
+          window.reads = 0;
+          window.readsHeld = new Promise((resolve) => (window.releaseReads = resolve));
+          File.prototype.arrayBuffer = async function () {
+            window.reads += 1;
+            if (window.reads > 64) await window.readsHeld;
+            return read.call(this);
+          };
+        });
         const choosing = page.waitForFileChooser({ timeout: 10000 });
         await page.click("#open-files");
         await (await choosing).accept(picked);
+        await page.waitForFunction(() => /^Reading 1,000 files: 64 read…$/.test(document.getElementById("pick-note").textContent));
+        assert.equal(await page.evaluate(() => window.reads), 128, "one batch read, the next one begun");
+        await page.evaluate(() => window.releaseReads());
         await page.waitForFunction((n) => {
           const row = document.querySelector(".file-row");
           return row !== null && row.getAttribute("aria-setsize") === String(n);
         }, { timeout: 30000 }, count);
+        assert.equal(await page.$eval("#pick-note", (e) => e.hidden), true);
       } finally {
         fs.rmSync(dir, { recursive: true, force: true });
       }
@@ -823,7 +835,7 @@ async function main() {
         await page.mouse.wheel({ deltaY });
         moves.push((await top()) - before);
       }
-      // A notch of 100 pixels moves four or five rows of 22, as in any small list.
+      // A notch of 100 pixels moves about four rows of 24, as in any small list.
       assert.ok(moves.every((m, k) => Math.abs(m) >= 3 && Math.abs(m) <= 6 && Math.sign(m) === (k < 2 ? 1 : -1)), `${moves}`);
       // A step of the scrollbar's arrow (40 pixels): two rows.
       const before = await top();
@@ -949,6 +961,61 @@ async function main() {
       assert.equal(await page.$eval("#stale-note", (e) => e.hidden), true);
     });
 
+    await check("on a 390 × 844 screen a tapped line's details come into view, and every target is 24 px at least", async () => {
+      const phone = await open(pageUrl, { width: 390, height: 844, isMobile: true, hasTouch: true });
+      await phone.evaluate((text) => window.kond.load({ commandLine: "-D DEBUG report.src", files: { "report.src": text } }), exampleText);
+      await clickRun(phone);
+      // The panes end at the bottom of the screen: the details, below them, are out of sight.
+      await phone.$eval("#line-view", (e) => e.scrollIntoView({ block: "end" }));
+      const inSight = (selector) => phone.$eval(selector, (e) => {
+        const box = e.getBoundingClientRect();
+        return box.top >= 0 && box.bottom <= window.innerHeight;
+      });
+      assert.equal(await inSight("#details-title"), false);
+      const row = await phone.$$eval("#input-pane .row[data-line]", (rows) => rows.map((r) => [r.dataset.line, r.getBoundingClientRect()])
+        .filter(([, b]) => b.top > 0 && b.bottom < window.innerHeight).map(([line]) => line).at(-1));
+      await phone.tap(`#input-pane .row[data-line="${row}"]`);
+      await phone.waitForFunction(() => /^Line /.test(document.querySelector("#details-body .where").textContent));
+      await sleep(300);
+      assert.equal(await inSight("#details-title"), true, "the details' title");
+      assert.equal(await inSight("#details-body .where"), true, "the line's place");
+      for (const p of [phone, page]) {
+        const small = await p.evaluate(() => [...document.querySelectorAll("button, a[href], input:not([type=hidden]), select, summary, [role=option]")]
+          .filter((e) => e.getClientRects().length > 0 && !e.closest("[hidden]") && getComputedStyle(e).visibility !== "hidden")
+          .map((e) => [e.id || e.className || e.tagName, e.getBoundingClientRect()])
+          .filter(([, b]) => b.width > 0 && (b.width < 24 || b.height < 24))
+          .map(([what, b]) => `${what} ${Math.round(b.width)}×${Math.round(b.height)}`));
+        assert.deepEqual(small, [], p === phone ? "at 390 × 844" : "at 1280 × 800");
+      }
+      await phone.close();
+    });
+
+    await check("a run that ended at a prompt is not shown as one that wrote everything; a refused run says the result is the last one's", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "missing.src", files: { "a.src": "a\n" } }));
+      await clickRun(page);
+      const badge = () => page.$eval("#status", (e) => [e.textContent, e.className, getComputedStyle(e).backgroundColor]);
+      const prompt = await badge();
+      assert.match(prompt[0], /^Exit status 0: the input file cannot be opened, and the prompt for another name gets no answer/);
+      await page.evaluate(() => window.kond.load({ commandLine: "a.src", files: { "a.src": "a\n" } }));
+      await clickRun(page);
+      const wrote = await badge();
+      assert.deepEqual([wrote[0], wrote[1]], ["Exit status 0", "status ok"]);
+      assert.notEqual(prompt[2], wrote[2], "the prompt's badge is not in the colour of a run that wrote everything");
+      assert.equal(prompt[1], "status ended");
+      // One name too long for the command line: refused before it runs, the result on show is the last one's.
+      const room = await page.evaluate(async () => (await window.kond.run({ args: [], files: {} })).limits.commandRoom);
+      await page.evaluate((n) => window.kond.load({ commandLine: "x".repeat(n), files: { "a.src": "a\n" } }), room);
+      const before = await runs(page);
+      await page.click("#run");
+      await waitRuns(page, before + 1);
+      assert.match(await page.$eval("#request-error", (e) => e.textContent), /too long.*The result below is the one of the run before\./);
+      assert.equal(await page.$eval("#stale-note", (e) => [e.hidden, e.textContent].join(" ")),
+        "false This is the result of the run before: the last run was refused before it began.");
+      await page.evaluate(() => window.kond.load({ commandLine: "a.src", files: { "a.src": "a\n" } }));
+      await clickRun(page);
+      assert.equal(await page.$eval("#stale-note", (e) => e.hidden), true);
+    });
+
     await check("on a 390 px screen the page keeps its width after a run, in dark mode too", async () => {
       const phone = await open(pageUrl, { width: 390, height: 844, isMobile: true });
       await phone.evaluate((text) => window.kond.load({ commandLine: "-D DEBUG report.src", files: { "report.src": text } }), exampleText);
@@ -986,22 +1053,24 @@ async function main() {
     });
 
     // Past 1 GB: the page reads a picked file back from the disk, not from a copy in memory the
-    // browser will not give back at this size. The lines are long and seldom name a definition, so
-    // that the run takes seconds; make bench-web runs 600 MB of definition-heavy text the same way.
+    // browser will not give back at this size. The lines are 1,000 bytes long, so that KOND cuts each
+    // to its first 255 and the outputs and the line view hold a quarter of the input (the test's
+    // memory stays near three times the input), and they seldom name a definition, so that the run
+    // takes seconds; make bench-web runs 600 MB of definition-heavy text the same way.
     await check("a file past 1 GB picked with Open files… runs to its status, and is kept", async () => {
       const dir = temp("large");
       const file = path.join(dir, "large.src");
-      const filler = "x".repeat(236);
-      const block = Buffer.from(Array.from({ length: 65536 }, (_, n) => `${n % 100 === 0 ? "NAME" : "name"} ${filler} ${String(n).padStart(8, "0")}\n`).join(""));
+      const filler = "x".repeat(980);
+      const block = Buffer.from(Array.from({ length: 16384 }, (_, n) => `${n % 100 === 0 ? "NAME" : "name"} ${filler} ${String(n).padStart(8, "0")}\n`).join(""));
       const out = fs.openSync(file, "w");
       fs.writeSync(out, "#define NAME value\n");
-      const Blocks = 66;
+      const Blocks = 66;  // of 16 MB
       for (let n = 0; n < Blocks; n++) fs.writeSync(out, block);
       fs.closeSync(out);
-      const size = fs.statSync(file).size;
-      assert.ok(size > 1024 * 1024 * 1024, `${size} bytes`);
       const large = await open(pageUrl);
       try {
+        const size = fs.statSync(file).size;
+        assert.ok(size > 1024 * 1024 * 1024, `${size} bytes`);
         await large.evaluate(() => window.kond.load({ commandLine: "", files: { "": "" } }));
         // What goes to the worker and to storage: the picked File itself.
         await large.evaluate(() => {
@@ -1031,7 +1100,7 @@ async function main() {
         await waitRuns(large, ran + 1, 240000);
         assert.equal(await large.$eval("#request-error", (e) => e.hidden), true);
         assert.equal(await large.$eval("#status", (e) => e.textContent), "Exit status 0");
-        assert.match(await large.$eval("#progress", (e) => e.textContent), new RegExp(`^Done: ${(Blocks * 65536 + 1).toLocaleString("en")} lines`));
+        assert.match(await large.$eval("#progress", (e) => e.textContent), new RegExp(`^Done: ${(Blocks * 16384 + 1).toLocaleString("en")} lines`));
         await large.waitForFunction((n) => Number(document.body.dataset.saved || 0) > n, { timeout: 240000 }, before);
         assert.equal(await large.$eval("#storage-note", (e) => e.hidden), true);
         const handed = await large.evaluate(() => window.handedOver);

@@ -37,7 +37,8 @@ test("-D A missing.c -D B a.c with empty standard input ends at the prompt, and 
 });
 
 test("each ending, as the result tells it, with where the run was", async () => {
-  const many = Array.from({ length: 201 }, (_, i) => `#define N${i} v\r\n`).join("");
+  const max = (await host.vocabulary("native")).limits.defines;
+  const many = Array.from({ length: max + 1 }, (_, i) => `#define N${i} v\r\n`).join("");
   const files = { "a.c": "one\r\n", "x.c": "x\r\n", "many.c": many };
   const rows = [
     ["normal", { args: ["-D", "A", "a.c"] }, { kind: "normal", status: 0 }],
@@ -46,10 +47,10 @@ test("each ending, as the result tells it, with where the run was", async () => 
     // x.c is missing; the answer opens x.PAS, the very name the output would have: creating it is refused.
     ["output name refused", { args: ["x.c"], stdin: "x.PAS\r\n", files: { "x.PAS": "keep\r\n" } },
       { kind: "output-name-refused", status: 0, argument: 1 }],
-    ["201st definition", { args: ["a.c", "many.c"] },
-      { kind: "too-many-defines", status: 0, argument: 2, file: "many.c", number: 201, input: 1 }],
-    ["201st definition by -D", { args: [].concat(...Array.from({ length: 201 }, (_, i) => ["-D", `N${i}`])) },
-      { kind: "too-many-defines", status: 0, argument: 402 }],
+    ["a definition past the limit", { args: ["a.c", "many.c"] },
+      { kind: "too-many-defines", status: 0, argument: 2, file: "many.c", number: max + 1, input: 1 }],
+    ["a definition past the limit by -D", { args: [].concat(...Array.from({ length: max + 1 }, (_, i) => ["-D", `N${i}`])) },
+      { kind: "too-many-defines", status: 0, argument: 2 * (max + 1) }],
     ["same name", { args: ["-E", "c", "x.c"] }, { kind: "same-name", status: 0, argument: 3 }],
   ];
   for (const [what, request, end] of rows) {
@@ -143,6 +144,26 @@ test("the records are typed arrays only, and the facts read back after they are 
   assert.deepEqual([0, 1, 2, 3, 4].map((i) => KondHost.cutOf(moved, i)), [0, 0, 0, 300, 0]);
 });
 
+// A result's buffers given back are what the next run writes into (no fresh memory to be cleared), and
+// that run answers what a fresh one does.
+test("buffers given back: the next run writes into them and answers as a fresh run", async () => {
+  const text = Array.from({ length: 300000 }, (_, n) => (n < 150 ? `#define N${n} v${n}` : `x N${n % 150} N${(n + 3) % 150} y`)).join("\n");
+  const request = { args: ["a.c"], files: { "a.c": text } };
+  const fresh = await host.runRecords(request);
+  const other = KondHost.create({ native: fs.readFileSync(path.join(dir, "kond.wasm")), dos: fs.readFileSync(path.join(dir, "kond-dos.wasm")) });
+  const first = await other.runRecords(request);
+  const given = [first.records.textEnd.buffer, first.records.ref.buffer, first.files["a.PAS"].buffer];
+  assert.ok(given.every((b) => b.byteLength >= 1024 * 1024), "buffers large enough to be worth giving back");
+  other.recycle(given);
+  const again = await other.runRecords(request);
+  const used = new Set([...Object.values(again.records).filter((v) => ArrayBuffer.isView(v)), again.files["a.PAS"]].map((v) => v.buffer));
+  assert.deepEqual(given.map((b) => used.has(b)), [true, true, true]);
+  const same = (r) => [r.records.count, ...["outcome", "entry", "ref", "textEnd", "afterAt", "outLine", "replacedAt", "note", "unreplacedEntry",
+    "unreplacedAt"].map((k) => Buffer.from(r.records[k].buffer, r.records[k].byteOffset, r.records[k].byteLength).toString("hex")),
+  Buffer.from(r.records.bytes).toString("latin1"), Buffer.from(r.files["a.PAS"]).toString("latin1")];
+  assert.ok(same(again).every((part, k) => part === same(fresh)[k]), "the same answer as a fresh run's");
+});
+
 // The module hands its line records over in batches: this run's lines fill several of them (by their
 // count, and by their texts' bytes in the long lines), a definition comes on the first line of a batch
 // and another with records pending, a file named at the prompt begins, the next one with records
@@ -193,8 +214,9 @@ test("lines over many batches keep their order, texts, facts and places", async 
   };
   inC(define("c.c", 2, 1, "C", "see"));
   inC(substituted("c.c", 2, 2, "C", "C", 0));
-  for (let k = 5; k <= 200; k++) inC(define("c.c", 2, k - 2, `E${k}`, "e"));
-  inC(substituted("c.c", 2, 199, "tail C", "C", 5));
+  const max = (await host.vocabulary("native")).limits.defines;
+  for (let k = 5; k <= max; k++) inC(define("c.c", 2, k - 2, `E${k}`, "e"));
+  inC(substituted("c.c", 2, max - 1, "tail C", "C", 5));
   c.push("#define F f");
   const lines = (list) => list.join("\r\n") + "\r\n";
   const files = { "a.c": lines(a), "b.c": lines(b), "c.c": lines(c) };
@@ -206,8 +228,8 @@ test("lines over many batches keep their order, texts, facts and places", async 
     assert.deepEqual(r.defines.slice(0, 4).map((d) => [d.entry, d.name, d.from.number, d.from.record]),
       [[1, "K", 1, 0], [2, "L", 2049, 2048], [3, "Q", 4100, 4099], [4, "C", 1, 9300]], rules);
     assert.deepEqual(r.inputs.map((i) => [i.file, i.lines, i.complete]), [["a.c", 6300, true], ["b.c", 3000, true],
-      ["c.c", 199, false]], rules);
-    assert.deepEqual(r.end, { kind: "too-many-defines", status: 0, argument: 3, file: "c.c", number: 200, input: 2 }, rules);
+      ["c.c", max - 1, false]], rules);
+    assert.deepEqual(r.end, { kind: "too-many-defines", status: 0, argument: 3, file: "c.c", number: max, input: 2 }, rules);
     const records = await host.runRecords({ rules, ...request });
     assert.equal(records.records.widest, 255, rules);
     assert.deepEqual(records.inputs.map((i) => [i.first, i.written]), [[0, 6297], [6300, 3000], [9300, 2]], rules);

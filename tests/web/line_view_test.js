@@ -80,18 +80,19 @@ test("a -D entry that substitutes, an #ifdef that keeps, and a line kept unchang
 });
 
 test("the file is the one the typed answer opened; a run that ends inside a file says so", async () => {
-  const defines = "#define D\r\n".repeat(201);
+  const max = (await host.vocabulary("native")).limits.defines;
+  const defines = "#define D\r\n".repeat(max + 1);
   const r = await host.run({
     args: ["missing.c"],
     stdin: "real.c\r\n",
     files: { "real.c": "first\r\n" + defines + "never\r\n" },
   });
   assert.equal(text(r.stdout), "Input file missing.c cannot be opened. Enter new filename: " +
-    "KOND: Maximum # of defines (200) exceeded.\r\n");
+    `KOND: Maximum # of defines (${max}) exceeded.\r\n`);
   assert.equal(text(r.files["missing.PAS"]), "first\r\n");
-  // The 201st definition ends the run: it is not in the view, and the file did not end.
-  assert.deepEqual(r.inputs, [{ file: "real.c", lines: 201, complete: false }]);
-  assert.equal(r.lines[200].entry, 200);
+  // The definition past the limit ends the run: it is not in the view, and the file did not end.
+  assert.deepEqual(r.inputs, [{ file: "real.c", lines: max + 1, complete: false }]);
+  assert.equal(r.lines[max].entry, max);
 });
 
 test("the output cannot be created over the open input: status 5, asked again", async () => {

@@ -30,7 +30,7 @@ def notice_problems(page, version):
     licence = read(os.path.join(HERE, "..", "..", "LICENSE")).decode("utf-8").strip("\n")
     holder = re.search(r"^Copyright \(c\) (.*)$", licence, re.M).group(1)
     top = re.match(r"<!DOCTYPE html>\n<!--\n(.*?)\n-->\n", page, re.S)
-    footer = re.search(r'<footer class="notice">(.*?)</footer>', page, re.S)
+    footer = re.search(r'<footer>.*?<div class="notice">(.*?)</div></footer>', page, re.S)
     if not top or f"KOND playground {version}" not in top.group(1) or licence not in top.group(1):
         return ["the page does not open with a comment holding its version and LICENSE"]
     if not footer or not all(html.escape(t) in footer.group(1) for t in (version, holder, licence)):

@@ -19,7 +19,7 @@ export const ShownBytes = 16 * 1024;
 // A link holds at most this many bytes of compressed state.
 export const LinkLimit = 64 * 1024;
 export const LinkPrefix = "#k1=";
-export const RowHeight = 22;
+export const RowHeight = 24;
 // The most a pane's rows take in the page. Past it (about 45,000 rows) the scroll position stands
 // for a place in the list rather than a pixel, so that no element grows past what a browser lays out.
 export const TallestRows = 1000000;

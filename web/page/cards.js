@@ -179,8 +179,17 @@ export function makeCards({ changed }) {
     note.hidden = total <= SizeNoteFrom;
     if (note.hidden) return;
     const mb = (n) => `${counts.format(Math.round(n / (1024 * 1024)))} MB`;
-    note.textContent = `These inputs hold ${mb(total)}. A run of them takes about ${mb(total * RunMemoryPerByte)} ` +
+    const said = `These inputs hold ${mb(total)}. A run of them takes about ${mb(total * RunMemoryPerByte)} ` +
       "of this page's memory (the inputs, the outputs and the line view) and some seconds; close other tabs first if memory is short.";
+    note.textContent = said;
+    // Whether the browser's storage has room to keep them, as far as it tells.
+    if (navigator.storage && navigator.storage.estimate) {
+      navigator.storage.estimate().then(({ quota, usage }) => {
+        if (note.textContent !== said || quota === undefined || quota - (usage || 0) >= total) return;
+        note.textContent = `${said} This browser lets this page keep about ${mb(Math.max(0, quota - (usage || 0)))} more: ` +
+          "these inputs may not be kept after a reload.";
+      }, () => {});
+    }
   }
 
   function showHints() {
@@ -211,16 +220,27 @@ export function makeCards({ changed }) {
   const isBlank = (file) => !file.name && file.kind === "text" && !file.text;
 
   const ReadsAtOnce = 64;
-  // Files picked or dropped: read, then put in the list in one pass.
+  // Files picked or dropped: read, then put in the list in one pass. The browser hands the page the
+  // whole list of picked files at once, after a pause of its own that grows with their number (about a
+  // second for 10,000 in chromium) and that the page cannot split; what the page does with them, it
+  // splits: the files are read a few at a time, each batch a task of its own, and the count read is
+  // told meanwhile.
   async function addFiles(picked) {
     const files = [...picked];
     if (files.length === 0) return;
+    const note = $("pick-note");
+    const many = files.length > ReadsAtOnce;
     // Read some at a time: starting thousands of reads at once is one long task of the page.
     const cards = [];
     for (let from = 0; from < files.length; from += ReadsAtOnce) {
+      if (many) {
+        note.textContent = `Reading ${plural(files.length, "file")}: ${counts.format(from)} read…`;
+        note.hidden = false;
+      }
       cards.push(...await Promise.all(files.slice(from, from + ReadsAtOnce).map(async (f) =>
         cardOf(f.name, new Uint8Array(await f.arrayBuffer()), f))));
     }
+    note.hidden = true;
     let first;
     if (inputs.length === 1 && isBlank(inputs[0])) {
       setCards(cards);

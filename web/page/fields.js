@@ -52,8 +52,9 @@ export function makeFields({ cards, changed }) {
   function postedFiles(files) {
     const posted = { ...files };
     for (const file of inputs) {
+      if (!file.source || file.kind !== "bytes" || file.bytes.length <= LargeFile) continue;
       const key = utf8(file.name);
-      if (file.source && posted[key] === file.bytes && file.bytes.length > LargeFile) posted[key] = file.source;
+      if (posted[key] === file.bytes) posted[key] = file.source;
     }
     return posted;
   }

@@ -61,7 +61,8 @@ function showDefinitions(box, entries, linkTo) {
 
 // view: the line view (makeView), which the result fills and whose lines the details and the definition
 // table select; downloads: the output files' links (makeDownloads).
-export function makeResult({ view, downloads }) {
+// recycle(buffers), when given, takes the buffers of a result no longer shown.
+export function makeResult({ view, downloads, recycle = () => {} }) {
   const { downloadLink } = downloads;
 
   let shown = null;  // the result on show: {result, sent, defines, kindOfEvent}
@@ -78,13 +79,23 @@ export function makeResult({ view, downloads }) {
     return shown.result.inputs.length === 1 ? `line ${place.number}` : `line ${place.number} of ${textOf(place.file)}`;
   }
 
-  function showDetails(i) {
+  // A link to a line: selects it, and the keyboard's focus follows it into the pane.
+  function goTo(line) {
+    view.select(line, true);
+    view.focus();
+  }
+
+  // Where the details stand below the panes (a narrow screen), a line tapped there brings them into view.
+  const detailsBelow = window.matchMedia("(max-width: 900px)");
+
+  function showDetails(i, tapped = false) {
     const body = $("details-body");
     body.textContent = "";
     if (i < 0) {
       body.append(element("p", "hint", "Select a line in either pane."));
       return;
     }
+    if (tapped && detailsBelow.matches) requestAnimationFrame(() => $("line-details").scrollIntoView({ block: "nearest" }));
     const records = shown.result.records;
     const outcome = outcomeOf(i);
     const { kind, title, more } = outcomeWords(outcome);
@@ -96,7 +107,7 @@ export function makeResult({ view, downloads }) {
     body.append(chip);
     const text = element("p", "mono text-line");
     text.append(showText(recordText(i)));
-    const jumpTo = (j, label) => button(label, "link", () => view.select(j, true));
+    const jumpTo = (j, label) => button(label, "link", () => goTo(j));
     const note = (...parts) => {
       const p = element("p", "note");
       p.append(...parts);
@@ -138,15 +149,29 @@ export function makeResult({ view, downloads }) {
     else note("not written to the output");
   }
 
+  // The buffers of the result on show that only it holds: its records, standard output and the files
+  // the run wrote.
+  function buffersOf(old) {
+    const r = old.result;
+    const buffers = new Set(Object.values(r.records).filter((v) => ArrayBuffer.isView(v)).map((v) => v.buffer));
+    buffers.add(r.stdout.buffer);
+    for (const name of r.created) if (r.files[name] && !old.sent.files[name]) buffers.add(r.files[name].buffer);
+    return [...buffers].filter((b) => b instanceof ArrayBuffer && b.byteLength > 0);
+  }
+
   function showResult(result, sent) {
     downloads.forget();
+    const before = shown;
     shown = { result, sent, defines: definitionsOf(result), kindOfEvent: kindsOfEvents(result.names) };
     $("results").hidden = false;
     $("stale-note").hidden = true;
     const status = $("status");
     const ended = endText(result.end, result.limits);
     status.textContent = result.error ? `Did not finish: ${result.error}` : `Exit status ${result.status}${ended ? `: ${ended}` : ""}`;
-    status.className = `status ${result.status === 0 && !result.error ? "ok" : "failed"}`;
+    // Green only for a run that went through all its work; a run that ended early with status 0 (at
+    // a prompt, at the usage line) is told apart from it.
+    const finished = !result.error && result.end && result.end.kind === "normal";
+    status.className = `status ${result.status !== 0 || result.error ? "failed" : finished ? "ok" : "ended"}`;
 
     const stdout = $("stdout");
     stdout.textContent = "";
@@ -160,7 +185,8 @@ export function makeResult({ view, downloads }) {
     $("download-all").hidden = written.length === 0;
     view.build(shown);
     showDetails(-1);
-    showDefinitions($("define-table"), shown.defines, (line) => button(where(line), "link", () => view.select(line, true)));
+    showDefinitions($("define-table"), shown.defines, (line) => button(where(line), "link", () => goTo(line)));
+    if (before) recycle(buffersOf(before));
     return written.length;
   }
 

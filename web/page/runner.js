@@ -63,6 +63,10 @@ export function makeRunner() {
       this.pending.clear();
       for (const job of jobs) job.reject(error);
     },
+    // Gives the worker back the buffers of a result the page no longer shows, for its next run.
+    recycle(buffers) {
+      if (this.worker && buffers.length > 0) this.worker.postMessage({ recycle: buffers }, buffers);
+    },
     stop() {
       this.fail(new Stopped());
     },

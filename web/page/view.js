@@ -61,7 +61,8 @@ function paneOf(host, side, minWidth, on) {
   return { side, pane, inner };
 }
 
-// onSelect(line) is called with the record of each line selected.
+// onSelect(line, tapped) is called with the record of each line selected (tapped: in a pane, by a click
+// or a tap).
 export function makeView({ onSelect }) {
   // The two panes: a virtual list over the run's records (only the rows in sight, with a few screens
   // of margin, are in the page), the input lines on the left, what each became on the right, in the
@@ -93,7 +94,7 @@ export function makeView({ onSelect }) {
         scrolled: (pane) => this.scrolled(pane),
         wheel: (e) => this.wheel(e),
         pointerDown: (pane, e) => this.pointerDown(pane, e),
-        select: (line) => this.select(line, false),
+        select: (line) => this.select(line, false, true),
         key: (e) => this.key(e),
       }));
       // Panes just made are at their top: the first rows need no layout to be known.
@@ -231,8 +232,9 @@ export function makeView({ onSelect }) {
         }
       }
     },
-    // Selects a record; reveal scrolls it into sight (and, when the filter hides it, shows all kinds).
-    select(line, reveal) {
+    // Selects a record; reveal scrolls it into sight (and, when the filter hides it, shows all kinds);
+    // tapped: the line was clicked or tapped in a pane.
+    select(line, reveal, tapped = false) {
       if (!this.panes) return;
       this.selected = line;
       if (reveal) {
@@ -257,7 +259,12 @@ export function makeView({ onSelect }) {
         this.render(true);
       }
       this.mark();
-      onSelect(line);
+      onSelect(line, tapped);
+    },
+    // Puts the keyboard's focus on the input pane, where the selected line is the active one (after a
+    // link elsewhere selected it, so that the arrow keys go on from there).
+    focus() {
+      if (this.panes) this.panes[0].pane.focus({ preventScroll: true });
     },
     // The next (step 1) or previous (-1) row after the selection that holds a line of the kind.
     jump(step, kind) {

@@ -24,9 +24,9 @@ const { runner, Stopped, host } = makeRunner();
 const cards = makeCards({ changed: () => kept.changed() });
 const fields = makeFields({ cards, changed: () => kept.changed() });
 const kept = makeKept({ inputs: cards.inputs, setCards: cards.setCards, setRules: fields.setRules });
-const view = makeView({ onSelect: (line) => results.showDetails(line) });
+const view = makeView({ onSelect: (line, tapped) => results.showDetails(line, tapped) });
 const downloads = makeDownloads();
-const results = makeResult({ view, downloads });
+const results = makeResult({ view, downloads, recycle: (buffers) => runner.recycle(buffers) });
 const { inputs, addCard, showHints, addFiles } = cards;
 const { exampleFiles, request, postedFiles, load } = fields;
 const { pageState, setPageState, storage, changed } = kept;
@@ -57,6 +57,16 @@ const afterPaint = (before) => new Promise((resolve) => requestAnimationFrame(()
   setTimeout(resolve, 0);
 }));
 
+// A run that did not give a result: the one on show, if any, is said to be the last run's. Returns
+// whether there is one.
+function resultBefore(why) {
+  const old = !$("results").hidden;
+  const note = $("stale-note");
+  note.textContent = `This is the result of the run before: ${why}.`;
+  note.hidden = !old;
+  return old;
+}
+
 // One run at a time: a second click or key press during a run starts nothing.
 function run() {
   if (running) return running;
@@ -68,6 +78,7 @@ function run() {
   } catch (e) {
     error.textContent = e.message;
     error.hidden = false;
+    resultBefore("the last run was refused before it began");
     return Promise.resolve();
   }
   const clicked = performance.now();
@@ -93,14 +104,14 @@ function run() {
       renderedMs: rendered, shownMs: performance.now() - clicked, lines };
   }, (e) => {
     if (e instanceof Stopped) {
-      const old = !$("results").hidden;
+      const old = resultBefore("the last run was stopped before it finished");
       $("progress").textContent = "Stopped: the run was ended before it finished." +
         (old ? " The result below is the one of the run before." : "");
-      $("stale-note").hidden = !old;
       $("announce").textContent = "The run was stopped.";
     } else {
       $("progress").hidden = true;
-      error.textContent = e.message;
+      const old = resultBefore("the last run was refused before it began");
+      error.textContent = e.message + (old ? " The result below is the one of the run before." : "");
       error.hidden = false;
     }
   }).finally(() => {
