@@ -344,6 +344,9 @@
       this.inputs = [];
       this.lastOpened = null;
       this.lastCreated = null;
+      this.reading = null;  // the bytes of the file last opened to read, and its name
+      this.readingName = null;
+      this.dos = false;  // whether the lines are read by the DOS rules
       this.current = null;
       this.leftOutBy = -1;
       this.widest = 0;
@@ -360,6 +363,36 @@
       // At its end: the regions still open carry over into the next file.
       this.current.complete = true;
       this.current.end = { depth, active: active !== 0 };
+      const stop = this.stopOf(this.current);
+      if (stop) this.current.stopped = stop;
+    }
+    // Where a byte 0x1A ended the input with bytes after it, as {line, at, unread}: the line (from 1)
+    // it stands in, its place in the file (from 0) and the count of bytes after it, none of them read;
+    // or null when the input was read to its last byte or to a 0x1A that is its last. Found by walking
+    // the file's bytes along its lines' lengths as read and their line ends (CR LF, CR or LF; by the
+    // DOS rules CR with one LF after it).
+    stopOf(input) {
+      const bytes = this.reading;
+      if (!bytes || input.file !== this.readingName) return null;
+      let at = 0;
+      let ended = true;  // whether the last line read ended with a line end
+      let cut = 0;
+      while (cut < this.cuts && this.cutRecord[cut] < input.first) cut += 1;
+      for (let i = input.first; i < this.count; i++) {
+        let length = this.afterAt[i] - (i === 0 ? 0 : this.textEnd[i - 1]);
+        if (cut < this.cuts && this.cutRecord[cut] === i) length = this.cutLength[cut++];
+        at += length;
+        ended = true;
+        if (bytes[at] === 0x0d) {
+          at += bytes[at + 1] === 0x0a ? 2 : 1;
+        } else if (bytes[at] === 0x0a && !this.dos) {
+          at += 1;
+        } else {
+          ended = false;
+        }
+      }
+      if (at + 1 >= bytes.length || bytes[at] !== 0x1a) return null;
+      return { line: input.lines + (ended ? 1 : 0), at, unread: bytes.length - at - 1 };
     }
     // Where the core was: an argument (from 1) and, in the file it names, a line (from 1; 0 outside
     // its lines).
@@ -591,11 +624,13 @@
     return lines;
   }
 
-  // The inputs as run answers them: {file, lines, complete, end?: {depth, active}} (end: the nesting
-  // count and whether lines were active when the file ended).
+  // The inputs as run answers them: {file, lines, complete, end?: {depth, active}, stopped?: {line, at,
+  // unread}} (end: the nesting count and whether lines were active when the file ended; stopped: where
+  // a byte 0x1A ended the input, LineRecords.stopOf).
   const inputsOf = (inputs) => inputs.map((i) => {
     const input = { file: i.file, lines: i.lines, complete: i.complete };
     if (i.end) input.end = { ...i.end };
+    if (i.stopped) input.stopped = { ...i.stopped };
     return input;
   });
 
@@ -658,6 +693,7 @@
     const layout = lineLayoutOf(vocabulary);
     const view = new LineRecords(vocabulary.names, layout, options && options.progress, Math.ceil(inputBytes * 1.25), lineCount,
       pool);
+    view.dos = rules === "dos";
     const failures = vocabulary.failures;
     const created = new Set();
     let memory = null;
@@ -705,6 +741,8 @@
             if (!file) return -failures.fileNotFound;
             handles.set(nextHandle, { name, file, reading: true, at: 0 });
             view.lastOpened = name;
+            view.readingName = name;
+            view.reading = file.bytes();
             return nextHandle++;
           }
           // The file being read keeps its bytes: it cannot be created over while it is open.

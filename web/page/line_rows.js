@@ -73,6 +73,15 @@ export function rowOfRecord(rows, inputs, line) {
   return low;
 }
 
+// An input's heading: its name, the lines read from it, and where the run or a byte 0x1A ended it.
+export function inputHeading(input) {
+  const read = `${textOf(input.file)}: ${plural(input.lines, "line")}`;
+  if (!input.complete) return `${read} (the run ended inside it)`;
+  if (!input.stopped) return read;
+  const { line, unread } = input.stopped;
+  return `${read}; a 0x1A byte in line ${line} ended the input; ${unread === 1 ? "the byte after it was" : `the ${plural(unread, "byte")} after it were`} not read`;
+}
+
 // Row r of the rows of what is shown, in the pane of side ("input" or "output").
 export function rowElement(shown, rows, side, r) {
   const value = rows.at(r);
@@ -86,9 +95,8 @@ export function rowElement(shown, rows, side, r) {
     const input = inputs[-value - 1];
     div.classList.add("heading");
     div.setAttribute("aria-disabled", "true");
-    div.textContent = side === "input"
-      ? `${textOf(input.file)}: ${plural(input.lines, "line")}${input.complete ? "" : " (the run ended inside it)"}`
-      : `${textOf(input.output || "")}: ${plural(input.written, "line")} written`;
+    div.textContent = side === "input" ? inputHeading(input) : `${textOf(input.output || "")}: ${plural(input.written, "line")} written`;
+    div.title = div.textContent;
     return div;
   }
   const kind = Kinds[shown.kindOfEvent[records.outcome[value]]];
