@@ -948,7 +948,9 @@ async function main() {
       assert.equal(await page.$eval(".output-file pre", (e) => e.textContent), shown(native.output));
       const rows = await page.$$eval("#input-pane .row", (list) => list.sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))
         .map((r) => r.textContent));
-      assert.deepEqual(rows, ["s.src: 1 line; a 0x1A byte in line 2 ended the input; the 21 bytes after it were not read", "1kepta"]);
+      assert.deepEqual(rows, ["s.src: 1 line, ended by a 0x1A byte in line 2", "1kepta"]);
+      const note = () => page.$eval("#stopped-note", (e) => (e.hidden ? "" : e.textContent));
+      assert.equal(await note(), "s.src: a 0x1A byte in line 2 ended the input; the rest of the file (21 bytes) was not read.");
       // A picture typed in the text area is the byte; by the DOS rules a 0x1A inside a line ends it there.
       await page.$eval(".file-card .file-text", (e) => { e.value = ""; });
       await page.type(".file-card .file-text", "ab\u241acd\nef\n");
@@ -958,9 +960,12 @@ async function main() {
       assert.deepEqual(mark, ["ab1Acd", ["1A"]]);
       await page.click("input[name=rules][value=dos]");
       await clickRun(page);
-      assert.equal(await page.$eval("#input-pane .row.heading", (e) => e.textContent),
-        "s.src: 1 line; a 0x1A byte in line 1 ended the input; the 8 bytes after it were not read");
+      assert.equal(await page.$eval("#input-pane .row.heading", (e) => e.textContent), "s.src: 1 line, ended by a 0x1A byte in line 1");
+      assert.equal(await note(), "s.src: a 0x1A byte in line 1 ended the input; the rest of the file (8 bytes) was not read.");
+      // Read to its last byte: no note.
       await page.click("input[name=rules][value=native]");
+      await clickRun(page);
+      assert.equal(await note(), "");
     });
 
     await check("a card held as bytes names the reason: not UTF-8, too large (with the size and the limit), mixed line ends", async () => {

@@ -73,13 +73,19 @@ export function rowOfRecord(rows, inputs, line) {
   return low;
 }
 
-// An input's heading: its name, the lines read from it, and where the run or a byte 0x1A ended it.
+// An input's heading: its name, the lines read from it, and where the run or a byte 0x1A ended it
+// (stoppedText says the whole of it).
 export function inputHeading(input) {
   const read = `${textOf(input.file)}: ${plural(input.lines, "line")}`;
   if (!input.complete) return `${read} (the run ended inside it)`;
   if (!input.stopped) return read;
+  return `${read}, ended by a 0x1A byte in line ${input.stopped.line}`;
+}
+
+// What became of an input a byte 0x1A ended before its last byte: where, and that the rest went unread.
+export function stoppedText(input) {
   const { line, unread } = input.stopped;
-  return `${read}; a 0x1A byte in line ${line} ended the input; ${unread === 1 ? "the byte after it was" : `the ${plural(unread, "byte")} after it were`} not read`;
+  return `${textOf(input.file)}: a 0x1A byte in line ${line} ended the input; the rest of the file (${plural(unread, "byte")}) was not read.`;
 }
 
 // Row r of the rows of what is shown, in the pane of side ("input" or "output").
