@@ -182,11 +182,12 @@ add_test(NAME web_events COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/even
 add_test(NAME web_words COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/words_test.js ${KOND_WEB_BUILD})
 add_test(NAME web_host COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/host_test.js ${KOND_WEB_BUILD})
 add_test(NAME web_modules COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/modules_test.js)
+add_test(NAME web_card COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/card_test.mjs)
 add_test(NAME web_browser
   COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/browser_test.js --page ${KOND_WEB_BUILD}/index.html
           --program $<TARGET_FILE:kond> --example ${CMAKE_SOURCE_DIR}/examples/report.src
           --screenshot ${KOND_WEB_BUILD}/playground.png)
-set_tests_properties(web_line_view web_events web_words web_host web_modules web_browser PROPERTIES LABELS web)
+set_tests_properties(web_line_view web_events web_words web_host web_modules web_card web_browser PROPERTIES LABELS web)
 set_tests_properties(web_browser PROPERTIES TIMEOUT 300)
 include(${CMAKE_SOURCE_DIR}/tests/playground.cmake)
 

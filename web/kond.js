@@ -353,7 +353,9 @@
       this.kinds = Uint8Array.from(names.events, (name) => KindOf[name] || Kind.other);
       this.progress = progress;
     }
-    file(kind, depth, active, endOfText) {
+    // endOfText: at a file's end, 0, or the input ended at a 0x1A byte and this many bytes of the core's
+    // buffer, from that byte on, were left unread; stop: {at, unread}, where the host found that byte.
+    file(kind, depth, active, endOfText, stop) {
       if (this.names.events[kind] === "file-begins") {
         this.current = { file: this.lastOpened, output: this.lastCreated, first: this.count, lines: 0, written: 0, complete: false };
         this.inputs.push(this.current);
@@ -363,7 +365,12 @@
       // at a 0x1A byte, the bytes from there on unread.
       this.current.complete = true;
       this.current.end = { depth, active: active !== 0 };
-      if (endOfText === 1) this.current.end.endOfText = true;
+      // stopped: where the 0x1A stood in the file (from 0) and the bytes after it, none of them read,
+      // when there are any (a 0x1A that is the file's last byte is its usual end mark).
+      if (endOfText > 0) {
+        this.current.end.endOfText = true;
+        if (stop && stop.unread > 0) this.current.stopped = { after: this.current.lines, at: stop.at, unread: stop.unread };
+      }
     }
     // Where the core was: an argument (from 1) and, in the file it names, a line (from 1; 0 outside
     // its lines).
@@ -595,11 +602,13 @@
     return lines;
   }
 
-  // The inputs as run answers them: {file, lines, complete, end?: {depth, active}} (end: the nesting
-  // count and whether lines were active when the file ended).
+  // The inputs as run answers them: {file, lines, complete, end?: {depth, active}, stopped?: {after, at,
+  // unread}} (end: the nesting count and whether lines were active when the file ended; stopped: where
+  // a byte 0x1A ended the input, after how many lines, with the bytes after it unread).
   const inputsOf = (inputs) => inputs.map((i) => {
     const input = { file: i.file, lines: i.lines, complete: i.complete };
     if (i.end) input.end = { ...i.end };
+    if (i.stopped) input.stopped = { ...i.stopped };
     return input;
   });
 
@@ -664,6 +673,7 @@
       pool, vocabulary.limits.defines);
     const failures = vocabulary.failures;
     const created = new Set();
+    let lastRead = null;  // the input last closed: its bytes and how many of them the core took
     let memory = null;
 
     const bytesAt = (pointer, length) => new Uint8Array(memory.buffer, pointer, length);
@@ -759,6 +769,8 @@
         },
         close(handle) {
           if (handle === StandardInput || handle === StandardOutput) return 0;
+          const open = handles.get(handle);
+          if (open && open.reading) lastRead = open;
           return handles.delete(handle) ? 0 : -failures.invalidHandle;
         },
         // Standard output is the page's console; standard input and the files are not devices.
@@ -785,7 +797,14 @@
         },
         observe_file(event, depth, active, endOfText) {
           takeLines();
-          view.file(event, depth, active, endOfText);
+          // The 0x1A stands where the core left its buffer of the input (closed by now): the bytes handed
+          // to it, less those unread.
+          let stop = null;
+          if (endOfText > 0 && lastRead) {
+            const at = lastRead.at - endOfText;
+            stop = { at, unread: lastRead.file.length - at - 1 };
+          }
+          view.file(event, depth, active, endOfText, stop);
         },
         observe_define(entry, name, nameLength, nameWritten, value, valueLength, valueWritten, expanded, expandedLength,
           sameNameAs, keptBy, replaces, argument, line) {

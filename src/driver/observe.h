@@ -48,9 +48,10 @@ struct DefineFacts {
 };
 
 // A file's bounds; at its end, the nesting count and whether lines are active (regions still open
-// carry over into the next file), and whether its input ended at a 0x1A byte, the bytes from there on
-// unread (endOfText; false at a file's beginning).
-void ObserveFile(FileEvent event, Counter depth, bool active, bool endOfText);
+// carry over into the next file), and whether its input ended at a 0x1A byte: endOfText is then the
+// count of bytes its buffer still held, that byte first, none of them read (0 when it did not, and at a
+// file's beginning; the host finds from it where the byte stands in the file).
+void ObserveFile(FileEvent event, Counter depth, bool active, Counter endOfText);
 // `entry` is the entry a "#define " line recorded or the one that replaced a name (0 for none);
 // `before` is the line as read, `after` as written (the same text unless it was substituted); for a
 // "#define " line that recorded an entry, `after` is the value recorded, earlier entries brought in.
@@ -66,7 +67,7 @@ struct LineObserver {
   static inline int32_t lengthAsRead;
   static inline Counter argument;  // the argument being handled (from 1); 0 before and after the walk
   static inline Counter line;      // the line being handled (from 1) in the file open; 0 outside its lines
-  static inline bool endOfText;    // the file's input ended at a 0x1A byte (Stopped)
+  static inline Counter endOfText; // the file's input ended at a 0x1A byte: the bytes of its buffer left (Stopped)
 
   static void Argument(Counter n) {
     argument = n;
@@ -74,11 +75,11 @@ struct LineObserver {
   }
   static void File(FileEvent event, const ConditionState& conditions) {
     line = 0;
-    ObserveFile(event, conditions.depth, conditions.active, event == FileEvent::Ends && endOfText);
-    endOfText = false;
+    ObserveFile(event, conditions.depth, conditions.active, event == FileEvent::Ends ? endOfText : 0);
+    endOfText = 0;
   }
   // The input's last line was read: how its input ended.
-  static void Stopped(const TextFile& input) { endOfText = StoppedAtEndOfText(input); }
+  static void Stopped(const TextFile& input) { endOfText = UnreadAtEndOfText(input); }
   static void Read(const LineBuffer& text) {
     before = text;
     lengthAsRead = text.length + lineExcess;

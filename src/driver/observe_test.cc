@@ -63,7 +63,7 @@ std::ostream& operator<<(std::ostream& out, const End& e) {
 struct FileEnd {
   int depth;
   bool active;
-  bool endOfText;
+  Counter endOfText;
 };
 
 std::vector<Define> defines;
@@ -261,8 +261,8 @@ TEST_F(ObserveTest, AFileEndTellsAnInputEndedAtEndOfText) {
   fake::SetFile("b.c", "x\r\n");
   Run({"KOND", "a.c", "b.c"});
   ASSERT_EQ(fileEnds.size(), 2u);
-  EXPECT_TRUE(fileEnds[0].endOfText);
-  EXPECT_FALSE(fileEnds[1].endOfText);
+  EXPECT_EQ(fileEnds[0].endOfText, 6);  // the 0x1A and "two\r\n" were left in the buffer
+  EXPECT_EQ(fileEnds[1].endOfText, 0);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].before, "one");
 }
@@ -303,7 +303,7 @@ TEST_F(ObserveTest, ANoteIsToldForLeftOutLinesToo) {
 }  // namespace
 
 // The observer's functions, as the observing program would define them: here they record.
-void ObserveFile(FileEvent event, Counter depth, bool active, bool endOfText) {
+void ObserveFile(FileEvent event, Counter depth, bool active, Counter endOfText) {
   if (event == FileEvent::Ends) fileEnds.push_back({depth, active, endOfText});
 }
 

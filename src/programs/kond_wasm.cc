@@ -125,8 +125,8 @@ void Words(const char* group, const char* const (&names)[N]) {
 
 }  // namespace
 
-void ObserveFile(FileEvent event, Counter depth, bool active, bool endOfText) {
-  kond_host_observe_file(static_cast<int32_t>(event), depth, active ? 1 : 0, endOfText ? 1 : 0);
+void ObserveFile(FileEvent event, Counter depth, bool active, Counter endOfText) {
+  kond_host_observe_file(static_cast<int32_t>(event), depth, active ? 1 : 0, endOfText);
 }
 
 void ObserveLine(LineOutcome outcome, Counter entry, TextView before, TextView after, const LineFacts& facts) {

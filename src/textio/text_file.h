@@ -49,10 +49,11 @@ void ReadLine(TextFile& file, FixedString<N>& text) {
 }
 // True when the stream has no more bytes or the next is 0x1A; refills the buffer when it is used up.
 bool AtEndOfInputAfterRefill(TextFile& file);
-// True when the input ended at a 0x1A byte (AtEndOfInput was true) with that byte and what may follow
-// it left unread; false at the end of the stream's bytes. Reads nothing.
-inline bool StoppedAtEndOfText(const TextFile& file) {
-  return file.mode == FileMode::Reading && file.bufferPos < file.bufferEnd && file.buffer[file.bufferPos] == 0x1A;
+// When the input ended at a 0x1A byte (AtEndOfInput was true), the bytes of the buffer left unread,
+// that byte first; 0 when it ended at the end of the stream's bytes. Reads nothing.
+inline Counter UnreadAtEndOfText(const TextFile& file) {
+  const bool stopped = file.mode == FileMode::Reading && file.bufferPos < file.bufferEnd && file.buffer[file.bufferPos] == 0x1A;
+  return stopped ? static_cast<Counter>(file.bufferEnd - file.bufferPos) : 0;
 }
 inline bool AtEndOfInput(TextFile& file) {
   if (pendingFailure == 0 && file.mode == FileMode::Reading && file.bufferPos < file.bufferEnd) {

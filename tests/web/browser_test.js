@@ -936,6 +936,61 @@ async function main() {
       assert.equal(await page.$eval("#input-pane .row.selected .text", (r) => r.textContent), "Q");
     });
 
+    await check("an input a 0x1A byte ended says where and that the rest was not read; the byte shows as a mark in every view", async () => {
+      const file = "a\r\n\x1a\r\nb\r\n#define Q 1\r\nQ\r\n";
+      const dir = temp("stop");
+      fs.writeFileSync(path.join(dir, "s.src"), file, "latin1");
+      const native = nativeOutput(opts.program, path.join(dir, "s.src"), ["s.src"], "s.PAS");
+      fs.rmSync(dir, { recursive: true, force: true });
+      await page.evaluate((f) => window.kond.load({ commandLine: "s.src", files: { "s.src": f } }), file);
+      assert.equal(await page.$eval(".file-card .file-text", (e) => e.value), "a\n\u241a\nb\n#define Q 1\nQ\n");
+      await clickRun(page);
+      assert.equal(await page.$eval(".output-file pre", (e) => e.textContent), shown(native.output));
+      const rows = await page.$$eval("#input-pane .row", (list) => list.sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))
+        .map((r) => r.textContent));
+      assert.deepEqual(rows, ["s.src: 1 line, then a 0x1A byte ended the input", "1kepta"]);
+      const note = () => page.$eval("#stopped-note", (e) => (e.hidden ? "" : e.textContent));
+      assert.equal(await note(), "s.src: a 0x1A byte after line 1 ended the input; the rest of the file (21 bytes) was not read.");
+      // A picture typed in the text area is the byte; by the DOS rules a 0x1A inside a line ends it there.
+      await page.$eval(".file-card .file-text", (e) => { e.value = ""; });
+      await page.type(".file-card .file-text", "ab\u241acd\nef\n");
+      assert.equal((await stateOf(page)).files["s.src"], "ab\x1acd\r\nef\r\n");
+      await clickRun(page);
+      const mark = await page.$eval("#input-pane .row[data-line] .text", (e) => [e.textContent, [...e.querySelectorAll(".mark")].map((m) => m.textContent)]);
+      assert.deepEqual(mark, ["ab1Acd", ["1A"]]);
+      await page.click("input[name=rules][value=dos]");
+      await clickRun(page);
+      assert.equal(await page.$eval("#input-pane .row.heading", (e) => e.textContent), "s.src: 1 line, then a 0x1A byte ended the input");
+      assert.equal(await note(), "s.src: a 0x1A byte after line 1 ended the input; the rest of the file (8 bytes) was not read.");
+      // Read to its last byte: no note.
+      await page.click("input[name=rules][value=native]");
+      await clickRun(page);
+      assert.equal(await note(), "");
+    });
+
+    await check("a card held as bytes names the reason: not UTF-8, too large (with the size and the limit), mixed line ends", async () => {
+      const dir = temp("why");
+      const latin1 = (size) => Buffer.from(Array.from({ length: size }, (_, i) => (i % 64 === 63 ? 0x0a : i === 1 ? 0x1a : i % 3 ? 0x61 : 0xe9)));
+      const files = [
+        ["small.src", latin1(4096), "Not UTF-8, so not held as text"],
+        ["large.src", latin1(40960), "Not UTF-8, so not held as text"],
+        ["big.src", Buffer.alloc(600000, 0x61), "Too large to edit here (600,000 bytes; a text area takes at most 524,288 bytes)"],
+        ["mixed.src", Buffer.from("a\r\nb\n"), "More than one kind of line end (a text area holds one kind)"],
+      ];
+      for (const [name, bytes] of files) fs.writeFileSync(path.join(dir, name), bytes);
+      await page.evaluate(() => window.kond.load({ commandLine: "", files: { "": "" } }));
+      const choosing = page.waitForFileChooser({ timeout: 10000 });
+      await page.click("#open-files");
+      await (await choosing).accept(files.map(([name]) => path.join(dir, name)));
+      await page.waitForFunction((n) => document.querySelectorAll(".file-card .held-why").length === n, {}, files.length);
+      fs.rmSync(dir, { recursive: true, force: true });
+      const notes = await page.$$eval(".file-card", (cards) => cards.map((c) => [c.querySelector(".file-name").value,
+        c.querySelector(".held-why").textContent.replace(/: its bytes.*/, "")]));
+      assert.deepEqual(notes, files.map(([name, , why]) => [name, why]));
+      const preview = await page.$eval(".file-card .preview", (e) => [...e.querySelectorAll(".mark")].slice(0, 3).map((m) => m.textContent));
+      assert.deepEqual(preview, ["E9", "1A", "E9"]);
+    });
+
     await check("above 50 MB of input the page says what a run will take before it runs", async () => {
       await page.evaluate(() => window.kond.load({ commandLine: "z", files: { z: new Uint8Array(60 * 1024 * 1024) } }));
       assert.match(await page.$eval("#size-note", (e) => (e.hidden ? "" : e.textContent)), /^These inputs hold 60 MB\. A run of them takes about 480 MB/);
@@ -1050,6 +1105,37 @@ async function main() {
       } finally {
         fs.rmSync(dir, { recursive: true, force: true });
       }
+    });
+
+    await check("what kond.load puts in while the page starts stays; the kept work is one step back", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "-D K k.src", files: { "k.src": "kept\n" } }));
+      await page.waitForFunction(() => Number(document.body.dataset.saved || 0) > 0);
+      await sleep(800);
+      const early = await browser.newPage();
+      early.on("pageerror", (e) => problems.push(e.message));
+      // kond.load at once, when the page's script has made window.kond and started, before the kept
+      // work (in this browser's storage) has been read back.
+      await early.evaluateOnNewDocument(() => {
+        let kond;
+        Object.defineProperty(window, "kond", {
+          configurable: true,
+          get: () => kond,
+          set(value) {
+            kond = value;
+            queueMicrotask(() => kond.load({ commandLine: "-D X t.src", files: { "t.src": "X\n" } }));
+          },
+        });
+      });
+      await early.goto(pageUrl, { waitUntil: "load" });
+      await ready(early);
+      await sleep(1000);
+      const fields = () => early.evaluate(() => [document.getElementById("args").value,
+        [...document.querySelectorAll(".file-card .file-name")].map((e) => e.value)]);
+      assert.deepEqual(await fields(), ["-D X t.src", ["t.src"]]);
+      assert.match(await early.$eval("#link-note", (e) => (e.hidden ? "" : e.textContent)), /^This is the work put in while the page started\. The work this browser kept before is one step back/);
+      await early.click("#link-note button");
+      assert.deepEqual(await fields(), ["-D K k.src", ["k.src"]]);
+      await early.close();
     });
 
     // Past 1 GB: the page reads a picked file back from the disk, not from a copy in memory the

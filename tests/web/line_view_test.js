@@ -178,3 +178,31 @@ test("the records hold what the lines say, and where each input's records begin"
   assert.equal(KondHost.inputOf(r.inputs, 5), 1);
   assert.ok(r.coreMs >= 0);
 });
+
+test("a byte 0x1A that ends an input with bytes after it is found, after the lines read, with the bytes left unread", async () => {
+  const long = "x".repeat(300);
+  const cases = [
+    // [rules, file, lines read, stopped]
+    ["native", "a\r\n\x1a\r\nb\r\n#define Q 1\r\nQ\r\n", 1, { after: 1, at: 3, unread: 21 }],
+    ["native", "ab\x1acd\r\nef", 2, undefined],
+    ["native", "\x1ax", 1, undefined],
+    ["native", "a\r\nb\r\n\x1a", 2, undefined],
+    ["native", "a\rb\n\r\n\x1ay", 3, { after: 3, at: 6, unread: 1 }],
+    ["native", `a\r\n${long}\n\x1ajunk`, 2, { after: 2, at: 304, unread: 4 }],
+    ["dos", "a\r\n\x1a\r\nb\r\n", 1, { after: 1, at: 3, unread: 5 }],
+    ["dos", "ab\x1acd\r\nef", 1, { after: 1, at: 2, unread: 6 }],
+    ["dos", "\x1ax", 1, { after: 1, at: 0, unread: 1 }],
+    ["dos", "a\nb\r\n\x1ay", 1, { after: 1, at: 5, unread: 1 }],
+    ["dos", `${long}\r\n\x1ay`, 1, { after: 1, at: 302, unread: 1 }],
+  ];
+  for (const [rules, file, lines, stopped] of cases) {
+    const r = await host.run({ rules, args: ["s.src"], files: { "s.src": file } });
+    const what = `${rules} ${JSON.stringify(file.slice(0, 20))}`;
+    assert.equal(r.status, 0, what);
+    assert.equal(r.inputs[0].lines, lines, what);
+    assert.deepEqual(r.inputs[0].stopped, stopped, what);
+  }
+  // Each input's own: the second file is read whole.
+  const two = await host.run({ args: ["a.c", "b.c"], files: { "a.c": "1\n\x1a2\n", "b.c": "3\n" } });
+  assert.deepEqual(two.inputs.map((i) => i.stopped), [{ after: 1, at: 2, unread: 2 }, undefined]);
+});

@@ -9,25 +9,42 @@ import { LargeFile, LineEnds, PreviewBytes, button, element, encoder, plural, sh
 
 const lineEndOf = (text) => (text.includes("\r\n") ? "crlf" : text.includes("\r") ? "cr" : "lf");
 
-// What a file's bytes become in a card: text with one kind of line end when that gives the same bytes
-// back and the file is small enough to edit, bytes otherwise.
-export function cardOf(name, bytes, source) {
-  if (bytes.length <= LargeFile) {
-    let text = null;
-    try {
-      text = strictDecoder.decode(bytes);
-    } catch (e) {
-      text = null;
-    }
-    if (text !== null) {
-      const lineEnd = lineEndOf(text);
-      const plain = lineEnd === "lf" ? text : text.split(LineEnds[lineEnd][1]).join("\n");
-      const again = encoder.encode(lineEnd === "lf" ? plain : plain.replace(/\n/g, LineEnds[lineEnd][1]));
-      if (again.length === bytes.length && again.every((b, i) => b === bytes[i])) {
-        return { name, kind: "text", text: plain, lineEnd };
-      }
-    }
+// A text area cannot show a control byte as a mark: there each one other than TAB, LF and CR stands
+// as its picture (NUL as U+2400, 0x1A as U+241A, DEL as U+2421), and a picture typed there is the byte.
+const Pictured = /[\x00-\x08\x0b\x0c\x0e-\x1f\x7f]/g;
+const Pictures = /[\u2400-\u2408\u240b\u240c\u240e-\u241f\u2421]/g;
+export const pictured = (text) => text.replace(Pictured, (c) => String.fromCharCode(c === "\x7f" ? 0x2421 : 0x2400 + c.charCodeAt(0)));
+export const unpictured = (text) => text.replace(Pictures, (c) => String.fromCharCode(c === "\u2421" ? 0x7f : c.charCodeAt(0) - 0x2400));
+
+// What a file's bytes become in a text area: {text, lineEnd} when the text with one kind of line end
+// gives the same bytes back and the file is small enough to edit, otherwise {why} it is held as bytes.
+export function textFormOf(bytes) {
+  if (bytes.length > LargeFile) {
+    return { why: `Too large to edit here (${plural(bytes.length, "byte")}; a text area takes at most ${plural(LargeFile, "byte")})` };
   }
+  let text;
+  try {
+    text = strictDecoder.decode(bytes);
+  } catch (e) {
+    return { why: "Not UTF-8, so not held as text" };
+  }
+  const lineEnd = lineEndOf(text);
+  const plain = lineEnd === "lf" ? text : text.split(LineEnds[lineEnd][1]).join("\n");
+  const again = encoder.encode(lineEnd === "lf" ? plain : plain.replace(/\n/g, LineEnds[lineEnd][1]));
+  if (again.length !== bytes.length || !again.every((b, i) => b === bytes[i])) {
+    return { why: "More than one kind of line end (a text area holds one kind)" };
+  }
+  if (/[\u2400-\u2408\u240b\u240c\u240e-\u241f\u2421]/.test(plain)) {
+    return { why: "Holds a control picture character (U+2400 to U+2421), which a text area here takes for a control byte" };
+  }
+  return { text: plain, lineEnd };
+}
+
+// What a file's bytes become in a card: text with one kind of line end when that gives the same bytes
+// back and the file is small enough to edit (textFormOf), bytes otherwise.
+export function cardOf(name, bytes, source) {
+  const form = textFormOf(bytes);
+  if (form.text !== undefined) return { name, kind: "text", text: form.text, lineEnd: form.lineEnd };
   return source ? { name, kind: "bytes", bytes, source } : { name, kind: "bytes", bytes };
 }
 
@@ -96,11 +113,11 @@ export function cardElement(file, actions) {
 
   if (file.kind === "text") {
     const text = element("textarea", "file-text");
-    text.value = file.text;
+    text.value = pictured(file.text);
     text.spellcheck = false;
     text.rows = Math.min(24, Math.max(6, file.text.split("\n", 25).length + 1));
     text.addEventListener("input", () => {
-      file.text = text.value;
+      file.text = unpictured(text.value);
       file.kept = null;
     });
     card.append(text);
@@ -112,7 +129,7 @@ export function cardElement(file, actions) {
     preview.tabIndex = 0;
     showBytes(preview, file.bytes.subarray(0, PreviewBytes));
     if (file.bytes.length > PreviewBytes) preview.append(element("span", "empty", `\n… ${plural(file.bytes.length - PreviewBytes, "more byte")}`));
-    card.append(element("p", "hint", "Too large to edit here (or not plain text with one kind of line end): its bytes go to the run as they are. The first bytes:"), preview);
+    card.append(element("p", "hint held-why", `${textFormOf(file.bytes).why || "Held as bytes"}: its bytes go to the run as they are. The first bytes:`), preview);
   }
   return card;
 }

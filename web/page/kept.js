@@ -164,13 +164,17 @@ export function makeKept({ inputs, setCards, setRules }) {
 
   let saveTimer = null;
   let ready = false;
+  let early = false;  // whether the work was changed before the page put its first state in
   const saveNow = () => {
     saveTimer = null;
     storage.save([...inputs], { v: 2, rules: rules(), args: $("args").value, stdin: $("stdin").value });
   };
   // The work changed: it is saved a moment later, in one go for a burst of changes.
   function changed() {
-    if (!ready) return;
+    if (!ready) {
+      early = true;
+      return;
+    }
     clearTimeout(saveTimer);
     saveTimer = setTimeout(saveNow, 300);
   }
@@ -181,8 +185,10 @@ export function makeKept({ inputs, setCards, setRules }) {
     saveNow();
   }
 
-  // The page saves only once it has put its first state in the fields.
+  // The page saves only once it has put its first state in the fields; what a person or a script put
+  // in before that (touched() says so) is kept instead.
   const start = () => (ready = true);
+  const touched = () => early;
 
-  return { pageState, setPageState, storage, changed, flush, start };
+  return { pageState, setPageState, storage, changed, flush, start, touched };
 }

@@ -73,6 +73,21 @@ export function rowOfRecord(rows, inputs, line) {
   return low;
 }
 
+// An input's heading: its name, the lines read from it, and where the run or a byte 0x1A ended it
+// (stoppedText says the whole of it).
+export function inputHeading(input) {
+  const read = `${textOf(input.file)}: ${plural(input.lines, "line")}`;
+  if (!input.complete) return `${read} (the run ended inside it)`;
+  if (!input.stopped) return read;
+  return `${read}, then a 0x1A byte ended the input`;
+}
+
+// What became of an input a byte 0x1A ended before its last byte: where, and that the rest went unread.
+export function stoppedText(input) {
+  const { after, unread } = input.stopped;
+  return `${textOf(input.file)}: a 0x1A byte after line ${after} ended the input; the rest of the file (${plural(unread, "byte")}) was not read.`;
+}
+
 // Row r of the rows of what is shown, in the pane of side ("input" or "output").
 export function rowElement(shown, rows, side, r) {
   const value = rows.at(r);
@@ -86,9 +101,8 @@ export function rowElement(shown, rows, side, r) {
     const input = inputs[-value - 1];
     div.classList.add("heading");
     div.setAttribute("aria-disabled", "true");
-    div.textContent = side === "input"
-      ? `${textOf(input.file)}: ${plural(input.lines, "line")}${input.complete ? "" : " (the run ended inside it)"}`
-      : `${textOf(input.output || "")}: ${plural(input.written, "line")} written`;
+    div.textContent = side === "input" ? inputHeading(input) : `${textOf(input.output || "")}: ${plural(input.written, "line")} written`;
+    div.title = div.textContent;
     return div;
   }
   const kind = Kinds[shown.kindOfEvent[records.outcome[value]]];

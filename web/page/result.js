@@ -4,6 +4,7 @@
 // details of the selected line.
 
 import { $, KondHost, ShownBytes, button, element, plural, showBytes, showText, textOf } from "./base.js";
+import { stoppedText } from "./line_rows.js";
 import { showOutputs } from "./outputs.js";
 import { endText, kindsOfEvents, noteWords, outcomeWords } from "./words.js";
 
@@ -172,6 +173,12 @@ export function makeResult({ view, downloads, recycle = () => {} }) {
     // a prompt, at the usage line) is told apart from it.
     const finished = !result.error && result.end && result.end.kind === "normal";
     status.className = `status ${result.status !== 0 || result.error ? "failed" : finished ? "ok" : "ended"}`;
+    // The inputs a byte 0x1A ended before their last byte: the first few, and how many more.
+    const stopped = result.inputs.filter((input) => input.complete && input.stopped);
+    const stoppedNote = $("stopped-note");
+    stoppedNote.textContent = stopped.slice(0, 5).map(stoppedText).join(" ") +
+      (stopped.length > 5 ? ` ${plural(stopped.length - 5, "more input")} ended so too.` : "");
+    stoppedNote.hidden = stopped.length === 0;
 
     const stdout = $("stdout");
     stdout.textContent = "";

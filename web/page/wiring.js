@@ -202,10 +202,11 @@ function sameState(a, b) {
     a.files.every((f, i) => sameFile(f, b.files[i]));
 }
 
-// The work a link replaced stays one step back: a note offers it until another state comes.
-function keepBack(before) {
+// The work a link (or what was put in while the page started) replaced stays one step back: a note
+// offers it until another state comes.
+function keepBack(before, what = "This is the work of the link you opened.") {
   const note = $("link-note");
-  note.textContent = "This is the work of the link you opened. The work this browser kept before is one step back: ";
+  note.textContent = `${what} The work this browser kept before is one step back: `;
   note.append(button("Back to it", "small", () => {
     setPageState(before);
     note.hidden = true;
@@ -216,10 +217,12 @@ function keepBack(before) {
 
 // A link's state becomes the page's work; the fragment is then dropped, so that a reload starts from
 // the kept state (with the edits made since) rather than from the link again. before: the work the
-// link replaces (null when there is none).
-async function fromLink(before) {
+// link replaces (null when there is none); unless(), when given and true once the link is read, keeps
+// the work there is.
+async function fromLink(before, unless = () => false) {
   try {
     const state = await stateOfLink(location.hash);
+    if (unless()) return false;
     setPageState(state);
     history.replaceState(null, "", location.href.replace(/#.*$/, ""));
     if (before && !sameState(before, state)) keepBack(before);
@@ -231,24 +234,30 @@ async function fromLink(before) {
   }
 }
 
-// A link's state first, else the kept state, else the example.
+// A link's state first, else the kept state, else the example; but what a person typed or a script
+// loaded (kond.load) before that came stays, and the kept work is offered one step back.
 async function start() {
   let restored = false;
   const stored = await storage.load();
-  if (location.hash.startsWith(LinkPrefix)) restored = (await fromLink(stored)) && "link";
-  if (!restored) {
-    if (stored) {
-      try {
-        setPageState(stored);
-        restored = true;
-      } catch (e) {
-        restored = false;
-      }
+  const early = kept.touched;
+  // Whether the work was put in early: asked before each state is put in (which itself counts as a change).
+  let put = early();
+  if (!put && location.hash.startsWith(LinkPrefix)) {
+    restored = (await fromLink(stored, early)) && "link";
+    if (!restored) put = early();
+  }
+  if (!restored && !put && stored) {
+    try {
+      setPageState(stored);
+      restored = true;
+    } catch (e) {
+      restored = false;
     }
   }
-  if (!restored) exampleFiles();
+  if (!restored && !put) exampleFiles();
   kept.start();
-  if (restored === "link") changed();
+  if (restored === "link" || put) changed();
+  if (put && stored && !sameState(stored, pageState())) keepBack(stored, "This is the work put in while the page started.");
   document.body.dataset.ready = "1";
   // The worker starts now, so that the first run does not wait for it.
   if (!runner.worker) runner.start();
