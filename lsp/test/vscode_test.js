@@ -213,6 +213,22 @@ function shownLines(page) {
   });
 }
 
+// Waits until the editor beside shows the lines want (its first line is the output's first), checks
+// them, and closes the editor groups again.
+async function outputShownIs(page, want, what) {
+  let got = [];
+  const end = Date.now() + WAIT;
+  while (Date.now() < end) {
+    const shown = await shownLines(page);
+    got = want.map((_, i) => (shown[i + 1] || { text: "" }).text);
+    if (JSON.stringify(got) === JSON.stringify(want)) break;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.deepEqual(got, want, what);
+  await runCommand(page, "View: Close All Editor Groups");
+  await page.waitForFunction(() => document.querySelectorAll(".editor-group-container").length === 1, { timeout: WAIT });
+}
+
 const fadedOf = (lines) => Object.keys(lines).map(Number).filter((n) => lines[n].faded && lines[n].text.trim() !== "")
   .sort((a, b) => a - b).join(",");
 
@@ -402,17 +418,7 @@ const CHECKS = [
       && (document.querySelector(".editor-group-container.active .tab.active") || { textContent: "" }).textContent.includes(n),
     { timeout: WAIT }, name);
     const want = outputs[name].toString("latin1").replace(/\r\n$/, "").split("\r\n");
-    let got = [];
-    const end = Date.now() + WAIT;
-    while (Date.now() < end) {
-      const shown = await shownLines(page);
-      got = want.map((_, i) => (shown[i + 1] || { text: "" }).text);
-      if (JSON.stringify(got) === JSON.stringify(want)) break;
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    assert.deepEqual(got, want, "the output shown beside is the program's, line by line");
-    await runCommand(page, "View: Close All Editor Groups");
-    await page.waitForFunction(() => document.querySelectorAll(".editor-group-container").length === 1, { timeout: WAIT });
+    await outputShownIs(page, want, "the output shown beside is the program's, line by line");
   }],
   ["KOND: Show Output of a windows-1252 file shows its bytes as the editor shows the source's", async ({ page, opts, ws }) => {
     writeWorkspaceSettings(ws, { "kond.arguments": "report.src main.src", "[kond]": { "files.encoding": "windows1252" } });
@@ -424,17 +430,7 @@ const CHECKS = [
     await runCommand(page, "KOND: Show Output");
     await page.waitForFunction((n) => (document.querySelector(".editor-group-container.active .tab.active") || { textContent: "" })
       .textContent.includes(n), { timeout: WAIT }, name);
-    let got = [];
-    const end = Date.now() + WAIT;
-    while (Date.now() < end) {
-      const shown = await shownLines(page);
-      got = want.map((_, i) => (shown[i + 1] || { text: "" }).text);
-      if (JSON.stringify(got) === JSON.stringify(want)) break;
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    assert.deepEqual(got, want, "the output shown beside, decoded as windows-1252");
-    await runCommand(page, "View: Close All Editor Groups");
-    await page.waitForFunction(() => document.querySelectorAll(".editor-group-container").length === 1, { timeout: WAIT });
+    await outputShownIs(page, want, "the output shown beside, decoded as windows-1252");
   }],
   ["a changed kond.arguments (-D DEBUG) analyses again: line 17 faded instead", async ({ page, ws }) => {
     writeWorkspaceSettings(ws, { "kond.arguments": "-D DEBUG report.src main.src" });
