@@ -245,13 +245,20 @@ test("hover, definition, references, symbols and folding on the bundled example"
   const at = (line, character) => ({ textDocument: { uri: s.uri("report.src") }, position: { line, character } });
   const hover = await s.client.request("textDocument/hover", at(6, 12));
   assert.match(hover.contents.value, /\*\*MAXLINES\*\* is replaced by entry 2, defined at report\.src, line 3/);
-  assert.match(hover.contents.value, /Lines = 60;/);
+  // What the line becomes is the output's; what the value is written as, the source's.
+  assert.match(hover.contents.value, /the line in the output: `  Lines = 60;`/);
+  assert.doesNotMatch(hover.contents.value, /as written/);
   assert.deepEqual(hover.range, { start: { line: 6, character: 10 }, end: { line: 6, character: 18 } });
   const directive = await s.client.request("textDocument/hover", at(9, 2));
   assert.match(directive.contents.value, /starts a left-out region/);
   const leftOut = await s.client.request("textDocument/hover", at(10, 2));
   assert.match(leftOut.contents.value, /left out[\s\S]*by line 10: `#ifdef DEBUG`[\s\S]*not written/);
-  assert.match((await s.client.request("textDocument/hover", at(6, 2))).contents.value, /written as line 4 of report\.PAS/);
+  const offName = (await s.client.request("textDocument/hover", at(6, 2))).contents.value;
+  assert.match(offName, /written as line 4 of report\.PAS/);
+  assert.match(offName, /by entry 2, defined at report\.src, line 3; the line in the output: `  Lines = 60;`/);
+  // A value that names another entry: the value as used, and as the source writes it.
+  const expanded = await s.client.request("textDocument/hover", at(7, 10));
+  assert.match(expanded.contents.value, /value: `'Monthly report, version ' \+ '1\.4'`\n\nas the source writes it: `'Monthly report, version ' \+ VERSION`/);
   const definition = await s.client.request("textDocument/definition", at(6, 12));
   assert.equal(definition.uri, s.uri("report.src"));
   assert.equal(definition.range.start.line, 2);
@@ -551,6 +558,19 @@ test("hovers in the client's content format: plain text for a client that reads 
   assert.doesNotMatch(hover.contents.value, /\*\*|`/);
 }));
 
+// The server's own command line: what it says and how it ends.
+const { spawnSync } = require("child_process");
+const commandLineCases = [
+  { name: "--help: the synopsis, then the version on a line of its own", args: ["--help"],
+    expect: (r) => { assert.equal(r.status, 0); assert.match(r.stdout, /^usage: kond-lsp \[--stdio\]\n/); assert.match(r.stdout, /\(man kond-lsp\)\.\nkond-lsp [^\n]+\n$/); } },
+  { name: "an unknown option: said on standard error with the synopsis, status 2", args: ["--bogus"],
+    expect: (r) => { assert.equal(r.status, 2); assert.equal(r.stdout, ""); assert.match(r.stderr, /^kond-lsp: unknown option --bogus\nusage: kond-lsp \[--stdio\]\n/); } },
+  { name: "an unknown option after --stdio", args: ["--stdio", "-x"], expect: (r) => { assert.equal(r.status, 2); assert.match(r.stderr, /unknown option -x/); } },
+];
+for (const c of commandLineCases) {
+  test(`command line: ${c.name}`, () => c.expect(spawnSync(process.execPath, [serverCommand()[0], ...c.args], { encoding: "utf8", input: "", timeout: 20000 })));
+}
+
 // Hostile input, as bytes on the server's standard input: each case is answered as the protocol says
 // and leaves the server answering. A message is {json, length (a wrong Content-Length)} or {bytes}.
 const init = (id = 1, root = null) => ({ json: { jsonrpc: "2.0", id, method: "initialize", params: { processId: null, rootUri: root, capabilities: {} } } });
@@ -590,6 +610,10 @@ const hostileCases = [
     messages: () => [init()], expect: (out, code) => assert.equal(code, 1) },
   { name: "the end of the input after shutdown ends it with 0",
     messages: () => [init(), request(2, "shutdown")], expect: (out, code) => assert.equal(code, 0) },
+  { name: "--stdio and the editor's process id, as VS Code passes them", args: ["--stdio", `--clientProcessId=${process.pid}`],
+    messages: () => [init(), ...end], expect: (out, code) => { assert.match(out, /"id":1,"result":\{"capabilities"/); assert.equal(code, 0); } },
+  { name: "the editor's process id as an argument of its own", args: ["--clientProcessId", `${process.pid}`],
+    messages: () => [init(), ...end], expect: (out, code) => { assert.match(out, /"id":1,"result":\{"capabilities"/); assert.equal(code, 0); } },
   { name: "started without --stdio: it speaks on its standard streams all the same", args: [],
     messages: () => [init(), ...end], expect: (out, code) => { assert.match(out, /"id":1,"result":\{"capabilities"/); assert.equal(code, 0); } },
 ];
