@@ -466,8 +466,9 @@ const outputCases = [
     texts: { "l.src": "caf\xe9\n" }, edit: "caf\xe9\nd\xfcr\n", output: "l.PAS", bytes: Buffer.from("caf\xe9\r\nd\xfcr\r\n", "latin1") },
   { name: "an edited windows-1252 buffer: encoded back in windows-1252", files: { "w.src": Buffer.from("\x80 x\n", "latin1") }, open: "w.src",
     texts: { "w.src": "\u20ac x\n" }, edit: "\u20ac x\n\u201cy\u201d\n", output: "w.PAS", bytes: Buffer.from("\x80 x\r\n\x93y\x94\r\n", "latin1") },
-  { name: "an edited buffer the editor decoded as UTF-8: the lines still on disk keep its bytes", files: { "l.src": Buffer.from("caf\xe9\n", "latin1") },
-    open: "l.src", texts: { "l.src": "caf\ufffd\n" }, edit: "caf\ufffd\n\u00e9\n", output: "l.PAS", bytes: Buffer.from("caf\xe9\r\n\xc3\xa9\r\n", "latin1") },
+  // The editor saves the buffer as UTF-8: the byte it showed as U+FFFD is that character now, beside the é typed.
+  { name: "an edited buffer the editor decoded as UTF-8: UTF-8 whole, as the editor saves it", files: { "l.src": Buffer.from("caf\xe9\n", "latin1") },
+    open: "l.src", texts: { "l.src": "caf\ufffd\n" }, edit: "caf\ufffd\n\u00e9\n", output: "l.PAS", bytes: Buffer.from("caf\xef\xbf\xbd\r\n\xc3\xa9\r\n", "latin1") },
 ];
 for (const c of outputCases) {
   test(`output: ${c.name}`, () => session({ files: c.files, open: [c.open], texts: c.texts, settings: c.args === undefined ? undefined : { arguments: c.args } }, async (s) => {
