@@ -356,7 +356,7 @@ function hoverAt(run, file, position) {
   const outLine = records.outLine[i];
   const shownInput = run.result.inputs[run.place(i).input];
   const output = shownInput.shownOutput || shownInput.output;
-  lines.push("", outLine > 0 ? `written as line ${outLine} of ${shown(Buffer.from(output || "", "latin1"))}` : "not written to the output");
+  lines.push("", outLine > 0 && output ? `written as line ${outLine} of ${shown(Buffer.from(output, "latin1"))}` : "not written to the output");
   return { contents: { kind: "markdown", value: lines.join("\n") } };
 }
 
