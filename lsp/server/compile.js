@@ -12,6 +12,7 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { spawn } = require("child_process");
+const { endWords } = require("../../web/words.js");
 
 // How long a compiler may take before it is stopped, in seconds, unless told otherwise.
 const DefaultTimeLimit = 60;
@@ -335,7 +336,7 @@ async function compileCommand(host, argv) {
     return 1;
   }
   if (!result.end || result.end.kind !== "normal") {
-    say(`KOND ended before its last file (${result.end ? result.end.kind : "?"}): nothing is compiled`);
+    say(`KOND ended before its last file: ${endWords(result.end, result.limits) || "it did not end normally"}; nothing is compiled`);
     return result.status > 0 ? result.status : 1;
   }
   const last = [...result.inputs].reverse().find((input) => input.output !== null && input.output !== undefined);

@@ -46,8 +46,6 @@ function candidatesAmong(bytes) {
     return [Latin1, Windows1252, Utf8];
   }
 }
-// Whether bytes are valid UTF-8.
-const isUtf8 = (bytes) => candidatesFor(bytes)[0] === Utf8;
 
 // windows-1252's characters at 0x80 to 0x9F, back to their bytes.
 const fromCp1252 = new Map();
@@ -66,34 +64,11 @@ function encodeText(text, encoding) {
   return Buffer.from(out);
 }
 
-// Lines with their line ends (LF, or CR not followed by LF, ends one).
-const linesOfText = (text) => text.match(/[^\r\n]*(\r\n|\n|\r|$)/g).filter((l, k, all) => l !== "" || k < all.length - 1);
-function linesOfBytes(bytes) {
-  const out = [];
-  let start = 0;
-  for (let at = 0; at < bytes.length; at++) {
-    const b = bytes[at];
-    if (b === 0x0a || (b === 0x0d && bytes[at + 1] !== 0x0a)) {
-      out.push(bytes.subarray(start, at + 1));
-      start = at + 1;
-    }
-  }
-  if (start < bytes.length) out.push(bytes.subarray(start));
-  return out;
-}
-
-// An edited text in the bytes the saved file would hold: each line that is still a line of the disk's
-// text keeps the disk's bytes (a byte the editor could not decode is still that byte); every other
-// line is encoded in the file's encoding.
-function encode(text, encoding, disk) {
-  if (!disk || encoding === Latin1 || encoding === Windows1252) return encodeText(text, encoding || Utf8);
-  if (isUtf8(disk) || !text.includes("\ufffd")) return Buffer.from(text, "utf8");
-  const known = new Map();
-  for (const line of linesOfBytes(disk)) {
-    const shown = decode(line, Utf8);
-    if (!known.has(shown)) known.set(shown, line);
-  }
-  return Buffer.concat(linesOfText(text).map((line) => known.get(line) || encodeText(line, Utf8)));
+// An edited text in the bytes the editor saves it as: in the encoding that decoded the file. A file
+// decoded as UTF-8 is saved as UTF-8 whole, each byte that started no valid sequence now the U+FFFD
+// the editor showed for it (the byte itself is lost to the editor, so it is lost to the saved file).
+function encode(text, encoding) {
+  return encodeText(text, encoding || Utf8);
 }
 
 // The UTF-16 units the editor shows for the first `offset` bytes of a line, in an encoding.

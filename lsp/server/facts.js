@@ -336,9 +336,9 @@ function hoverAt(run, file, position) {
       const lines = [`**${name}** is replaced by entry ${entry}, ${whereDefined(run, entry)}.`];
       if (definition) {
         lines.push("", "value: `" + shown(Buffer.from(definition.expanded, "latin1")) + "`");
-        if (definition.value !== definition.expanded) lines.push("", "as written: `" + shown(Buffer.from(definition.value, "latin1")) + "`");
+        if (definition.value !== definition.expanded) lines.push("", "as the source writes it: `" + shown(Buffer.from(definition.value, "latin1")) + "`");
       }
-      lines.push("", "the line as written: `" + shown(run.after(i)) + "`");
+      lines.push("", "the line in the output: `" + shown(run.after(i)) + "`");
       return { contents: { kind: "markdown", value: lines.join("\n") }, range };
     }
   }
@@ -347,7 +347,7 @@ function hoverAt(run, file, position) {
   if (outcome === "define") {
     lines.push("", entry > 0 ? `records entry ${entry}, value: \`${shown(run.after(i))}\`` : "names nothing: records nothing");
   }
-  if (outcome === "substituted") lines.push("", `entry ${entry}, ${whereDefined(run, entry)}: \`${shown(run.after(i))}\``);
+  if (outcome === "substituted") lines.push("", `by entry ${entry}, ${whereDefined(run, entry)}; the line in the output: \`${shown(run.after(i))}\``);
   const ref = records.ref[i];
   if (ref >= 0 && outcome !== "substituted") {
     const by = run.place(ref);
@@ -356,7 +356,7 @@ function hoverAt(run, file, position) {
   const outLine = records.outLine[i];
   const shownInput = run.result.inputs[run.place(i).input];
   const output = shownInput.shownOutput || shownInput.output;
-  lines.push("", outLine > 0 ? `written as line ${outLine} of ${shown(Buffer.from(output || "", "latin1"))}` : "not written to the output");
+  lines.push("", outLine > 0 && output ? `written as line ${outLine} of ${shown(Buffer.from(output, "latin1"))}` : "not written to the output");
   return { contents: { kind: "markdown", value: lines.join("\n") } };
 }
 

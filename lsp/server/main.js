@@ -40,15 +40,30 @@ if (process.argv.includes("--version")) {
   process.stdout.write(`${version}\n`);
   process.exit(0);
 }
-if (process.argv.includes("--help")) {
-  process.stdout.write(`usage: kond-lsp [--stdio]
+const usage = `usage: kond-lsp [--stdio]
        kond-lsp --compile [--time-limit seconds] command argument ...
        kond-lsp --version
        kond-lsp --help
-The KOND language server: it speaks the Language Server Protocol on standard input and output, for
-an editor that starts it for .src files (man kond-lsp). ${version}
+`;
+if (process.argv.includes("--help")) {
+  process.stdout.write(`${usage}The KOND language server: it speaks the Language Server Protocol on standard input and output, for
+an editor that starts it for .src files (man kond-lsp).
+${version}
 `);
   process.exit(0);
+}
+// What editors pass a server on standard streams: --stdio, and the editor's process id
+// (--clientProcessId=N or --clientProcessId N), which the protocol library watches. Anything else is
+// no option of this server.
+for (let k = 2; k < process.argv.length; k++) {
+  const arg = process.argv[k];
+  if (arg === "--stdio" || /^--clientProcessId=\d+$/.test(arg)) continue;
+  if (arg === "--clientProcessId" && /^\d+$/.test(process.argv[k + 1] || "")) {
+    k += 1;
+    continue;
+  }
+  process.stderr.write(`kond-lsp: unknown option ${arg}\n${usage}`);
+  process.exit(2);
 }
 const host = { KondHost, kond: KondHost.create(modules()) };
 // The server speaks on its standard streams, --stdio or not. The streams are made here so that a

@@ -9,10 +9,13 @@
 const { diagnosticsOf, inactiveRegionsOf, linesRange, Severity } = require("./facts");
 const { lineLengthIn, uriOfPath } = require("./workspace");
 const { shown } = require("./text");
+const { pathOf } = require("./run");
 const { endWords } = require("../../web/words.js");
 
-// How a run ended early: {message, input?, line?} (input: the input it ended in, line: 0-based; else
-// it ended at an argument or before the run began), or null when it ended normally.
+// How a run ended early: {message, input?, line?, argument?} (input: the input it ended in, line:
+// 0-based; argument: the argument it ended at; else it ended before the run began), or null when it
+// ended normally. A file analysed alone that ends at its own argument (one the user did not type)
+// ends "at this file".
 function endOf(run) {
   const result = run.result;
   if (result.refused) return { message: `The run cannot start: ${result.refused}` };
@@ -24,23 +27,42 @@ function endOf(run) {
   const why = endWords(end, result.limits);
   const message = said ? `${why}: ${said}` : why;
   if (end.input !== undefined) return { message, input: end.input, line: Math.max(0, end.number - 1) };
+  if (result.alone && end.argument === result.aloneArgument) return { message: `The run ends at this file: ${message}`, argument: end.argument };
   const argument = end.argument !== undefined && result.args ? ` at argument ${end.argument} (${shown(Buffer.from(result.args[end.argument - 1] || "", "latin1"))})` : "";
   return { message: `The run ends${argument}: ${message}`, argument: end.argument };
 }
 
-// Where each error of an analysis is said, once: {path -> {line, message}}. The arguments' run's end
-// on the line it ended in, or, ended at an argument, on the first open file it read (else the first
-// open file); a file analysed alone, its own end.
+// The open file an early end of the arguments' run at an argument (or before it began) concerns: the
+// first the arguments name from that argument on (the files it kept from being read), else the last
+// it read; null when it concerns none of them.
+function placeOf(main, end, open) {
+  const result = main.result;
+  const isOpen = new Set(open.map(({ file }) => file));
+  const from = end.argument !== undefined ? end.argument - 1 : 0;
+  for (const arg of (result.args || []).slice(from)) {
+    const file = pathOf(result.root || "", arg);
+    if (isOpen.has(file)) return file;
+  }
+  const read = result.inputs.map((input) => input.path).filter((file) => isOpen.has(file));
+  return read.length ? read[read.length - 1] : null;
+}
+
+// Where each error of an analysis is said, once: {errors: path -> {line, message}, unplaced}. The
+// arguments' run's end on the line it ended in, or, ended at an argument, on the open file it
+// concerns (placeOf); concerning none, it is unplaced (said as a message of its own). A file
+// analysed alone, its own end.
 function errorsOf(state, open) {
   const out = new Map();
+  let unplaced = null;
   const main = state.main;
   const mainEnd = main && endOf(main);
   if (mainEnd) {
     if (mainEnd.input !== undefined) {
       out.set(main.result.inputs[mainEnd.input].path, { line: mainEnd.line, message: mainEnd.message });
     } else {
-      const place = open.find(({ file }) => main.result.reads && main.result.reads.has(file)) || open[0];
-      if (place) out.set(place.file, { line: 0, message: mainEnd.message });
+      const place = placeOf(main, mainEnd, open);
+      if (place) out.set(place, { line: 0, message: mainEnd.message });
+      else unplaced = mainEnd.message;
     }
   }
   for (const { file } of open) {
@@ -52,7 +74,17 @@ function errorsOf(state, open) {
     // is the file's.
     if (!out.has(file)) out.set(file, { line: end.line || 0, message: end.message });
   }
+  out.unplaced = unplaced;
   return out;
+}
+
+// What a file analysed alone is told of the arguments it was analysed after: an option at their end
+// waiting for its value, left out.
+function aloneNotesOf(run) {
+  const dangling = run && run.result.alone && run.result.dangling;
+  if (!dangling) return [];
+  const option = shown(Buffer.from(dangling, "latin1"));
+  return [`kond.arguments ends with ${option}, which waits for its value: this file is analysed after the arguments before ${option} (named after it, its name would be taken for the value).`];
 }
 
 class Publisher {
@@ -61,6 +93,7 @@ class Publisher {
     this.inactiveRegions = false;  // the client greys inactive regions itself
     this.sent = new Map();         // uri -> {run, version, error}: what was last sent for an open file
     this.compiles = null;          // the compiler's messages (an EditorCompiles), shown beside KOND's
+    this.unplaced = null;          // the early end last said as a message of its own
   }
 
   // Sends what an analysis (state: {runs, main}) shows in each open file of the workspace whose run,
@@ -82,6 +115,9 @@ class Publisher {
       if (error) {
         diagnostics.push({ range: linesRange(error.line, error.line, lineLength), severity: Severity.Error, source: "kond", message: error.message });
       }
+      for (const message of aloneNotesOf(run)) {
+        diagnostics.push({ range: linesRange(0, 0, lineLength), severity: Severity.Information, source: "kond", message });
+      }
       diagnostics.push(...compiled);
       this.connection.sendDiagnostics({ uri: doc.uri, version: doc.version, diagnostics });
       if (this.inactiveRegions) {
@@ -102,6 +138,11 @@ class Publisher {
     }
     for (const uri of this.sent.keys()) if (!now.has(uri)) this.connection.sendDiagnostics({ uri, diagnostics: [] });
     this.sent = now;
+    // An early end that concerns no open file: said once, as a message, until it changes.
+    if (errors.unplaced && errors.unplaced !== this.unplaced) {
+      this.connection.sendNotification("window/showMessage", { type: 1, message: `KOND: ${errors.unplaced}` });
+    }
+    this.unplaced = errors.unplaced;
   }
 }
 

@@ -46,6 +46,12 @@ async function runArguments(host, settings, workspace, expected = []) {
     return workspace.bytesOf(file);
   };
   const result = await runWith(host, settings, commandLineOf(settings), read, (name) => pathOf(workspace.root, name), workspace.root, files);
+  // The arguments of a command line that cannot start, to find the files it names (a DOS line too
+  // long to hand over is refused by the DOS split as well: the native one splits it at its blanks too).
+  if (result.refused && !result.args) {
+    const split = (rules) => host.kond.splitCommandLine(commandLineOf(settings), rules).catch(() => null);
+    result.args = (await split(settings.rules)) || (await split("native")) || [];
+  }
   result.reads = reads;
   return result;
 }
@@ -72,26 +78,51 @@ function aloneNameOf(file, taken, longest) {
   }
 }
 
+// Whether a run of arguments and a file's name last took that name for the value of the option before
+// it: the run reached the name's argument (it ended normally, at the usage line, or at that argument
+// as the usage line) and never read the file.
+const nameTaken = (result, own, argument) => !result.refused && result.end
+  && (result.end.kind === "normal" || result.end.kind === "usage") && result.end.input === undefined
+  && (result.end.argument === undefined || result.end.argument === argument) && !result.inputs.some((input) => input.file === own);
+
 // The file `file` (an absolute path) alone, after the arguments' options.
 async function runAlone(host, settings, workspace, file) {
   const before = commandLineOf(settings);
-  const taken = new Set(before ? await host.kond.splitCommandLine(before, settings.rules) : []);
+  const args = before ? await host.kond.splitCommandLine(before, settings.rules) : [];
+  const taken = new Set(args);
   const limits = (await host.kond.vocabulary(settings.rules)).limits;
   const own = aloneNameOf(file, taken, limits.fileName);
-  const line = `${before} ${host.KondHost.joinCommandLine([own], settings.rules) || own}`.trim();
+  const join = (list) => host.KondHost.joinCommandLine(list, settings.rules);
+  const line = `${before} ${join([own]) || own}`.trim();
   const read = (name) => (name === own ? workspace.bytesOf(file) || empty : empty);
   const files = { [own]: read(own) };
   const real = binaryOfBytes(Buffer.from(path.basename(file), "utf8"));
   const pathOfName = (name) => (name === own ? file : pathOf(workspace.root, name));
   let result = await runWith(host, settings, line, read, pathOfName, workspace.root, files);
-  result.aloneArgument = taken.size + 1;  // the argument that names the file
+  result.aloneArgument = args.length + 1;  // the argument that names the file
+  // Arguments that end with an option waiting for its value (a moment while typing "-D NAME"): it
+  // would take the file's name. The file is analysed after the arguments before that option, and
+  // the option is told on it.
+  let dangling = null;
+  if (args.length > 0 && nameTaken(result, own, result.aloneArgument)) {
+    dangling = args[args.length - 1];
+    const kept = join([...args.slice(0, -1), own]);
+    if (kept !== null) {
+      result = await runWith(host, settings, kept, read, pathOfName, workspace.root, files);
+      result.aloneArgument = args.length;
+    }
+  }
   // Arguments that end the run before the file's turn, or that the file's name makes too long to hand
   // over (their own fault, said where they end): the file is analysed on its own.
   if (result.refused || (result.end && result.end.argument !== undefined && result.end.argument < result.aloneArgument)) {
-    const alone = host.KondHost.joinCommandLine([own], settings.rules) || own;
+    const alone = join([own]) || own;
     result = await runWith(host, settings, alone, read, pathOfName, workspace.root, files);
     result.aloneArgument = 1;
   }
+  if (dangling !== null) result.dangling = dangling;
+  // A file the arguments name that their run never reached: the program writes no output for it.
+  const named = args.some((arg) => pathOf(workspace.root, arg) === file);
+  if (named) for (const input of result.inputs) if (input.file === own) input.output = null;
   result.alone = file;
   // The output name as it would stand beside the file: its own name's part before the first "." in
   // place of the short name's, in the file's folder.
@@ -111,7 +142,7 @@ async function runWith(host, settings, commandLine, read, pathOfName, root, file
   } catch (e) {
     // The host refuses a command line it cannot hand over (a DOS tail over 127 bytes, a character
     // that is not one byte): no run, the reason for the editor.
-    return { refused: e && e.message ? e.message : String(e), inputs: [], records: null, files: {}, stdout: empty, reads: new Set() };
+    return { refused: e && e.message ? e.message : String(e), inputs: [], records: null, files: {}, stdout: empty, reads: new Set(), commandLine, root };
   }
   for (const input of result.inputs) input.path = pathOfName(input.file);
   // The arguments, split by the module, to name the one a run ended at.

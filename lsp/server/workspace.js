@@ -127,7 +127,7 @@ class Workspace {
     }
     const encoding = known ? known.encoding : null;
     const bytes = disk && encoding && this.textOf(disk, encoding) === text ? disk.bytes
-      : encode(text, encoding || Utf8, disk && disk.bytes);
+      : encode(text, encoding || Utf8);
     this.made.set(doc.uri, { version: doc.version, disk, bytes });
     return bytes;
   }

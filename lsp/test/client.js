@@ -35,6 +35,11 @@ class Client {
       this.inactive.set(p.textDocument.uri, p);
       this.wake();
     });
+    this.messages = [];  // window/showMessage, in order
+    this.connection.onNotification("window/showMessage", (p) => {
+      this.messages.push(p);
+      this.wake();
+    });
     this.connection.onRequest("workspace/configuration", (p) => p.items.map(() => this.configuration || null));
     this.registrations = [];  // what the server registered dynamically
     this.connection.onRequest("client/registerCapability", (p) => {

@@ -156,7 +156,7 @@ test("the command is words, never a shell's: the output's name comes last", () =
 test("a run that ends early compiles nothing", () => {
   const r = compile({}, () => [fpc, "gone.src"]);
   assert.equal(r.stdout, "Input file gone.src cannot be opened. Enter new filename: ");
-  assert.match(r.stderr, /^kond-lsp: KOND ended before its last file \(input-name-refused\): nothing is compiled\n$/);
+  assert.match(r.stderr, /^kond-lsp: KOND ended before its last file: the input file cannot be opened, and the prompt for another name gets no answer; nothing is compiled\n$/);
   assert.equal(r.status, 1);
 });
 

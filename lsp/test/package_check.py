@@ -3,13 +3,15 @@
 # SPDX-License-Identifier: MIT
 """The language server's two release files in the dist folder: package_check.py --dist DIR --version V.
 kond-lsp_V_all.deb: lintian with warnings counted as failures, its files and control fields, listed in
-SHA256SUMS, and the packaged /usr/bin/kond-lsp answering an editor on the bundled example (the DEBUG
+SHA256SUMS, its manual dated as NEWS dates the release, and the packaged /usr/bin/kond-lsp answering an editor on the bundled example (the DEBUG
 region faded). kond-V.vsix: its files, the manifest's settings, language, grammar and commands, what
 it declares for Restricted Mode and virtual folders, its icon, its changelog (NEWS's), and the server
 inside it the same as the packaged one."""
 import argparse
+import gzip
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -45,6 +47,13 @@ def check_deb(path, version, sums, example):
         fail(f"{os.path.basename(path)} is not in SHA256SUMS")
     work = tempfile.mkdtemp(prefix="kond-lsp-deb-")
     subprocess.run(["dpkg-deb", "--extract", path, work], check=True)
+    # The manual's date and version are the release's, as NEWS's newest entry tells it.
+    with gzip.open(os.path.join(work, "usr", "share", "man", "man1", "kond-lsp.1.gz"), "rt") as f:
+        heading = next((line for line in f if line.startswith(".TH ")), "")
+    with open(os.path.join(TOP, "NEWS")) as f:
+        newest = re.search(r"^kond (\S+) \((\d{4}-\d\d-\d\d)\)$", f.read(), re.M)
+    if not newest or heading.split()[3:4] != [newest.group(2)] or f'"kond\\-lsp {version}"' not in heading:
+        fail(f"the manual's heading {heading.strip()!r} does not tell NEWS's newest release {newest.groups() if newest else None}")
     server = os.path.join(work, "usr", "bin", "kond-lsp")
     with open(server, "rb") as f:
         if f.readline() != b"#!/usr/bin/node\n":

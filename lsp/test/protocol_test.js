@@ -33,6 +33,8 @@ function workspace(files) {
 const lines = (...l) => l.join("\n") + "\n";
 const faded = (ds) => ds.filter((d) => d.severity === Hint).map((d) => `${d.range.start.line}-${d.range.end.line}`);
 const warnings = (ds) => ds.filter((d) => d.severity === Warning).map((d) => [d.range.start.line, d.message]);
+const Information = 3;
+const informations = (ds) => ds.filter((d) => d.severity === Information).map((d) => [d.range.start.line, d.message]);
 const errors = (ds) => ds.filter((d) => d.severity === ErrorSeverity).map((d) => [d.range.start.line, d.message]);
 
 // Starts a server on a workspace, opens `open` (names, their text from the disk unless `texts` says
@@ -172,6 +174,21 @@ const diagnosticCases = [
   { name: "arguments that name none of the open files: the file alone, with no error",
     files: { "a.src": region, "b.src": lines("#define DEBUG") }, args: "b.src",
     expect: (ds) => { assert.deepEqual(faded(ds), ["1-2"]); assert.deepEqual(errors(ds), []); } },
+  // An option at the end of the arguments still waiting for its value (a moment while typing "-D DEBUG"):
+  // the file is analysed after the arguments before it, and the option is told on it, once.
+  ...[
+    ["-D alone", "-D", ["1-2"]],
+    ["-E alone", "-E", ["1-2"]],
+    ["-D after a definition", "-D DEBUG -D", []],
+    ["-D after a file the arguments name", "b.src -D", ["1-2"]],
+  ].map(([what, args, fades]) => ({ name: `an option waiting for its value at the end of the arguments: ${what}`,
+    files: { "a.src": region, "b.src": lines("x") }, args,
+    expect: (ds) => {
+      assert.deepEqual(faded(ds), fades);
+      assert.deepEqual(errors(ds), []);
+      const option = args.split(" ").pop();
+      assert.deepEqual(informations(ds), [[0, `kond.arguments ends with ${option}, which waits for its value: this file is analysed after the arguments before ${option} (named after it, its name would be taken for the value).`]]);
+    } })),
   { name: "a file deeper than a file name holds is read whole",
     files: { [deep]: lines("#define N 1", "#ifdef U", "x", "#endif", "y := N_;") }, open: [deep],
     expect: (ds) => { assert.deepEqual(faded(ds), ["2-2"]); assert.deepEqual(warnings(ds).map((w) => w[0]), [4]); assert.deepEqual(errors(ds), []); } },
@@ -226,6 +243,8 @@ const endCases = [
     expect: (e) => assert.deepEqual(e, [[0, "The run ends at argument 2 (LONG): an extension holds at most 3 characters, so KOND shows its usage line and ends"]]) },
   { name: "an output name equal to its input", files: { "a.PAS": "x\n" }, args: "a.PAS",
     expect: (e) => { assert.equal(e.length, 1); assert.match(e[0][1], /Input and output filenames \(.*\) are same/); } },
+  { name: "a file alone that ends at its own name: at this file, never at an argument the user did not type", files: { "a.PAS": "x\n" }, args: "-D X",
+    expect: (e) => { assert.equal(e.length, 1); assert.match(e[0][1], /^The run ends at this file: .*Input and output filenames \(.*\) are same/); } },
   { name: "a file that cannot be opened ends the run at its prompt", files: { "a.src": "x\n" }, args: "missing.src a.src",
     expect: (e) => { assert.equal(e.length, 1); assert.equal(e[0][0], 0); } },
   { name: "a DOS command line over 127 bytes cannot start", files: { "a.src": "x\n" }, args: `${"-D X ".repeat(30)}a.src`, rules: "dos",
@@ -245,13 +264,20 @@ test("hover, definition, references, symbols and folding on the bundled example"
   const at = (line, character) => ({ textDocument: { uri: s.uri("report.src") }, position: { line, character } });
   const hover = await s.client.request("textDocument/hover", at(6, 12));
   assert.match(hover.contents.value, /\*\*MAXLINES\*\* is replaced by entry 2, defined at report\.src, line 3/);
-  assert.match(hover.contents.value, /Lines = 60;/);
+  // What the line becomes is the output's; what the value is written as, the source's.
+  assert.match(hover.contents.value, /the line in the output: `  Lines = 60;`/);
+  assert.doesNotMatch(hover.contents.value, /as written/);
   assert.deepEqual(hover.range, { start: { line: 6, character: 10 }, end: { line: 6, character: 18 } });
   const directive = await s.client.request("textDocument/hover", at(9, 2));
   assert.match(directive.contents.value, /starts a left-out region/);
   const leftOut = await s.client.request("textDocument/hover", at(10, 2));
   assert.match(leftOut.contents.value, /left out[\s\S]*by line 10: `#ifdef DEBUG`[\s\S]*not written/);
-  assert.match((await s.client.request("textDocument/hover", at(6, 2))).contents.value, /written as line 4 of report\.PAS/);
+  const offName = (await s.client.request("textDocument/hover", at(6, 2))).contents.value;
+  assert.match(offName, /written as line 4 of report\.PAS/);
+  assert.match(offName, /by entry 2, defined at report\.src, line 3; the line in the output: `  Lines = 60;`/);
+  // A value that names another entry: the value as used, and as the source writes it.
+  const expanded = await s.client.request("textDocument/hover", at(7, 10));
+  assert.match(expanded.contents.value, /value: `'Monthly report, version ' \+ '1\.4'`\n\nas the source writes it: `'Monthly report, version ' \+ VERSION`/);
   const definition = await s.client.request("textDocument/definition", at(6, 12));
   assert.equal(definition.uri, s.uri("report.src"));
   assert.equal(definition.range.start.line, 2);
@@ -416,8 +442,15 @@ test("exit without shutdown ends with 1", async () => {
 
 // Where an early end is said: once, where it ends.
 const onceCases = [
-  { name: "arguments that end at an argument: on the first open file only", args: "-E LONG",
-    files: { "a.src": "x\n", "b.src": "y\n" }, open: ["a.src", "b.src"], expect: { "a.src": [0], "b.src": [] } },
+  { name: "arguments that name no file and end at an argument: on no file, as a message of its own", args: "-D X -E LONG",
+    files: { "a.src": "x\n", "b.src": "y\n" }, open: ["a.src", "b.src"], expect: { "a.src": [], "b.src": [] },
+    message: "KOND: The run ends at argument 4 (LONG): an extension holds at most 3 characters, so KOND shows its usage line and ends" },
+  { name: "arguments that end at an argument before a file they name: on that file", args: "-E LONG b.src",
+    files: { "a.src": "x\n", "b.src": "y\n" }, open: ["a.src", "b.src"], expect: { "a.src": [], "b.src": [0] } },
+  { name: "arguments that end at a prompt after a file they read: on that file, not another open one", args: "b.src nosuch.src",
+    files: { "a.src": "x\n", "b.src": "y\n" }, open: ["a.src", "b.src"], expect: { "a.src": [], "b.src": [0] } },
+  { name: "arguments that end at a prompt after a file that is not open: on no open file", args: "b.src nosuch.src",
+    files: { "a.src": "x\n", "b.src": "y\n" }, open: ["a.src"], expect: { "a.src": [] }, message: /^KOND: The run ends at argument 2 \(nosuch\.src\)/ },
   { name: "arguments that end in a file's lines: on that line only", args: "a.src",
     get files() { return { "a.src": Array.from({ length: limits.defines + 2 }, (_, n) => `#define N${n} ${n}`).join("\n") + "\n", "b.src": "y\n" }; },
     open: ["b.src", "a.src"], get expect() { return { "a.src": [limits.defines], "b.src": [] }; } },
@@ -433,6 +466,10 @@ for (const c of onceCases) {
       const ds = await s.client.published(s.file(name));
       assert.deepEqual(errors(ds).map((e) => e[0]), at, name);
     }
+    // A request answered after the publication: any message sent with it has arrived.
+    await s.client.request("textDocument/hover", { textDocument: { uri: s.uri(c.open[0]) }, position: { line: 0, character: 0 } });
+    assert.equal(s.client.messages.length, c.message ? 1 : 0, JSON.stringify(s.client.messages));
+    if (c.message) assert.match(s.client.messages[0].message, c.message instanceof RegExp ? c.message : new RegExp(`^${c.message.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`));
   }));
 }
 
@@ -445,6 +482,8 @@ const outputCases = [
   { name: "a file spelt like an argument reads its own bytes, not the argument's", args: "x.src",
     files: { "x.src": lines("#define X"), "sub/x.src": lines("#ifdef X", "a", "#endif", "#define X") }, open: "sub/x.src",
     output: "sub/x.PAS", text: "" },
+  { name: "a file the arguments name that their run never reaches: no output, as the program writes none", args: "-E TOOLONG a.src",
+    files: { "a.src": region }, open: "a.src", output: null, text: "" },
   { name: "an unedited Latin-1 file: its own bytes", files: { "l.src": Buffer.from("#define N 1\ncaf\xe9 N\n", "latin1") }, open: "l.src",
     texts: { "l.src": "#define N 1\ncaf\xe9 N\n" }, output: "l.PAS", bytes: Buffer.from("caf\xe9 1\r\n", "latin1") },
   { name: "a Latin-1 file the editor decoded as UTF-8: its own bytes", files: { "l.src": Buffer.from("caf\xe9\n", "latin1") }, open: "l.src",
@@ -459,8 +498,9 @@ const outputCases = [
     texts: { "l.src": "caf\xe9\n" }, edit: "caf\xe9\nd\xfcr\n", output: "l.PAS", bytes: Buffer.from("caf\xe9\r\nd\xfcr\r\n", "latin1") },
   { name: "an edited windows-1252 buffer: encoded back in windows-1252", files: { "w.src": Buffer.from("\x80 x\n", "latin1") }, open: "w.src",
     texts: { "w.src": "\u20ac x\n" }, edit: "\u20ac x\n\u201cy\u201d\n", output: "w.PAS", bytes: Buffer.from("\x80 x\r\n\x93y\x94\r\n", "latin1") },
-  { name: "an edited buffer the editor decoded as UTF-8: the lines still on disk keep its bytes", files: { "l.src": Buffer.from("caf\xe9\n", "latin1") },
-    open: "l.src", texts: { "l.src": "caf\ufffd\n" }, edit: "caf\ufffd\n\u00e9\n", output: "l.PAS", bytes: Buffer.from("caf\xe9\r\n\xc3\xa9\r\n", "latin1") },
+  // The editor saves the buffer as UTF-8: the byte it showed as U+FFFD is that character now, beside the é typed.
+  { name: "an edited buffer the editor decoded as UTF-8: UTF-8 whole, as the editor saves it", files: { "l.src": Buffer.from("caf\xe9\n", "latin1") },
+    open: "l.src", texts: { "l.src": "caf\ufffd\n" }, edit: "caf\ufffd\n\u00e9\n", output: "l.PAS", bytes: Buffer.from("caf\xef\xbf\xbd\r\n\xc3\xa9\r\n", "latin1") },
 ];
 for (const c of outputCases) {
   test(`output: ${c.name}`, () => session({ files: c.files, open: [c.open], texts: c.texts, settings: c.args === undefined ? undefined : { arguments: c.args } }, async (s) => {
@@ -551,6 +591,19 @@ test("hovers in the client's content format: plain text for a client that reads 
   assert.doesNotMatch(hover.contents.value, /\*\*|`/);
 }));
 
+// The server's own command line: what it says and how it ends.
+const { spawnSync } = require("child_process");
+const commandLineCases = [
+  { name: "--help: the synopsis, then the version on a line of its own", args: ["--help"],
+    expect: (r) => { assert.equal(r.status, 0); assert.match(r.stdout, /^usage: kond-lsp \[--stdio\]\n/); assert.match(r.stdout, /\(man kond-lsp\)\.\nkond-lsp [^\n]+\n$/); } },
+  { name: "an unknown option: said on standard error with the synopsis, status 2", args: ["--bogus"],
+    expect: (r) => { assert.equal(r.status, 2); assert.equal(r.stdout, ""); assert.match(r.stderr, /^kond-lsp: unknown option --bogus\nusage: kond-lsp \[--stdio\]\n/); } },
+  { name: "an unknown option after --stdio", args: ["--stdio", "-x"], expect: (r) => { assert.equal(r.status, 2); assert.match(r.stderr, /unknown option -x/); } },
+];
+for (const c of commandLineCases) {
+  test(`command line: ${c.name}`, () => c.expect(spawnSync(process.execPath, [serverCommand()[0], ...c.args], { encoding: "utf8", input: "", timeout: 20000 })));
+}
+
 // Hostile input, as bytes on the server's standard input: each case is answered as the protocol says
 // and leaves the server answering. A message is {json, length (a wrong Content-Length)} or {bytes}.
 const init = (id = 1, root = null) => ({ json: { jsonrpc: "2.0", id, method: "initialize", params: { processId: null, rootUri: root, capabilities: {} } } });
@@ -590,6 +643,10 @@ const hostileCases = [
     messages: () => [init()], expect: (out, code) => assert.equal(code, 1) },
   { name: "the end of the input after shutdown ends it with 0",
     messages: () => [init(), request(2, "shutdown")], expect: (out, code) => assert.equal(code, 0) },
+  { name: "--stdio and the editor's process id, as VS Code passes them", args: ["--stdio", `--clientProcessId=${process.pid}`],
+    messages: () => [init(), ...end], expect: (out, code) => { assert.match(out, /"id":1,"result":\{"capabilities"/); assert.equal(code, 0); } },
+  { name: "the editor's process id as an argument of its own", args: ["--clientProcessId", `${process.pid}`],
+    messages: () => [init(), ...end], expect: (out, code) => { assert.match(out, /"id":1,"result":\{"capabilities"/); assert.equal(code, 0); } },
   { name: "started without --stdio: it speaks on its standard streams all the same", args: [],
     messages: () => [init(), ...end], expect: (out, code) => { assert.match(out, /"id":1,"result":\{"capabilities"/); assert.equal(code, 0); } },
 ];
