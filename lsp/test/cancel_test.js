@@ -11,16 +11,11 @@ const assert = require("node:assert/strict");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const { PassThrough } = require("stream");
 const url = require("url");
-const lsp = require("vscode-languageserver/node");
-const rpc = require("vscode-jsonrpc/node");
-const KondHost = require("../../web/kond.js");
-const { startServer } = require("../server/server");
+const { realHost, serveInProcess } = require("./in_process");
 
 test("a change during a run drops that run's result; the next run starts when it ends", { timeout: 30000 }, async () => {
-  const web = process.env.KOND_WEB_BUILD || path.join(__dirname, "..", "..", "build", "web");
-  const real = KondHost.create({ native: fs.readFileSync(path.join(web, "kond.wasm")), dos: fs.readFileSync(path.join(web, "kond-dos.wasm")) });
+  const real = realHost();
   const held = [];   // runs started, each waiting for the test to let it go
   let running = 0;
   let most = 0;
@@ -32,17 +27,9 @@ test("a change during a run drops that run's result; the next run starts when it
       return new Promise((resolve) => held.push(resolve)).then(() => real.runRecords(request)).finally(() => { running -= 1; });
     },
   };
-  const toServer = new PassThrough();
-  const fromServer = new PassThrough();
-  startServer({ KondHost, kond }, lsp.createConnection(lsp.ProposedFeatures.all, new lsp.StreamMessageReader(toServer), new lsp.StreamMessageWriter(fromServer)));
-  const client = rpc.createMessageConnection(new rpc.StreamMessageReader(fromServer), new rpc.StreamMessageWriter(toServer));
-  const published = [];
-  client.onNotification("textDocument/publishDiagnostics", (p) => published.push(p));
-  client.listen();
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "kond-lsp-cancel-"));
   const uri = url.pathToFileURL(path.join(root, "a.src")).toString();
-  await client.sendRequest("initialize", { processId: null, rootUri: url.pathToFileURL(root).toString(), capabilities: {}, initializationOptions: { arguments: "a.src" } });
-  client.sendNotification("initialized", {});
+  const { client, published } = await serveInProcess(kond, root, { arguments: "a.src" });
   const until = async (test) => { while (!test()) await new Promise((r) => setTimeout(r, 5)); };
 
   client.sendNotification("textDocument/didOpen", { textDocument: { uri, languageId: "kond", version: 1, text: "#ifdef U\nx\n#endif\n" } });

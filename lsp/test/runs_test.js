@@ -11,30 +11,16 @@ const assert = require("node:assert/strict");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const { PassThrough } = require("stream");
 const url = require("url");
-const lsp = require("vscode-languageserver/node");
-const rpc = require("vscode-jsonrpc/node");
-const KondHost = require("../../web/kond.js");
-const { startServer } = require("../server/server");
+const { realHost, serveInProcess } = require("./in_process");
 
-const web = process.env.KOND_WEB_BUILD || path.join(__dirname, "..", "..", "build", "web");
-const real = KondHost.create({ native: fs.readFileSync(path.join(web, "kond.wasm")), dos: fs.readFileSync(path.join(web, "kond-dos.wasm")) });
+const real = realHost();
 
 // A server whose runs are counted (lines: the command lines run), and a client speaking to it.
 async function serve(root, settings) {
   const lines = [];
   const kond = { ...real, runRecords(request) { lines.push(request.commandLine); return real.runRecords(request); } };
-  const toServer = new PassThrough();
-  const fromServer = new PassThrough();
-  startServer({ KondHost, kond }, lsp.createConnection(lsp.ProposedFeatures.all, new lsp.StreamMessageReader(toServer), new lsp.StreamMessageWriter(fromServer)));
-  const client = rpc.createMessageConnection(new rpc.StreamMessageReader(fromServer), new rpc.StreamMessageWriter(toServer));
-  const published = [];
-  client.onNotification("textDocument/publishDiagnostics", (p) => published.push(p));
-  client.listen();
-  await client.sendRequest("initialize", { processId: null, rootUri: url.pathToFileURL(root).toString(), capabilities: {}, initializationOptions: settings });
-  client.sendNotification("initialized", {});
-  return { client, lines, published };
+  return { ...(await serveInProcess(kond, root, settings)), lines };
 }
 const uriOf = (root, name) => url.pathToFileURL(path.join(root, name)).toString();
 const settle = async (s) => {
