@@ -197,7 +197,7 @@ const diagnosticCases = [
     expect: (ds) => {
       assert.deepEqual(faded(ds), ["1-2"]);  // and analysed alone besides
       assert.deepEqual(errors(ds).map((e) => e[0]), [0]);
-      assert.ok(errors(ds)[0][1].includes(`Input file ${deep.slice(0, 40)} cannot be opened`), errors(ds)[0][1]);
+      assert.ok(errors(ds)[0][1].includes(`Input file ${deep.slice(0, limits.fileName)} cannot be opened`), errors(ds)[0][1]);
     } },
   { name: "options that leave no room for the file's name in a DOS command line: the file on its own",
     files: { "a.src": "#ifdef U\rx\r#endif\ry\r" }, args: `${"-D X ".repeat(24)}-D YY`, rules: "dos",

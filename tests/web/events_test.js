@@ -170,6 +170,7 @@ test("buffers given back: the next run writes into them and answers as a fresh r
 // pending, and that one ends the run at its 201st definition with records pending. Every line must
 // come out where it stood, with its texts and facts.
 test("lines over many batches keep their order, texts, facts and places", async () => {
+  const { line: lineLimit } = (await host.vocabulary("native")).limits;
   const a = [];
   const expected = [];
   const defineAt = new Map([[1, ["K", "kay"]], [2049, ["L", "el"]], [4100, ["Q", "cue"]]]);
@@ -191,8 +192,8 @@ test("lines over many batches keep their order, texts, facts and places", async 
       // Long lines; every tenth is cut at the line limit.
       const text = (n % 10 === 0 ? "y".repeat(300) : "z".repeat(250)) + n;
       a.push(text);
-      line = { file: "a.c", input: 0, number: n, outcome: "kept", text: text.slice(0, 255) };
-      if (text.length > 255) line.cut = { lengthAsRead: text.length };
+      line = { file: "a.c", input: 0, number: n, outcome: "kept", text: text.slice(0, lineLimit) };
+      if (text.length > lineLimit) line.cut = { lengthAsRead: text.length };
       expected.push(line);
       continue;
     } else {
