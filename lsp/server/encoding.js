@@ -51,8 +51,11 @@ function candidatesAmong(bytes) {
 const fromCp1252 = new Map();
 for (let b = 0x80; b < 0xa0; b++) fromCp1252.set(Cp1252High[b - 0x80], b);
 
-// A text encoded in an encoding; a character the encoding lacks as its UTF-8 bytes.
-function encodeText(text, encoding) {
+// An edited text in the bytes the editor saves it as: in the encoding that decoded the file, a
+// character that encoding lacks as its UTF-8 bytes. A file decoded as UTF-8 is saved as UTF-8 whole,
+// each byte that started no valid sequence now the U+FFFD the editor showed for it (the byte itself is
+// lost to the editor, so it is lost to the saved file).
+function encode(text, encoding = Utf8) {
   if (encoding === Utf8 || !/[^\x00-\x7f]/.test(text)) return Buffer.from(text, "utf8");
   const out = [];
   for (const ch of text) {
@@ -62,13 +65,6 @@ function encodeText(text, encoding) {
     else out.push(...Buffer.from(ch, "utf8"));
   }
   return Buffer.from(out);
-}
-
-// An edited text in the bytes the editor saves it as: in the encoding that decoded the file. A file
-// decoded as UTF-8 is saved as UTF-8 whole, each byte that started no valid sequence now the U+FFFD
-// the editor showed for it (the byte itself is lost to the editor, so it is lost to the saved file).
-function encode(text, encoding) {
-  return encodeText(text, encoding || Utf8);
 }
 
 // The UTF-16 units the editor shows for the first `offset` bytes of a line, in an encoding.

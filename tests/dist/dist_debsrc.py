@@ -106,6 +106,17 @@ def check_nocheck(opts, tarball: str, theirs: str, arch: str) -> None:
         fail(f"the nocheck build's package is not make dist's: {sorted(os.listdir(work))}")
 
 
+
+def same_package(ours: str, theirs: str, name: str) -> None:
+    """The package built from the source package holds what make dist's does, with the same control fields."""
+    if common.deb_entries(ours) != common.deb_entries(theirs):
+        fail(f"the {name} package built from the source package holds {common.deb_entries(ours)}, make dist's "
+             f"{common.deb_entries(theirs)}")
+    for field in FIELDS:
+        mine, other = (tool("dpkg-deb", "--field", deb, field).strip() for deb in (ours, theirs))
+        if mine != other:
+            fail(f"{name}'s control field {field} is {mine!r}, make dist's package says {other!r}")
+
 def check(opts) -> None:
     name = f"kond-{opts.version}"
     found = common.source_and_package(opts)
@@ -124,26 +135,14 @@ def check(opts) -> None:
     if not os.path.isfile(ours):
         fail(f"dpkg-buildpackage made no {os.path.basename(ours)}: {sorted(os.listdir(opts.work))}")
         return
-    if common.deb_entries(ours) != common.deb_entries(theirs):
-        fail(f"the package built from the source package holds {common.deb_entries(ours)}, make dist's "
-             f"{common.deb_entries(theirs)}")
-    for field in FIELDS:
-        mine, other = (tool("dpkg-deb", "--field", deb, field).strip() for deb in (ours, theirs))
-        if mine != other:
-            fail(f"control field {field} is {mine!r}, make dist's package says {other!r}")
+    same_package(ours, theirs, "kond")
 
     server = os.path.join(opts.work, f"kond-lsp_{opts.version}_all.deb")
     theirs_server = os.path.join(opts.dist, os.path.basename(server))
     if not os.path.isfile(server):
         fail(f"dpkg-buildpackage made no {os.path.basename(server)}: {sorted(os.listdir(opts.work))}")
     else:
-        if common.deb_entries(server) != common.deb_entries(theirs_server):
-            fail(f"the kond-lsp package built from the source package holds {common.deb_entries(server)}, "
-                 f"make dist's {common.deb_entries(theirs_server)}")
-        for field in FIELDS:
-            mine, other = (tool("dpkg-deb", "--field", deb, field).strip() for deb in (server, theirs_server))
-            if mine != other:
-                fail(f"kond-lsp's control field {field} is {mine!r}, make dist's package says {other!r}")
+        same_package(server, theirs_server, "kond-lsp")
         lsp_tree = os.path.join(opts.work, "unpacked-lsp")
         subprocess.run(["dpkg-deb", "--extract", server, lsp_tree], check=True)
         with open(os.path.join(lsp_tree, "usr", "share", "doc", "kond-lsp", "copyright"), "rb") as f:
