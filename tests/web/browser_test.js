@@ -94,6 +94,20 @@ async function replaceText(page, selector, text) {
   await page.type(selector, text);
 }
 
+// A card's editor (CodeMirror): its text, and text typed into it as a person types (at its end, or in
+// place of all it holds).
+const editorOf = (card) => `${card} .file-text .cm-content`;
+const cardText = (page, card = ".file-card") => page.$eval(`${card} .file-text`, (e) => e.kondView.state.doc.toString());
+async function typeInCard(page, text, { card = ".file-card", replace = false } = {}) {
+  await page.focus(editorOf(card));
+  const key = process.platform === "darwin" ? "Meta" : "Control";
+  await page.keyboard.down(key);
+  await page.keyboard.press(replace ? "a" : "End");
+  await page.keyboard.up(key);
+  if (replace) await page.keyboard.press("Backspace");
+  await page.keyboard.type(text);
+}
+
 async function clickRun(page) {
   const before = await runs(page);
   await page.click("#run");
@@ -170,8 +184,7 @@ async function main() {
 
     // A person types the example in, names it, chooses LF line ends and types the arguments.
     await replaceText(page, ".file-card .file-name", exampleName);
-    await page.$eval(".file-card .file-text", (t) => { t.value = ""; });
-    await page.type(".file-card .file-text", exampleText);
+    await typeInCard(page, exampleText, { replace: true });
     await page.select(".file-card .line-ends", "lf");
     await replaceText(page, "#args", `-D DEBUG ${exampleName}`);
     await page.click("input[name=rules][value=native]");
@@ -480,7 +493,7 @@ async function main() {
       await page.click(`${last} .edit`);
       assert.equal(await page.$eval("#file-list .file-card .file-name", (e) => e.value), name(count));
       assert.equal(await page.evaluate(() => document.activeElement.closest(".file-card") !== null), true, "focus goes to the card");
-      await page.type("#file-list .file-card .file-text", "more\n");
+      await typeInCard(page, "more\n", { card: "#file-list .file-card" });
       assert.equal((await stateOf(page)).files[name(count)], `line ${count}\nmore\n`);
       // Renaming in the row renames the file.
       await page.$eval(".file-row[aria-posinset=\"1\"] .file-name", (e) => e.scrollIntoView()).catch(() => {});
@@ -783,8 +796,8 @@ async function main() {
       assert.match(during.progress, /^Running…/);
       delete during.progress;
       assert.deepEqual(during, { cards: cards + 1, running: "1" });
-      assert.deepEqual(await page.$$eval(".file-card:first-child :is(textarea, .preview)", (e) => e.map((x) => x.tagName)), ["PRE"],
-        "a 5 MB file is held as bytes, with a preview instead of a text area");
+      assert.deepEqual(await page.$$eval(".file-card:first-child :is(.file-text, .preview)", (e) => e.map((x) => (x.classList.contains("file-text") ? "file-text" : x.className))),
+        ["file-text"], "a 5 MB file is text, in an editor");
       await waitRuns(page, before + 1, 60000);
       assert.equal(await page.$eval("#request-error", (e) => e.hidden), true);
       assert.equal(await page.$eval("#status", (e) => e.textContent), "Exit status 0");
@@ -943,7 +956,8 @@ async function main() {
       const native = nativeOutput(opts.program, path.join(dir, "s.src"), ["s.src"], "s.PAS");
       fs.rmSync(dir, { recursive: true, force: true });
       await page.evaluate((f) => window.kond.load({ commandLine: "s.src", files: { "s.src": f } }), file);
-      assert.equal(await page.$eval(".file-card .file-text", (e) => e.value), "a\n\u241a\nb\n#define Q 1\nQ\n");
+      assert.equal(await cardText(page), "a\n\x1a\nb\n#define Q 1\nQ\n");
+      assert.deepEqual(await page.$$eval(".file-card .file-text .mark", (m) => m.map((e) => e.textContent)), ["1A"], "the byte is a mark in the editor");
       await clickRun(page);
       assert.equal(await page.$eval(".output-file pre", (e) => e.textContent), shown(native.output));
       const rows = await page.$$eval("#input-pane .row", (list) => list.sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))
@@ -951,9 +965,12 @@ async function main() {
       assert.deepEqual(rows, ["s.src: 1 line, then a 0x1A byte ended the input", "1kepta"]);
       const note = () => page.$eval("#stopped-note", (e) => (e.hidden ? "" : e.textContent));
       assert.equal(await note(), "s.src: a 0x1A byte after line 1 ended the input; the rest of the file (21 bytes) was not read.");
-      // A picture typed in the text area is the byte; by the DOS rules a 0x1A inside a line ends it there.
-      await page.$eval(".file-card .file-text", (e) => { e.value = ""; });
-      await page.type(".file-card .file-text", "ab\u241acd\nef\n");
+      // Text typed around the byte keeps it; by the DOS rules a 0x1A inside a line ends it there.
+      await page.evaluate(() => window.kond.load({ commandLine: "s.src", files: { "s.src": "b\x1ac\r\n" } }));
+      await page.focus(editorOf(".file-card"));
+      await page.keyboard.type("a");
+      await page.keyboard.press("End");
+      await page.keyboard.type("d\nef");
       assert.equal((await stateOf(page)).files["s.src"], "ab\x1acd\r\nef\r\n");
       await clickRun(page);
       const mark = await page.$eval("#input-pane .row[data-line] .text", (e) => [e.textContent, [...e.querySelectorAll(".mark")].map((m) => m.textContent)]);
@@ -974,8 +991,8 @@ async function main() {
       const files = [
         ["small.src", latin1(4096), "Not UTF-8, so not held as text"],
         ["large.src", latin1(40960), "Not UTF-8, so not held as text"],
-        ["big.src", Buffer.alloc(600000, 0x61), "Too large to edit here (600,000 bytes; a text area takes at most 524,288 bytes)"],
-        ["mixed.src", Buffer.from("a\r\nb\n"), "More than one kind of line end (a text area holds one kind)"],
+        ["big.src", Buffer.alloc(16 * 1024 * 1024 + 1, 0x61), "Too large to edit here (16,777,217 bytes; the editor takes at most 16,777,216 bytes)"],
+        ["mixed.src", Buffer.from("a\r\nb\n"), "More than one kind of line end (the editor holds one kind)"],
       ];
       for (const [name, bytes] of files) fs.writeFileSync(path.join(dir, name), bytes);
       await page.evaluate(() => window.kond.load({ commandLine: "", files: { "": "" } }));
@@ -1100,7 +1117,7 @@ async function main() {
         await other.goto(pathToFileURL(built).href, { waitUntil: "load" });
         await ready(other);
         assert.equal(await other.$eval(".file-card .file-name", (e) => e.value), "tricky.src");
-        assert.equal(await other.$eval(".file-card .file-text", (e) => e.value), text);
+        assert.equal(await cardText(other), text);
         await other.close();
       } finally {
         fs.rmSync(dir, { recursive: true, force: true });
