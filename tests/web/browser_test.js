@@ -1155,6 +1155,184 @@ async function main() {
       await early.close();
     });
 
+    // The editor of each card: what the analysis draws on it while the work is typed, the names that
+    // lead to their #define, the examples, undo and Escape.
+    const ed = await open(pageUrl);
+    await ed.bringToFront();
+    const putExample = async (key) => {
+      await ed.select("#example-pick", key);
+      await ed.click("#load-example");
+      await ed.waitForFunction((k) => document.getElementById("undo-note").textContent.includes("example"), {}, key);
+    };
+    // The lines of each card's editor that the analysis marked: [{card, line, classes, text, notes, values}].
+    const marked = () => ed.$$eval(".file-card .file-text", (editors) => editors.flatMap((e) => {
+      const view = e.kondView;
+      const card = e.closest(".file-card").querySelector(".file-name").value;
+      return [...e.querySelectorAll(".cm-line")].map((l) => ({ card, line: view.state.doc.lineAt(view.posAtDOM(l)).number,
+        classes: [...l.classList].filter((c) => c.startsWith("kond-")).sort(), text: view.state.doc.lineAt(view.posAtDOM(l)).text,
+        notes: [...l.querySelectorAll(".kond-warning-text, .kond-note-text")].map((w) => w.textContent),
+        values: [...l.querySelectorAll(".kond-value")].map((w) => w.textContent) }))
+        .filter((l) => l.classes.length || l.notes.length || l.values.length);
+    }));
+    const waitMarked = (test, what) => ed.waitForFunction(test, { timeout: 10000 }).catch(async () => {
+      throw new Error(`${what}; the editors show ${JSON.stringify(await marked())} (analysis: ${JSON.stringify(await ed.$eval("body", (b) => ({ ...b.dataset })))})`);
+    });
+    // Where the selection of the focused card's editor stands: [card, line].
+    const selected = () => ed.evaluate(() => {
+      const e = document.activeElement.closest(".file-text");
+      if (!e) return null;
+      const view = e.kondView;
+      return [e.closest(".file-card").querySelector(".file-name").value, view.state.doc.lineAt(view.state.selection.main.from).number];
+    });
+
+    await check("typed into a card, without Run: a left-out line fades, a warning stands on its line, directives are coloured", async () => {
+      await putExample("report");
+      const ran = await runs(ed);
+      await typeInCard(ed, "#ifdef NEVER\nfaded here\n#endif\n#endif\n");
+      await waitMarked(() => [...document.querySelectorAll(".cm-line.kond-left-out")].some((l) => l.textContent === "faded here")
+        && document.querySelector(".kond-warning-text"), "no faded line and warning");
+      const lines = await marked();
+      const at = (n) => lines.find((l) => l.line === n) || { classes: [], notes: [], values: [] };
+      assert.deepEqual(at(22).classes, ["kond-left-out"], "the line typed in a region that does not hold");
+      assert.deepEqual(at(17).classes, ["kond-left-out"], "the report's own left-out line");
+      assert.deepEqual([at(21).classes, at(23).classes], [["kond-directive"], ["kond-directive"]]);
+      assert.deepEqual([at(24).text, at(24).classes, at(24).notes], ["#endif", ["kond-directive", "kond-warning-line"], ["⚠ This #endif has no region to end."]]);
+      assert.deepEqual(lines.filter((l) => l.notes.length).map((l) => l.line), [24], "the warning on its line alone");
+      assert.deepEqual([at(7).values, at(8).values], [["→ 60"], ["→ 'Monthly report, version ' + '1.4'"]]);
+      assert.equal(await runs(ed), ran, "no run was made");
+      await axe(ed, "with faded lines and a warning in an editor");
+      await ed.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
+      await axe(ed, "with faded lines and a warning in an editor, in dark mode");
+      await ed.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "light" }]);
+    });
+
+    await check("a click on a value, Ctrl+click or F12 on a replaced name goes to its #define, in whichever card", async () => {
+      await putExample("report");
+      await waitMarked(() => document.querySelectorAll(".kond-value").length === 2, "no values");
+      await ed.click(".kond-value");
+      assert.deepEqual(await selected(), ["report.src", 3], "MAXLINES's value leads to its #define");
+      // F12 with the cursor on PAGEHEAD (line 8).
+      await ed.evaluate(() => {
+        const view = document.querySelector(".file-text").kondView;
+        const line = view.state.doc.line(8);
+        view.dispatch({ selection: { anchor: line.from + line.text.indexOf("PAGEHEAD") + 2 } });
+        view.focus();
+      });
+      await ed.keyboard.press("F12");
+      assert.deepEqual(await selected(), ["report.src", 4]);
+      await ed.keyboard.down("Control");
+      await ed.click(".kond-replaced");
+      await ed.keyboard.up("Control");
+      assert.deepEqual(await selected(), ["report.src", 3]);
+      // A name of one card defined in another.
+      await putExample("units");
+      await waitMarked(() => [...document.querySelectorAll(".kond-value")].some((v) => v.textContent === "→ 'Accounts'"), "no value in main.src");
+      await ed.$$eval(".kond-value", (values) => values.find((v) => v.textContent === "→ 'Accounts'").dispatchEvent(
+        new MouseEvent("mousedown", { bubbles: true, cancelable: true, button: 0 })));
+      assert.deepEqual(await selected(), ["consts.src", 3], "TITLE in main.src leads to consts.src");
+    });
+
+    await check("each example, picked from the list, runs as the program runs it and shows its one thing in its card", async () => {
+      const keys = await ed.$$eval("#example-pick option", (o) => o.map((x) => x.value));
+      // What each example shows in its editors, beside the run.
+      const shows = {
+        "report": (lines) => lines.some((l) => l.line === 17 && l.classes.includes("kond-left-out")),
+        "units": (lines) => lines.some((l) => l.card === "main.src" && l.values.includes("→ 'Accounts'"))
+          && lines.some((l) => l.card === "users.src" && l.values.includes("→ 64")),
+        "define-after-d": (lines) => lines.some((l) => l.line === 2 && l.notes.some((n) => /WIDTH is defined a second time: entry 1 \(-D, argument 2\) comes first but has no value, so this entry replaces WIDTH/.test(n)))
+          && lines.some((l) => l.values.includes("→ 80")),
+        "dos": (lines) => lines.some((l) => l.text === "After the 0x1A byte: never read." && l.classes.includes("kond-left-out")),
+        "long-line": (lines) => lines.some((l) => l.line === 3 && l.notes.some((n) => /This line is \d+ bytes long: KOND reads its first \d+ bytes/.test(n))),
+      };
+      assert.deepEqual(keys, Object.keys(shows));
+      for (const key of keys) {
+        await putExample(key);
+        const state = await stateOf(ed);
+        await ed.waitForFunction(() => document.querySelector(".kond-left-out, .kond-value, .kond-warning-text"));
+        let lines = [];
+        for (let tries = 0; tries < 50 && !shows[key](lines); tries++) {
+          lines = await marked();
+          if (!shows[key](lines)) await sleep(100);
+        }
+        assert.ok(shows[key](lines), `${key}: ${JSON.stringify(lines)}`);
+        await clickRun(ed);
+        assert.equal(await ed.$eval("#status", (e) => e.textContent), "Exit status 0", key);
+        const outputs = await ed.$$eval(".output-file", (c) => c.map((e) => [e.dataset.name, e.querySelector("pre").textContent]));
+        if (state.rules === "dos") {
+          await ed.waitForFunction(() => /^dos\.src: a 0x1A byte after line 5 ended the input/.test(document.getElementById("stopped-note").textContent))
+            .catch(async () => assert.fail(`the note says ${await ed.$eval("#stopped-note", (e) => e.textContent)}`));
+          continue;
+        }
+        // The program itself, on the same files and arguments.
+        const dir = temp("example");
+        try {
+          for (const [name, bytes] of Object.entries(state.files)) fs.writeFileSync(path.join(dir, name), bytes, "latin1");
+          const stdout = execFileSync(path.resolve(opts.program), state.commandLine.split(" "), { cwd: dir, input: "" }).toString("latin1");
+          const written = fs.readdirSync(dir).filter((n) => !(n in state.files)).sort();
+          assert.deepEqual(outputs.sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)),
+            written.map((n) => [n, shown(fs.readFileSync(path.join(dir, n), "latin1"))]), key);
+          assert.equal(await ed.$eval("#stdout", (e) => e.textContent), stdout === "" ? "(nothing)" : shown(stdout), key);
+        } finally {
+          fs.rmSync(dir, { recursive: true, force: true });
+        }
+        await axe(ed, `with the example ${key}`);
+      }
+    });
+
+    await check("a Remove and an example are undone by Undo and by Ctrl+Z; once something is typed Ctrl+Z is the typing's", async () => {
+      await putExample("units");
+      const units = await stateOf(ed);
+      const names = () => ed.$$eval(".file-card .file-name", (n) => n.map((e) => e.value));
+      await ed.click('[aria-label="Remove input file 2"]');
+      assert.deepEqual(await names(), ["consts.src", "main.src"]);
+      assert.match(await ed.$eval("#undo-note", (e) => e.textContent), /^Input file 2 \(users.src\) was removed\. Undo$/);
+      await axe(ed, "with the note of a Remove");
+      await ed.keyboard.down("Control");
+      await ed.keyboard.press("z");
+      await ed.keyboard.up("Control");
+      assert.deepEqual(await stateOf(ed), units, "Ctrl+Z puts the card back");
+      assert.match(await ed.$eval("#undo-note", (e) => e.textContent), /^Undone: Input file 2 \(users\.src\) was removed\. Before that: The example/);
+      await ed.click('[aria-label="Remove input file 3"]');
+      await ed.click("#undo-note .undo");
+      assert.deepEqual(await stateOf(ed), units, "Undo puts the card back");
+      // An example in place of the work.
+      await putExample("report");
+      assert.match(await ed.$eval("#undo-note", (e) => e.textContent), /^The example “The report” took the place of the work \(3 input files, the arguments and the rules\)\. Undo$/);
+      await ed.click("#undo-note .undo");
+      assert.deepEqual(await stateOf(ed), units, "Undo puts the work back");
+      await putExample("dos");
+      await ed.focus("#run");
+      await ed.keyboard.down("Control");
+      await ed.keyboard.press("z");
+      await ed.keyboard.up("Control");
+      assert.deepEqual(await stateOf(ed), units, "Ctrl+Z puts the work back");
+      // Typed since: Ctrl+Z undoes the typing, not the example.
+      await putExample("report");
+      const report = await stateOf(ed);
+      await typeInCard(ed, "typed");
+      assert.notDeepEqual(await stateOf(ed), report);
+      await ed.keyboard.down("Control");
+      await ed.keyboard.press("z");
+      await ed.keyboard.up("Control");
+      assert.deepEqual(await stateOf(ed), report, "Ctrl+Z undid the typing and nothing else");
+    });
+
+    await check("Escape stops a run under way; the next run works", async () => {
+      await putExample("report");
+      const before = await runs(ed);
+      await ed.evaluate(() => window.holdAnswers.hold());
+      await ed.click("#run");
+      assert.equal(await ed.$eval("body", (b) => b.dataset.running), "1");
+      await ed.keyboard.press("Escape");
+      await waitRuns(ed, before + 1);
+      await ed.evaluate(() => window.holdAnswers.release());
+      assert.match(await ed.$eval("#progress", (e) => e.textContent), /^Stopped: the run was ended before it finished/);
+      assert.equal(await ed.$eval("body", (b) => b.dataset.running), "0");
+      await clickRun(ed);
+      assert.equal(await ed.$eval("#status", (e) => e.textContent), "Exit status 0");
+    });
+    await ed.close();
+
     // Past 1 GB: the page reads a picked file back from the disk, not from a copy in memory the
     // browser will not give back at this size. The lines are 1,000 bytes long, so that KOND cuts each
     // to its first 255 and the outputs and the line view hold a quarter of the input (the test's

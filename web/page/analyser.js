@@ -24,7 +24,8 @@ export function makeAnalyser({ inputs, viewOf, args, rules }) {
     worker = new Worker(URL.createObjectURL(new Blob([pageScript], { type: "text/javascript" })), { name: "kond-analysis" });
     worker.postMessage({ modules: { native: decodeBase64(window.KOND_MODULES.native), dos: decodeBase64(window.KOND_MODULES.dos) } });
     worker.onmessage = (e) => {
-      const { generation: of, facts } = e.data;
+      const { generation: of, facts, error } = e.data;
+      if (error !== undefined) document.body.dataset.analysisError = error;
       if (of !== generation) return;
       for (const [index, view] of handed) factsCame(view, of, facts ? facts[index] || null : null);
       document.body.dataset.analysed = String(of);
@@ -52,6 +53,7 @@ export function makeAnalyser({ inputs, viewOf, args, rules }) {
         : { name: f.name, kind: "text", text: f.text, lineEnd: f.lineEnd };
     });
     worker.postMessage({ analyse: { generation, args: args(), rules: rules(), files, shown: handed.map(([index]) => index) } });
+    document.body.dataset.analysing = String(generation);
   }
 
   // The work changed: it is analysed after the pause.

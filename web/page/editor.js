@@ -215,10 +215,12 @@ export function makeEditor(file, actions) {
         history(),
         drawSelection(),
         highlightActiveLine(),
+        EditorView.lineWrapping,
         // Enter breaks the line and adds nothing: the file holds what is typed.
         keymap.of([{ key: "Enter", run: insertNewline }, { key: "F12", run: (v) => goTo(v, v.state.selection.main.head) },
           ...historyKeymap, ...defaultKeymap]),
         // Reached by Tab as any field is (the text takes the keys, and so scrolls with them).
+        EditorView.editorAttributes.of({ class: "file-text" }),
         EditorView.contentAttributes.of({ tabindex: "0", spellcheck: "false", autocapitalize: "off", autocorrect: "off" }),
         factsField,
         factsDrawn,
@@ -240,7 +242,6 @@ export function makeEditor(file, actions) {
       ],
     }),
   });
-  view.dom.classList.add("file-text");
   view.dom.kondView = view;
   // The card's text is the editor's (made into one string only when it is read).
   Object.defineProperty(file, "text", {
