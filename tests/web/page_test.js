@@ -3,7 +3,8 @@
 // The playground's edges in a real browser (the installed chromium, headless, driven by puppeteer-core):
 // the first visit's fields, Previous and Next beside the kind filter, a drop from the desktop as the
 // browser delivers it, the status line of a run that names no file, Download all only for a run that
-// wrote files.
+// wrote files, an output's text copied, the line view's panes on a phone, and the page served and
+// installed (its manifest, icon and service worker, and the page again with the server gone).
 //
 // usage: node page_test.js --page index.html
 "use strict";
@@ -162,6 +163,66 @@ async function main() {
       } finally {
         fs.rmSync(dir, { recursive: true, force: true });
       }
+    });
+
+    await check("Copy puts an output file's whole text on the clipboard, past what the card shows", async () => {
+      const text = "#define N value\n" + "N é\n".repeat(4000);
+      await page.evaluate((t) => window.kond.load({ commandLine: "a.c", files: { "a.c": new TextEncoder().encode(t) } }), text);
+      await clickRun(page);
+      await page.evaluate(() => {
+        window.copied = [];
+        Clipboard.prototype.writeText = async (text) => void window.copied.push(text);
+      });
+      await page.click(".output-file[data-name='a.PAS'] button");
+      await page.waitForFunction(() => window.copied.length === 1, { timeout: 5000 });
+      const copied = await page.evaluate(() => window.copied[0]);
+      assert.equal(copied, "value é\r\n".repeat(4000));
+      assert.match(await page.$eval("#announce", (e) => e.textContent), /^The text of a\.PAS is copied\./);
+      await axe(page, "after a copy");
+    });
+
+    await check("on a 390 × 844 screen the line view's panes stand one above the other, each as wide as the screen", async () => {
+      const phone = await open(pageUrl, { width: 390, height: 844, isMobile: true, hasTouch: true });
+      await phone.evaluate(() => window.kond.load({ commandLine: "-D DEBUG report.src", files: { "report.src": window.KOND_EXAMPLE.text } }));
+      await clickRun(phone);
+      const [input, output] = await phone.evaluate(() => ["input", "output"].map((side) => {
+        const b = document.getElementById(`${side}-pane`).getBoundingClientRect();
+        return { top: b.top, bottom: b.bottom, width: b.width };
+      }));
+      assert.ok(input.bottom <= output.top, `the input pane (${input.top}-${input.bottom}) above the output pane (${output.top}-${output.bottom})`);
+      for (const pane of [input, output]) assert.ok(pane.width >= 330, `a pane ${pane.width} px wide`);
+      assert.equal(await phone.evaluate(() => document.documentElement.scrollWidth), 390);
+      await axe(phone, "on a phone after a run");
+      await phone.close();
+    });
+
+    await check("served, the page is installable and opens again with the server gone; from the disk it asks for neither", async () => {
+      const server = await serve(path.dirname(path.resolve(opts.page)));
+      const url = `http://127.0.0.1:${server.address().port}/index.html`;
+      let served;
+      try {
+        served = await open(url);
+        assert.equal(await served.evaluate(() => Promise.race([navigator.serviceWorker.ready.then(() => true),
+          new Promise((resolve) => setTimeout(() => resolve(false), 15000))])), true, "a service worker is ready");
+        const cdp = await served.createCDPSession();
+        const manifest = await cdp.send("Page.getAppManifest");
+        assert.deepEqual(manifest.errors, []);
+        assert.equal(JSON.parse(manifest.data).name, "KOND playground");
+        assert.deepEqual((await cdp.send("Page.getInstallabilityErrors")).installabilityErrors, []);
+        await cdp.detach();
+        await served.reload({ waitUntil: "load" });
+        await ready(served);
+        assert.equal(await served.evaluate(() => Boolean(navigator.serviceWorker.controller)), true, "the service worker serves the page");
+      } finally {
+        await new Promise((resolve) => server.close(resolve));
+        server.closeAllConnections();
+      }
+      await served.reload({ waitUntil: "load" });
+      await ready(served);
+      await clickRun(served);
+      assert.equal(await served.$eval("#status", (e) => e.textContent), "Exit status 0");
+      await served.close();
+      assert.equal(await page.evaluate(() => document.querySelectorAll("link[rel=manifest]").length), 0, "from the disk");
     });
 
     await check("no script error on the page", async () => assert.deepEqual(problems, []));
