@@ -40,11 +40,14 @@ enum LineField : int32_t {
   FieldUnreplacedEntry,
   FieldUnreplacedAt,
   FieldNote,
+  FieldNameAt,
+  FieldNameLength,
   LineFieldCount
 };
 inline constexpr const char* LineFieldNames[] = {
     "outcome",    "entry",          "textAt",          "beforeLength", "textEnd", "afterLength", "lengthAsRead",
     "replacedAt", "replacedLength", "unreplacedEntry", "unreplacedAt", "note",
+    "nameAt",     "nameLength",
 };
 static_assert(sizeof LineFieldNames / sizeof LineFieldNames[0] == LineFieldCount, "every field of a line record is named");
 
@@ -151,6 +154,8 @@ void ObserveLine(LineOutcome outcome, Counter entry, TextView before, TextView a
   record[FieldUnreplacedEntry] = facts.unreplacedEntry;
   record[FieldUnreplacedAt] = facts.unreplacedAt;
   record[FieldNote] = static_cast<int32_t>(facts.note);
+  record[FieldNameAt] = facts.nameAt;
+  record[FieldNameLength] = facts.nameLength;
   batch.count += 1;
 }
 
