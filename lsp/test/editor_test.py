@@ -36,8 +36,14 @@ def main():
         # A Pascal program with errors after a replaced name and on lines that a #define line and a
         # left-out region moved: kond.compile shows them at (5,21) and (10,11).
         shutil.copy(os.path.join(HERE, "workspace", "compile.src"), os.path.join(ws, "compile.src"))
+        # A Pascal unit, served once the files KOND serves name it, and a file that is none.
+        with open(os.path.join(ws, "unit.pas"), "w") as f:
+            f.write(lone)
+        with open(os.path.join(ws, "notes.txt"), "w") as f:
+            f.write(lone)
         subprocess.run(["git", "init", "-q", ws], check=True)
         env = dict(os.environ, KOND_LSP_CMD=f"node {os.path.abspath(args.server)} --stdio", KOND_WS=ws, KOND_DEEP=DEEP,
+                   KOND_EDITORS=os.path.join(HERE, "..", "editors"),
                    KOND_COMPILE=f"{args.fpc} -vew",
                    HOME=ws, XDG_CONFIG_HOME=ws, XDG_DATA_HOME=ws, XDG_STATE_HOME=ws)
         if args.editor == "nvim":
