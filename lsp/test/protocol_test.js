@@ -73,6 +73,7 @@ const diagnosticCases = [
       assert.deepEqual(ds[0].tags, [Unnecessary]);
       assert.equal(ds[0].message, 'Left out: the condition of line 1, "#ifdef DEBUG", does not hold.');
       assert.equal(ds[0].range.end.character, "  b := 2;".length);
+      assert.equal(ds[0].code, "left-out");  // what tells it apart where hints are shown as warnings
     } },
   { name: "-D keeps the region", files: { "a.src": region }, args: "-D DEBUG a.src", expect: (ds) => assert.deepEqual(ds, []) },
   { name: "kond.fadeLeftOut off: the region is still told, not faded",
@@ -221,6 +222,7 @@ const diagnosticCases = [
       assert.deepEqual(faded(ds), ["1-3"]);
       assert.deepEqual(ds[0].tags, [Unnecessary]);
       assert.match(ds[0].message, /^Not read: KOND's input ends at a byte 0x1A/);
+      assert.equal(ds[0].code, "not-read");
     } },
   { name: "a 0x1A byte inside a line is text: nothing unread",
     files: { "a.src": "x \x1a y\nz\n" }, args: "a.src", expect: (ds) => assert.deepEqual(ds, []) },
