@@ -268,7 +268,7 @@
   // The fields of a line record this host reads, by the names the module gives them.
   const LineFieldsRead = ["outcome", "entry", "textAt", "beforeLength", "textEnd", "afterLength", "lengthAsRead",
     "replacedAt", "replacedLength", "unreplacedEntry", "unreplacedAt", "note", "outputLine", "regionStart", "depth",
-    "partNote", "partAt", "partLength"];
+    "partNote", "partAt", "partLength", "nameAt", "nameLength"];
 
   // Where each field read stands in a line record of the module's batch, and how many fields a record
   // has: {count, outcome, entry, ...}, from the module's names of the fields in their order.
@@ -283,8 +283,8 @@
   }
 
   // What the line records' decoding does with each outcome (named by the module's vocabulary).
-  const Kind = { other: 0, substituted: 1, define: 2 };
-  const KindOf = { "substituted": Kind.substituted, "define": Kind.define };
+  const Kind = { other: 0, substituted: 1, define: 2, leavesOut: 3 };
+  const KindOf = { "substituted": Kind.substituted, "define": Kind.define, "conditional-leaves-out": Kind.leavesOut };
 
   // Grows by doubling: one typed array for each field of the line records.
   function grown(array, size) {
@@ -311,6 +311,10 @@
   //               stands in the line as read
   //   cutRecord, cutLength  the records of the lines cut at the line limit, in order, and each one's
   //               length as read (cutOf looks one up)
+  //   namedRecord, namedAt, namedLength  the records of the "#define ", "#ifdef " and "#ifndef " lines
+  //               that name a name, in order, where (from 0) each one's name stands and its length as
+  //               KOND takes it (nameOf looks one up); for a conditional that looked its name up, entry[i]
+  //               is the first entry of that name (0: not defined)
   // Every part is a typed array, so that an answer of any size crosses from a worker as moved buffers.
   class LineRecords {
     // textBytes, lineCount: about how many bytes the lines' texts will take and how many lines there
@@ -339,6 +343,10 @@
       this.partAt = new Int32Array(16);
       this.partLength = new Int32Array(16);
       this.parts = 0;
+      this.namedRecord = new Int32Array(16);
+      this.namedAt = new Int32Array(16);
+      this.namedLength = new Int32Array(16);
+      this.named = 0;
       this.defines = [];
       this.end = null;
       this.argument = 0;
@@ -456,6 +464,10 @@
             if (entry > 0) definedAt[entry] = i;
             used = entry;
             break;
+          case Kind.leavesOut:
+            // The first entry of the name the conditional looked up (0: not defined).
+            used = entry;
+            break;
         }
         const out = records[f + field.outputLine];
         if (out > 0) written = out;
@@ -474,6 +486,8 @@
         unreplacedAt[i] = records[f + field.unreplacedAt];
         const lengthAsRead = records[f + field.lengthAsRead];
         if (lengthAsRead > beforeLength) this.cutAt(i, lengthAsRead);
+        const nameAt = records[f + field.nameAt];
+        if (nameAt >= 0) this.nameAt(i, nameAt, records[f + field.nameLength]);
         if (this.progress && (i & 8191) === 8191) {
           current.written = written;
           this.progress(i + 1);
@@ -501,6 +515,15 @@
       this.partLength[this.parts] = length;
       this.parts += 1;
     }
+    nameAt(i, at, length) {
+      if (this.named === this.namedRecord.length) {
+        for (const field of ["namedRecord", "namedAt", "namedLength"]) this[field] = grown(this[field], 2 * this.named);
+      }
+      this.namedRecord[this.named] = i;
+      this.namedAt[this.named] = at;
+      this.namedLength[this.named] = length;
+      this.named += 1;
+    }
     // The records alone, cut to their count (views, not copies): what a result carries.
     finish() {
       const n = this.count;
@@ -525,6 +548,9 @@
         partNote: this.partNote.subarray(0, this.parts),
         partAt: this.partAt.subarray(0, this.parts),
         partLength: this.partLength.subarray(0, this.parts),
+        namedRecord: this.namedRecord.subarray(0, this.named),
+        namedAt: this.namedAt.subarray(0, this.named),
+        namedLength: this.namedLength.subarray(0, this.named),
         bytes: this.bytes.snug(),
       };
     }
@@ -553,6 +579,20 @@
       else high = mid;
     }
     return low < list.length && list[low] === i ? records.cutLength[low] : 0;
+  }
+
+  // The name a directive line names (record i): {at, length} in the line as read, or null.
+  function nameOf(records, i) {
+    const list = records.namedRecord;
+    if (!list) return null;
+    let low = 0;
+    let high = list.length;
+    while (low < high) {
+      const mid = (low + high) >> 1;
+      if (list[mid] < i) low = mid + 1;
+      else high = mid;
+    }
+    return low < list.length && list[low] === i ? { at: records.namedAt[low], length: records.namedLength[low] } : null;
   }
 
   // For a substitution, the name left unreplaced in record i: {entry, at}, or null.
@@ -980,7 +1020,7 @@
 
   const now = () => (typeof performance !== "undefined" ? performance.now() : Date.now());
 
-  const api = { create, serve, answer, binaryOf, bytesOf, joinCommandLine, textOfRecord, afterOfRecord, inputOf, cutOf,
+  const api = { create, serve, answer, binaryOf, bytesOf, joinCommandLine, textOfRecord, afterOfRecord, inputOf, cutOf, nameOf,
     unreplacedOf };
   if (typeof module === "object" && module.exports) {
     module.exports = api;
