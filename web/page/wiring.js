@@ -20,6 +20,7 @@ import { makeAnalyser } from "./analyser.js";
 import { makeUndo } from "./undo.js";
 import { Examples } from "./examples.js";
 import { rules } from "./fields.js";
+import { offerInstall } from "./install.js";
 
 // Each section is made with what it uses of those made before it. Where two talk back, the later one
 // is reached through a callback: the cards tell the kept state of each change of the work, the line
@@ -306,5 +307,6 @@ async function start() {
   document.body.dataset.ready = "1";
   // The worker starts now, so that the first run does not wait for it.
   if (!runner.worker) runner.start();
+  offerInstall();
 }
 start();
