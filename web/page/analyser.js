@@ -4,13 +4,13 @@
 // the rules go to a worker of their own (analysis.js serves it), and the facts it makes of them go to
 // the cards' editors. A newer change makes the facts of an older one count for nothing.
 
-import { KondHost, decodeBase64, pageScript } from "./base.js";
+import { KondHost, LargeFile, decodeBase64, pageScript } from "./base.js";
 import { factsCame, handedOver } from "./editor.js";
 
 // The pause in typing after which the work is analysed; past this many bytes of input files in all
 // the work is not analysed while it is typed (Run still runs it).
 export const Pause = 150;
-export const AnalysedUpTo = 64 * 1024 * 1024;
+export const AnalysedUpTo = LargeFile;
 
 // inputs: the cards; viewOf(file): a card's editor, if it has one in the page; args(), rules(): the
 // fields' values.
