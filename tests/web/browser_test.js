@@ -289,6 +289,8 @@ async function main() {
       await page.emulateMediaFeatures([]);
     });
 
+    // The picture shows the editor with what the analysis of the work drew on it.
+    await page.waitForFunction(() => document.body.dataset.analysed === document.body.dataset.analysing);
     await page.screenshot({ path: opts.screenshot, fullPage: true });
 
     await check("Ctrl+Enter and Meta+Enter in the Arguments field, and two clicks on Run, each run once", async () => {

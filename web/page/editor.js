@@ -107,7 +107,7 @@ function namesInSight(state, ranges) {
   return out;
 }
 
-// The decorations of the lines in sight.
+// The decorations of the lines in the page.
 function decorationsOf(view) {
   const { facts, doc, changes } = view.state.field(factsField);
   if (!facts) return Decoration.none;
@@ -122,7 +122,9 @@ function decorationsOf(view) {
     if (title && !had.title) had.title = title;
     lines.set(at, had);
   };
-  for (const { from, to } of view.visibleRanges) {
+  // The lines the editor has in the page (those in sight and a margin): a change of them is told.
+  const drawn = [view.viewport];
+  for (const { from, to } of drawn) {
     const first = doc.lineAt(Math.min(doc.length, back ? back.mapPos(from, -1) : from)).number - 1;
     const last = doc.lineAt(Math.min(doc.length, back ? back.mapPos(to, 1) : to)).number - 1;
     const leftOut = facts.leftOut;
@@ -151,7 +153,7 @@ function decorationsOf(view) {
       out.push(Decoration.widget({ widget: new WarningWidget(w.message, w.warning), side: 1 }).range(now.lineAt(changes.mapPos(line.to, 1)).to));
     }
   }
-  for (const name of namesInSight(view.state, view.visibleRanges)) {
+  for (const name of namesInSight(view.state, drawn)) {
     const entry = facts.entries[name.entry];
     if (!entry) continue;
     const title = `${entry.name} is replaced by entry ${name.entry}, ${entry.where}: ${entry.value}. ` +
