@@ -1319,6 +1319,16 @@ async function main() {
       assert.deepEqual(await stateOf(ed), report, "Ctrl+Z undid the typing and nothing else");
     });
 
+    await check("a reload shows what the kept work does in its editors, before any change", async () => {
+      const saved = await ed.$eval("body", (b) => Number(b.dataset.saved || 0));
+      await putExample("define-after-d");
+      await ed.waitForFunction((n) => Number(document.body.dataset.saved || 0) > n, {}, saved);
+      await ed.reload({ waitUntil: "load" });
+      await ready(ed);
+      assert.equal(await cardText(ed), "program Flags;\n#define WIDTH 80\n#ifdef WIDTH\nconst Columns = WIDTH;\n#endif\nbegin\nend.\n");
+      await waitMarked(() => [...document.querySelectorAll(".kond-value")].some((v) => v.textContent === "→ 80"), "no value after the reload");
+    });
+
     await check("Escape stops a run under way; the next run works", async () => {
       await putExample("report");
       const before = await runs(ed);
