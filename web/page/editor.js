@@ -96,6 +96,7 @@ function namesInSight(state, ranges) {
     const first = doc.lineAt(Math.min(doc.length, back ? back.mapPos(from, -1) : from)).number - 1;
     const last = doc.lineAt(Math.min(doc.length, back ? back.mapPos(to, 1) : to)).number - 1;
     for (let k = lowerBound(names, first, 4); k * 4 < names.length && names[k * 4] <= last; k++) {
+      if (names[k * 4] >= doc.lines) break;
       const line = doc.line(names[k * 4] + 1);
       const start = Math.min(line.to, line.from + names[k * 4 + 1]);
       const end = Math.min(line.to, line.from + names[k * 4 + 2]);
