@@ -38,6 +38,13 @@ const Notes = {
     `${part} is replaced inside a longer identifier: "_" and bytes from 0x80 up are not word characters for KOND.`,
 };
 
+// What is said of a definition line's record beyond its note.
+const DefinitionWords = {
+  insideRegion: (entry) => (entry > 0
+    ? `This #define is inside a left-out region, yet it is recorded (entry ${entry}).`
+    : "This #define is inside a left-out region."),
+};
+
 // Why a run ended early, from the core's end event and the module's limits ("normal": it did not).
 const Ends = {
   "normal": null,
@@ -80,4 +87,5 @@ function namesWithoutWords(names) {
   ];
 }
 
-module.exports = { FileEvents, Outcomes, Notes, Ends, outcomeWords, noteWords, endWords, namesWithoutWords };
+module.exports = { FileEvents, Outcomes, Notes, Ends, definitionWords: DefinitionWords, outcomeWords, noteWords, endWords,
+  namesWithoutWords };

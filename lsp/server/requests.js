@@ -10,7 +10,7 @@ const { recordAt, replacedRange, linesRange } = require("./facts");
 const { uriOfPath } = require("./workspace");
 const { shown } = require("./text");
 
-// The entry whose name stands at a position: a replaced name, or the entry a "#define " line recorded.
+// The entry whose name stands at a position: a replaced name, or the entry a definition line recorded.
 function entryAt(run, file, position) {
   const i = recordAt(run, file, position.line);
   if (i < 0) return null;
