@@ -8,8 +8,9 @@
 const path = require("path");
 const { textOfRecord, afterOfRecord, inputOf, cutOf, unreplacedOf, replacedOf, regionOf, partOf } = require("../../web/kond.js");
 const { noteWords, outcomeWords, definitionWords } = require("../../web/words.js");
-const { shown, binaryOfBytes } = require("./text");
-const { unitsOf, Utf8 } = require("./encoding");
+const { shown } = require("./text");
+const { Utf8 } = require("./encoding");
+const { unitsOf, linesRange, lineRange, inside, shownLine } = require("./positions");
 
 const OpenNames = new Set(["conditional-leaves-out", "conditional-keeps", "conditional-counted"]);
 const CloseNames = new Set(["endif-ends-region", "endif-active", "endif-inside-region"]);
@@ -134,7 +135,7 @@ class RunFacts {
           const e = this.definition(entry);
           if (!(e && e.from && e.from.record !== undefined)) return `-D, argument ${e && e.from ? e.from.argument : "?"}`;
           const at = this.place(e.from.record);
-          return `line ${at.line + 1}${at.path === this.place(record).path ? "" : ` of ${this.shownPath(at.path)}`}`;
+          return `line ${shownLine(at.line)}${at.path === this.place(record).path ? "" : ` of ${this.shownPath(at.path)}`}`;
         };
         const first = `entry ${d.sameNameAs} (${where(d.sameNameAs)})`;
         const message = d.keptBy
@@ -199,12 +200,6 @@ class RunFacts {
   }
 }
 
-// A range over whole lines of a document (lineLength(line) gives a line's length in UTF-16 units).
-const linesRange = (first, last, lineLength) => ({
-  start: { line: first, character: 0 },
-  end: { line: last, character: lineLength(last) },
-});
-
 // The lines of a file KOND never read: after a 0x1A byte that ended its input (the core says so at
 // the file's end), up to the document's last line (lineCount lines in all, the empty one after a
 // last line end not counted); null when none.
@@ -232,7 +227,7 @@ function diagnosticsOf(run, file, lineLength, options, lineCount) {
   for (const region of run.regions) {
     if (region.input !== input) continue;
     const by = run.place(region.by);
-    const where = by.path === file ? `line ${by.line + 1}` : `${run.shownPath(by.path)}, line ${by.line + 1}`;
+    const where = by.path === file ? `line ${shownLine(by.line)}` : `${run.shownPath(by.path)}, line ${shownLine(by.line)}`;
     const d = {
       range: linesRange(region.first - first, region.last - first, lineLength),
       severity: Severity.Hint,
@@ -246,7 +241,7 @@ function diagnosticsOf(run, file, lineLength, options, lineCount) {
     const place = run.place(note.record);
     if (place.input !== input) continue;
     const range = note.start !== undefined
-      ? { start: { line: place.line, character: run.column(note.record, note.start) }, end: { line: place.line, character: run.column(note.record, note.end) } }
+      ? lineRange(place.line, run.column(note.record, note.start), run.column(note.record, note.end))
       : linesRange(place.line, place.line, lineLength);
     out.push({ range, severity: Severity.Warning, source: "kond", message: note.message });
   }
@@ -276,18 +271,16 @@ function recordAt(run, file, line) {
 function replacedRange(run, i) {
   const place = run.place(i);
   const span = run.replaced(i);
-  return { start: { line: place.line, character: run.column(i, span.start) },
-    end: { line: place.line, character: run.column(i, span.end) } };
+  return lineRange(place.line, run.column(i, span.start), run.column(i, span.end));
 }
 
-const inside = (range, position) => position.character >= range.start.character && position.character <= range.end.character;
 
 function whereDefined(run, entry) {
   const definition = run.definition(entry);
   if (definition && definition.from && definition.from.argument !== undefined) return `defined by -D (argument ${definition.from.argument})`;
   if (!run.definedAt.has(entry)) return "defined by -D";
   const place = run.place(run.definedAt.get(entry));
-  return `defined at ${run.shownPath(place.path)}, line ${place.line + 1}`;
+  return `defined at ${run.shownPath(place.path)}, line ${shownLine(place.line)}`;
 }
 
 // The hover at a position: the replaced name's entry and value, or what the line's directive did.
@@ -320,7 +313,7 @@ function hoverAt(run, file, position) {
   const ref = regionOf(records, i);
   if (ref >= 0) {
     const by = run.place(ref);
-    lines.push("", `${outcome === "define" ? "inside the left-out region begun by" : "by"} line ${by.line + 1}${by.path === file ? "" : ` of ${run.shownPath(by.path)}`}: \`${shown(run.text(ref))}\``);
+    lines.push("", `${outcome === "define" ? "inside the left-out region begun by" : "by"} line ${shownLine(by.line)}${by.path === file ? "" : ` of ${run.shownPath(by.path)}`}: \`${shown(run.text(ref))}\``);
   }
   const outLine = records.outLine[i];
   const shownInput = run.result.inputs[run.place(i).input];
@@ -329,4 +322,4 @@ function hoverAt(run, file, position) {
   return { contents: { kind: "markdown", value: lines.join("\n") } };
 }
 
-module.exports = { RunFacts, diagnosticsOf, inactiveRegionsOf, hoverAt, recordAt, replacedRange, linesRange, Severity, binaryOfBytes };
+module.exports = { RunFacts, diagnosticsOf, inactiveRegionsOf, hoverAt, recordAt, replacedRange, Severity };

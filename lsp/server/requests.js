@@ -6,7 +6,8 @@
 "use strict";
 
 const lsp = require("vscode-languageserver/node");
-const { recordAt, replacedRange, linesRange } = require("./facts");
+const { recordAt, replacedRange } = require("./facts");
+const { linesRange, inside } = require("./positions");
 const { uriOfPath } = require("./workspace");
 const { shown } = require("./text");
 
@@ -18,7 +19,7 @@ function entryAt(run, file, position) {
   const outcome = run.outcome(i);
   if (outcome === "substituted") {
     const range = replacedRange(run, i);
-    if (position.character >= range.start.character && position.character <= range.end.character) return { entry: records.entry[i], record: i };
+    if (inside(range, position)) return { entry: records.entry[i], record: i };
   }
   if (outcome === "define" && records.entry[i] > 0) return { entry: records.entry[i], record: i, define: true };
   return null;

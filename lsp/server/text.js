@@ -44,4 +44,4 @@ function shown(value) {
 const bytesOfBinary = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
 const binaryOfBytes = (bytes) => Buffer.from(bytes.buffer, bytes.byteOffset, bytes.length).toString("latin1");
 
-module.exports = { sequenceAt, shown, bytesOfBinary, binaryOfBytes };
+module.exports = { shown, bytesOfBinary, binaryOfBytes };
