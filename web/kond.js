@@ -363,6 +363,7 @@
       this.current = null;
       this.widest = 0;
       this.kinds = Uint8Array.from(names.events, (name) => KindOf[name] || Kind.other);
+      this.noNote = names.notes.indexOf("none");  // the note that says nothing
       this.progress = progress;
     }
     // endOfText: at a file's end, 0, or the input ended at a 0x1A byte and this many bytes of the core's
@@ -457,7 +458,7 @@
         outLine[i] = out;
         replacedLength[i] = records[f + field.replacedLength];
         depth[i] = records[f + field.depth];
-        if (records[f + field.partNote] !== 0) {
+        if (records[f + field.partNote] !== this.noNote) {
           this.partOf(i, records[f + field.partNote], records[f + field.partAt], records[f + field.partLength]);
         }
         replacedAt[i] = records[f + field.replacedAt];
