@@ -268,7 +268,7 @@
   // The fields of a line record this host reads, by the names the module gives them.
   const LineFieldsRead = ["outcome", "entry", "textAt", "beforeLength", "textEnd", "afterLength", "lengthAsRead",
     "replacedAt", "replacedLength", "unreplacedEntry", "unreplacedAt", "note", "outputLine", "regionStart", "depth",
-    "partNote", "partAt", "partLength"];
+    "partNote", "partAt", "partLength", "nameAt", "nameLength"];
 
   // Where each field read stands in a line record of the module's batch, and how many fields a record
   // has: {count, outcome, entry, ...}, from the module's names of the fields in their order.
@@ -285,7 +285,8 @@
   // What the line records' decoding does with each outcome (named by the module's vocabulary).
   // The outcomes whose entry the records keep: the entry that replaced, or that the line recorded.
   const Kind = { other: 0, uses: 1 };
-  const KindOf = { "substituted": Kind.uses, "define": Kind.uses };
+  // (A conditional that leaves lines out keeps the first entry of the name it looked up, 0: none.)
+  const KindOf = { "substituted": Kind.uses, "define": Kind.uses, "conditional-leaves-out": Kind.uses };
 
   // Grows by doubling: one typed array for each field of the line records.
   function grown(array, size) {
@@ -318,6 +319,10 @@
   //               (partOf looks one up)
   //   cutRecord, cutLength  the records of the lines cut at the line limit, in order, and each one's
   //               length as read (cutOf looks one up)
+  //   namedRecord, namedAt, namedLength  the records of the definition and conditional lines that name
+  //               a name, in order, where (from 0) each one's name stands and its length as
+  //               KOND takes it (nameOf looks one up); for a conditional that looked its name up, entry[i]
+  //               is the first entry of that name (0: not defined)
   // Every part is a typed array, so that an answer of any size crosses from a worker as moved buffers.
   class LineRecords {
     // textBytes, lineCount: about how many bytes the lines' texts will take and how many lines there
@@ -346,6 +351,10 @@
       this.partAt = new Int32Array(16);
       this.partLength = new Int32Array(16);
       this.parts = 0;
+      this.namedRecord = new Int32Array(16);
+      this.namedAt = new Int32Array(16);
+      this.namedLength = new Int32Array(16);
+      this.named = 0;
       this.defines = [];
       this.end = null;
       this.argument = 0;
@@ -467,6 +476,8 @@
         unreplacedAt[i] = records[f + field.unreplacedAt];
         const lengthAsRead = records[f + field.lengthAsRead];
         if (lengthAsRead > beforeLength) this.cutAt(i, lengthAsRead);
+        const nameAt = records[f + field.nameAt];
+        if (nameAt >= 0) this.nameAt(i, nameAt, records[f + field.nameLength]);
         if (this.progress && (i & 8191) === 8191) {
           current.written = written;
           this.progress(i + 1);
@@ -494,6 +505,15 @@
       this.partLength[this.parts] = length;
       this.parts += 1;
     }
+    nameAt(i, at, length) {
+      if (this.named === this.namedRecord.length) {
+        for (const field of ["namedRecord", "namedAt", "namedLength"]) this[field] = grown(this[field], 2 * this.named);
+      }
+      this.namedRecord[this.named] = i;
+      this.namedAt[this.named] = at;
+      this.namedLength[this.named] = length;
+      this.named += 1;
+    }
     // The records alone, cut to their count (views, not copies): what a result carries.
     finish() {
       const n = this.count;
@@ -518,6 +538,9 @@
         partNote: this.partNote.subarray(0, this.parts),
         partAt: this.partAt.subarray(0, this.parts),
         partLength: this.partLength.subarray(0, this.parts),
+        namedRecord: this.namedRecord.subarray(0, this.named),
+        namedAt: this.namedAt.subarray(0, this.named),
+        namedLength: this.namedLength.subarray(0, this.named),
         bytes: this.bytes.snug(),
       };
     }
@@ -607,6 +630,12 @@
   function placeOf(inputs, i) {
     const input = inputOf(inputs, i);
     return { input, file: inputs[input].file, number: i - inputs[input].first + 1 };
+  }
+
+  // The name a directive line names (record i): {at, length} in the line as read, or null.
+  function nameOf(records, i) {
+    const k = records.namedRecord ? indexIn(records.namedRecord, i) : -1;
+    return k < 0 ? null : { at: records.namedAt[k], length: records.namedLength[k] };
   }
 
   // For a substitution, the name left unreplaced in record i: {entry, at}, or null.
@@ -1042,7 +1071,7 @@
   // The run model: what the records say of each line, for the page, the editor's server and its
   // compile map alike.
   const api = { create, serve, answer, binaryOf, bytesOf, joinCommandLine, textOfRecord, afterOfRecord, inputOf, placeOf, cutOf,
-    unreplacedOf, replacedOf, regionOf, definedAtOf, partOf, utf8LengthAt, codePointAt };
+    nameOf, unreplacedOf, replacedOf, regionOf, definedAtOf, partOf, utf8LengthAt, codePointAt };
   if (typeof module === "object" && module.exports) {
     module.exports = api;
   } else {

@@ -42,13 +42,13 @@ std::ostream& operator<<(std::ostream& out, const Define& d) {
 
 struct Line {
   LineOutcome outcome;
-  int entry;
   std::string before, after;
   int lengthAsRead, replacedAt, replacedLength, unreplacedEntry, unreplacedAt;
   LineNote note;
   int outputLine, regionStart, depth;
   LineNote partNote;
   int partAt, partLength;
+  int entry, nameAt, nameLength;
 };
 
 struct End {
@@ -402,6 +402,78 @@ TEST_F(ObserveTest, ANameReplacedInsideALongerIdentifierIsNotedOverTheName) {
   }
 }
 
+// Directives of other preprocessors are text, each told; "#else" by what becomes of both branches.
+TEST_F(ObserveTest, ADirectiveKondDoesNotKnowIsToldWhereItStands) {
+  fake::SetFile("a.c",
+                "#undef A\r\n"
+                "#ifndef A\r\n"
+                "x\r\n"
+                "#else\r\n"
+                "#endif\r\n"
+                "#ifdef A\r\n"
+                "#else\r\n"
+                "#include <a.h>\r\n"
+                "#endif\r\n"
+                "#else\r\n");
+  Run({"KOND", "-D", "A", "a.c"});
+  const LineNote want[] = {LineNote::UnknownDirective, LineNote::None, LineNote::None, LineNote::ElseLeavesOutBoth,
+                           LineNote::None, LineNote::None, LineNote::ElseKeepsBoth, LineNote::UnknownDirective,
+                           LineNote::None, LineNote::UnknownDirective};
+  ASSERT_EQ(lines.size(), std::size(want));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i].before);
+    EXPECT_EQ(lines[i].note, want[i]);
+  }
+  EXPECT_EQ(lines[0].outcome, LineOutcome::Kept);  // written as text
+  EXPECT_EQ(lines[3].outcome, LineOutcome::LeftOut);
+}
+
+// The name a directive line names: where it stands and its length as KOND takes it; a conditional that
+// looked it up tells the first entry of that name (0: not defined).
+TEST_F(ObserveTest, ADirectiveLineTellsWhereItsNameStands) {
+  const std::string longName(NameLength + 5, 'N');
+  fake::SetFile("a.c",
+                "#define  X 1\r\n"
+                "#ifdef X\r\n"
+                "#ifndef \tY\r\n"
+                "#endif\r\n"
+                "#ifdef Q\r\n"
+                "#ifdef X\r\n"
+                "#endif\r\n"
+                "#endif\r\n"
+                "#define " + longName + "\r\n"
+                "#ifdef\r\n"
+                "#ifdef \r\n"
+                "X\r\n");
+  Run({"KOND", "-D", "Y", "a.c"});
+  struct Want {
+    LineOutcome outcome;
+    int entry, nameAt, nameLength;
+  };
+  const Want want[] = {
+      {LineOutcome::Define, 2, 9, 1},
+      {LineOutcome::ConditionalKeeps, 2, 7, 1},
+      {LineOutcome::ConditionalLeavesOut, 1, 9, 1},  // Y is entry 1, from -D
+      {LineOutcome::EndifEndsRegion, 0, -1, 0},
+      {LineOutcome::ConditionalLeavesOut, 0, 7, 1},   // Q is not defined
+      {LineOutcome::ConditionalCounted, 0, 7, 1},     // not looked up, yet it names X
+      {LineOutcome::EndifInsideRegion, 0, -1, 0},
+      {LineOutcome::EndifEndsRegion, 0, -1, 0},
+      {LineOutcome::Define, 3, 8, NameLength},         // cut as the table cuts it
+      {LineOutcome::Kept, 0, -1, 0},                   // "#ifdef" alone is text
+      {LineOutcome::ConditionalKeeps, 0, -1, 0},       // names nothing
+      {LineOutcome::Substituted, 2, -1, 0},
+  };
+  ASSERT_EQ(lines.size(), std::size(want));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i].before);
+    EXPECT_EQ(lines[i].outcome, want[i].outcome);
+    EXPECT_EQ(lines[i].entry, want[i].entry);
+    EXPECT_EQ(lines[i].nameAt, want[i].nameAt);
+    EXPECT_EQ(lines[i].nameLength, want[i].nameLength);
+  }
+}
+
 }  // namespace
 
 // The observer's functions, as the observing program would define them: here they record.
@@ -410,9 +482,9 @@ void ObserveFile(FileEvent event, Counter depth, bool active, Counter endOfText)
 }
 
 void ObserveLine(LineOutcome outcome, Counter entry, TextView before, TextView after, const LineFacts& facts) {
-  lines.push_back({outcome, entry, Str(before), Str(after), facts.lengthAsRead, facts.replacedAt, facts.replacedLength,
+  lines.push_back({outcome, Str(before), Str(after), facts.lengthAsRead, facts.replacedAt, facts.replacedLength,
                    facts.unreplacedEntry, facts.unreplacedAt, facts.note, facts.outputLine, facts.regionStart,
-                   facts.depth, facts.partNote, facts.partAt, facts.partLength});
+                   facts.depth, facts.partNote, facts.partAt, facts.partLength, entry, facts.nameAt, facts.nameLength});
 }
 
 void ObserveDefine(const DefineFacts& f) {

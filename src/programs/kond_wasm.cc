@@ -46,12 +46,14 @@ enum LineField : int32_t {
   FieldPartNote,
   FieldPartAt,
   FieldPartLength,
+  FieldNameAt,
+  FieldNameLength,
   LineFieldCount
 };
 inline constexpr const char* LineFieldNames[] = {
     "outcome",    "entry",          "textAt",          "beforeLength", "textEnd", "afterLength", "lengthAsRead",
     "replacedAt", "replacedLength", "unreplacedEntry", "unreplacedAt", "note",    "outputLine",  "regionStart",
-    "depth",      "partNote",       "partAt",          "partLength",
+    "depth",      "partNote",       "partAt",          "partLength",   "nameAt",  "nameLength",
 };
 static_assert(sizeof LineFieldNames / sizeof LineFieldNames[0] == LineFieldCount, "every field of a line record is named");
 
@@ -164,6 +166,8 @@ void ObserveLine(LineOutcome outcome, Counter entry, TextView before, TextView a
   record[FieldPartNote] = static_cast<int32_t>(facts.partNote);
   record[FieldPartAt] = facts.partAt;
   record[FieldPartLength] = facts.partLength;
+  record[FieldNameAt] = facts.nameAt;
+  record[FieldNameLength] = facts.nameLength;
   batch.count += 1;
 }
 
