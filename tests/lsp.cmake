@@ -30,7 +30,7 @@ add_test(NAME lsp_outputs
 add_test(NAME lsp_tree
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/tree_test.py --native $<TARGET_FILE:kond>
           --server ${KOND_LSP})
-foreach(editor IN ITEMS nvim emacs)
+foreach(editor IN ITEMS nvim emacs vim)
   add_test(NAME lsp_${editor}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/editor_test.py ${editor} --server ${KOND_LSP}
             --example ${CMAKE_SOURCE_DIR}/examples/report.src --fpc ${KOND_FPC})
@@ -42,7 +42,7 @@ add_test(NAME lsp_vscode
           --vsix ${KOND_LSP_BUILD}/kond-${PROJECT_VERSION}.vsix --program $<TARGET_FILE:kond>
           --example ${CMAKE_SOURCE_DIR}/examples/report.src --workspace ${CMAKE_SOURCE_DIR}/lsp/test/workspace
           --fpc ${KOND_FPC})
-set_tests_properties(lsp_protocol lsp_compile lsp_outputs lsp_tree lsp_nvim lsp_emacs lsp_vscode PROPERTIES LABELS lsp TIMEOUT 300)
+set_tests_properties(lsp_protocol lsp_compile lsp_outputs lsp_tree lsp_nvim lsp_emacs lsp_vim lsp_vscode PROPERTIES LABELS lsp TIMEOUT 300)
 add_test(NAME dist_lsp
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/package_check.py --dist ${KOND_DIST_DIR}
           --version ${PROJECT_VERSION} --example ${CMAKE_SOURCE_DIR}/examples/report.src)

@@ -267,7 +267,8 @@
 
   // The fields of a line record this host reads, by the names the module gives them.
   const LineFieldsRead = ["outcome", "entry", "textAt", "beforeLength", "textEnd", "afterLength", "lengthAsRead",
-    "replacedAt", "unreplacedEntry", "unreplacedAt", "note"];
+    "replacedAt", "replacedLength", "unreplacedEntry", "unreplacedAt", "note", "outputLine", "regionStart", "depth",
+    "partNote", "partAt", "partLength", "nameAt", "nameLength"];
 
   // Where each field read stands in a line record of the module's batch, and how many fields a record
   // has: {count, outcome, entry, ...}, from the module's names of the fields in their order.
@@ -282,10 +283,8 @@
   }
 
   // What the line records' decoding does with each outcome (named by the module's vocabulary).
-  const Kind = { other: 0, kept: 1, substituted: 2, define: 3, leavesOut: 4, endsRegion: 5, inRegion: 6 };
-  const KindOf = { "kept": Kind.kept, "substituted": Kind.substituted, "define": Kind.define,
-    "conditional-leaves-out": Kind.leavesOut, "endif-ends-region": Kind.endsRegion, "conditional-counted": Kind.inRegion,
-    "endif-inside-region": Kind.inRegion, "left-out": Kind.inRegion };
+  const Kind = { other: 0, substituted: 1, define: 2, leavesOut: 3 };
+  const KindOf = { "substituted": Kind.substituted, "define": Kind.define, "conditional-leaves-out": Kind.leavesOut };
 
   // Grows by doubling: one typed array for each field of the line records.
   function grown(array, size) {
@@ -312,6 +311,10 @@
   //               stands in the line as read
   //   cutRecord, cutLength  the records of the lines cut at the line limit, in order, and each one's
   //               length as read (cutOf looks one up)
+  //   namedRecord, namedAt, namedLength  the records of the "#define ", "#ifdef " and "#ifndef " lines
+  //               that name a name, in order, where (from 0) each one's name stands and its length as
+  //               KOND takes it (nameOf looks one up); for a conditional that looked its name up, entry[i]
+  //               is the first entry of that name (0: not defined)
   // Every part is a typed array, so that an answer of any size crosses from a worker as moved buffers.
   class LineRecords {
     // textBytes, lineCount: about how many bytes the lines' texts will take and how many lines there
@@ -326,12 +329,24 @@
       // (At most 4M lines at first: a guess from the first bytes may be far too many; past it they grow.)
       this.capacity = Math.max(1024, Math.min(lineCount, 1 << 22));
       this.replacedAt = pool.take(Int16Array, this.capacity);
+      this.replacedLength = pool.take(Uint8Array, this.capacity);
+      this.depth = pool.take(Int32Array, this.capacity);
       this.note = pool.take(Uint8Array, this.capacity);
       this.unreplacedEntry = pool.take(Entries, this.capacity);
       this.unreplacedAt = pool.take(Int16Array, this.capacity);
       this.cutRecord = new Int32Array(16);
       this.cutLength = new Int32Array(16);
       this.cuts = 0;
+      // The lines with a note about a part of them, in order: each one's record, note and span.
+      this.partRecord = new Int32Array(16);
+      this.partNote = new Uint8Array(16);
+      this.partAt = new Int32Array(16);
+      this.partLength = new Int32Array(16);
+      this.parts = 0;
+      this.namedRecord = new Int32Array(16);
+      this.namedAt = new Int32Array(16);
+      this.namedLength = new Int32Array(16);
+      this.named = 0;
       this.defines = [];
       this.end = null;
       this.argument = 0;
@@ -347,7 +362,6 @@
       this.lastOpened = null;
       this.lastCreated = null;
       this.current = null;
-      this.leftOutBy = -1;
       this.widest = 0;
       this.definedAt = [];  // entry number -> the record of its "#define " line
       this.kinds = Uint8Array.from(names.events, (name) => KindOf[name] || Kind.other);
@@ -410,8 +424,8 @@
       if (first + count > this.capacity) {
         let size = this.capacity;
         while (size < first + count) size *= 2;
-        for (const field of ["outcome", "entry", "ref", "textEnd", "afterAt", "outLine", "replacedAt", "note", "unreplacedEntry",
-          "unreplacedAt"]) {
+        for (const field of ["outcome", "entry", "ref", "textEnd", "afterAt", "outLine", "replacedAt", "replacedLength", "depth", "note",
+          "unreplacedEntry", "unreplacedAt"]) {
           this[field] = grown(this[field], size);
         }
         this.capacity = size;
@@ -421,10 +435,10 @@
       this.count = first + count;
       const current = this.current;
       current.lines += count;
-      const { outcome, entry: entries, ref: refs, textEnd, afterAt, outLine, replacedAt, note, unreplacedEntry, unreplacedAt, kinds,
-        definedAt } = this;
+      const { outcome, entry: entries, ref: refs, textEnd, afterAt, outLine, replacedAt, replacedLength, depth, note, unreplacedEntry,
+        unreplacedAt, kinds, definedAt } = this;
       const field = this.layout;
-      let { leftOutBy, widest } = this;
+      let { widest } = this;
       let written = current.written;
       for (let r = 0, f = 0; r < count; r++, f += field.count) {
         const i = first + r;
@@ -436,52 +450,50 @@
         textEnd[i] = base + records[f + field.textEnd];
         if (beforeLength > widest) widest = beforeLength;
         if (afterLength > widest) widest = afterLength;
-        let ref = -1;
-        let out = 0;
+        // The record of the directive that began the left-out region the line was handled in (the
+        // core numbers the run's records from 1), or -1.
+        let ref = records[f + field.regionStart] - 1;
         let used = 0;
         switch (kinds[kind]) {
-          case Kind.kept:
-            out = ++written;
-            break;
           case Kind.substituted:
-            out = ++written;
             used = entry;
-            if (definedAt[entry] !== undefined) ref = definedAt[entry];
+            ref = definedAt[entry] !== undefined ? definedAt[entry] : -1;
             break;
           case Kind.define:
             // The value the entry recorded, earlier entries brought in, follows the line as read.
             if (entry > 0) definedAt[entry] = i;
             used = entry;
-            ref = leftOutBy;
             break;
           case Kind.leavesOut:
-            leftOutBy = i;
-            break;
-          case Kind.endsRegion:
-            ref = leftOutBy;
-            leftOutBy = -1;
-            break;
-          case Kind.inRegion:
-            ref = leftOutBy;
+            // The first entry of the name the conditional looked up (0: not defined).
+            used = entry;
             break;
         }
+        const out = records[f + field.outputLine];
+        if (out > 0) written = out;
         outcome[i] = kind;
         entries[i] = used;
         refs[i] = ref;
         outLine[i] = out;
+        replacedLength[i] = records[f + field.replacedLength];
+        depth[i] = records[f + field.depth];
+        if (records[f + field.partNote] !== 0) {
+          this.partOf(i, records[f + field.partNote], records[f + field.partAt], records[f + field.partLength]);
+        }
         replacedAt[i] = records[f + field.replacedAt];
         note[i] = records[f + field.note];
         unreplacedEntry[i] = records[f + field.unreplacedEntry];
         unreplacedAt[i] = records[f + field.unreplacedAt];
         const lengthAsRead = records[f + field.lengthAsRead];
         if (lengthAsRead > beforeLength) this.cutAt(i, lengthAsRead);
+        const nameAt = records[f + field.nameAt];
+        if (nameAt >= 0) this.nameAt(i, nameAt, records[f + field.nameLength]);
         if (this.progress && (i & 8191) === 8191) {
           current.written = written;
           this.progress(i + 1);
         }
       }
       current.written = written;
-      this.leftOutBy = leftOutBy;
       this.widest = widest;
     }
     cutAt(i, lengthAsRead) {
@@ -492,6 +504,25 @@
       this.cutRecord[this.cuts] = i;
       this.cutLength[this.cuts] = lengthAsRead;
       this.cuts += 1;
+    }
+    partOf(i, note, at, length) {
+      if (this.parts === this.partRecord.length) {
+        for (const field of ["partRecord", "partNote", "partAt", "partLength"]) this[field] = grown(this[field], 2 * this.parts);
+      }
+      this.partRecord[this.parts] = i;
+      this.partNote[this.parts] = note;
+      this.partAt[this.parts] = at;
+      this.partLength[this.parts] = length;
+      this.parts += 1;
+    }
+    nameAt(i, at, length) {
+      if (this.named === this.namedRecord.length) {
+        for (const field of ["namedRecord", "namedAt", "namedLength"]) this[field] = grown(this[field], 2 * this.named);
+      }
+      this.namedRecord[this.named] = i;
+      this.namedAt[this.named] = at;
+      this.namedLength[this.named] = length;
+      this.named += 1;
     }
     // The records alone, cut to their count (views, not copies): what a result carries.
     finish() {
@@ -506,11 +537,20 @@
         afterAt: this.afterAt.subarray(0, n),
         outLine: this.outLine.subarray(0, n),
         replacedAt: this.replacedAt.subarray(0, n),
+        replacedLength: this.replacedLength.subarray(0, n),
+        depth: this.depth.subarray(0, n),
         note: this.note.subarray(0, n),
         unreplacedEntry: this.unreplacedEntry.subarray(0, n),
         unreplacedAt: this.unreplacedAt.subarray(0, n),
         cutRecord: this.cutRecord.subarray(0, this.cuts),
         cutLength: this.cutLength.subarray(0, this.cuts),
+        partRecord: this.partRecord.subarray(0, this.parts),
+        partNote: this.partNote.subarray(0, this.parts),
+        partAt: this.partAt.subarray(0, this.parts),
+        partLength: this.partLength.subarray(0, this.parts),
+        namedRecord: this.namedRecord.subarray(0, this.named),
+        namedAt: this.namedAt.subarray(0, this.named),
+        namedLength: this.namedLength.subarray(0, this.named),
         bytes: this.bytes.snug(),
       };
     }
@@ -539,6 +579,20 @@
       else high = mid;
     }
     return low < list.length && list[low] === i ? records.cutLength[low] : 0;
+  }
+
+  // The name a directive line names (record i): {at, length} in the line as read, or null.
+  function nameOf(records, i) {
+    const list = records.namedRecord;
+    if (!list) return null;
+    let low = 0;
+    let high = list.length;
+    while (low < high) {
+      const mid = (low + high) >> 1;
+      if (list[mid] < i) low = mid + 1;
+      else high = mid;
+    }
+    return low < list.length && list[low] === i ? { at: records.namedAt[low], length: records.namedLength[low] } : null;
   }
 
   // For a substitution, the name left unreplaced in record i: {entry, at}, or null.
@@ -579,7 +633,7 @@
           line.after = binaryOf(afterOfRecord(records, i));
           line.definedAt = ref >= 0 ? place(ref) : null;
           if (facts && records.replacedAt[i] >= 0) {
-            line.replaced = { at: records.replacedAt[i], length: defines[line.entry - 1].name.length };
+            line.replaced = { at: records.replacedAt[i], length: records.replacedLength[i] };
           }
           if (facts && records.unreplacedEntry[i] > 0) line.unreplaced = unreplacedOf(records, i);
           break;
@@ -966,7 +1020,7 @@
 
   const now = () => (typeof performance !== "undefined" ? performance.now() : Date.now());
 
-  const api = { create, serve, answer, binaryOf, bytesOf, joinCommandLine, textOfRecord, afterOfRecord, inputOf, cutOf,
+  const api = { create, serve, answer, binaryOf, bytesOf, joinCommandLine, textOfRecord, afterOfRecord, inputOf, cutOf, nameOf,
     unreplacedOf };
   if (typeof module === "object" && module.exports) {
     module.exports = api;

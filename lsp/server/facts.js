@@ -255,7 +255,7 @@ function diagnosticsOf(run, file, lineLength, options, lineCount) {
   const first = run.result.inputs[input].first;
   const unread = unreadOf(run, input, lineCount, lineLength);
   if (unread) {
-    const d = { range: linesRange(unread.first, unread.last, lineLength), severity: Severity.Hint, source: "kond",
+    const d = { range: linesRange(unread.first, unread.last, lineLength), severity: Severity.Hint, source: "kond", code: "not-read",
       message: "Not read: KOND's input ends at a byte 0x1A (end of text), and this line and those after it are never read." };
     if (options.fadeLeftOut) d.tags = UnnecessaryTags;
     out.push(d);
@@ -268,6 +268,7 @@ function diagnosticsOf(run, file, lineLength, options, lineCount) {
       range: linesRange(region.first - first, region.last - first, lineLength),
       severity: Severity.Hint,
       source: "kond",
+      code: "left-out",  // for clients that show hints as warnings (ALE): %code% in their format
       message: `Left out: the condition of ${where}, "${shown(run.text(region.by))}", does not hold.`,
     };
     if (options.fadeLeftOut) d.tags = UnnecessaryTags;

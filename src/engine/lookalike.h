@@ -1,12 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The KOND authors
 // SPDX-License-Identifier: MIT
 //
-// Ordinary lines that look like a directive and are not one: the program treats them as text, which
-// a writer may not have meant. Only the observing build asks (driver/observe.h); the line loop itself
+// Ordinary lines that look like a directive and are not one, or that begin with a directive of
+// another preprocessor: the program treats them as text, which a writer may not have meant. Only the observing build asks (driver/observe.h); the line loop itself
 // decides by the directives' exact first characters alone.
 #pragma once
 
 #include "engine/line_outcome.h"
+#include "platform/profile.h"
 #include "engine/word_rules.h"
 #include "textio/fixed_string.h"
 
@@ -49,6 +50,27 @@ inline LineNote LookalikeOf(const LineBuffer& line) {
     if (lead > 0) return LineNote::BlankBeforeHash;
     if (!exact) return LineNote::OtherLetterCase;
     return LineNote::NoBlankAfterKeyword;
+  }
+  return LineNote::None;
+}
+
+// For a line that the loop took as an ordinary line and that looks like none of the four directives:
+// whether it begins (after blanks or tabs, in any letter case) with a directive KOND does not know.
+// "#else" says what becomes of both branches: active (the line is written) inside an open
+// conditional, both are kept (ElseKeepsBoth); in a left-out region neither is (ElseLeavesOutBoth);
+// with no conditional open it is a directive like the others (UnknownDirective).
+inline LineNote UnknownDirectiveOf(const LineBuffer& line, bool active, Counter depth) {
+  int32_t at = 0;
+  while (at < line.length && (line.data[at] == ' ' || line.data[at] == '\t')) ++at;
+  if (at >= line.length || line.data[at] != '#') return LineNote::None;
+  bool exact;
+  if (lookalike::KeywordAt(line, at + 1, "else", &exact)) {
+    if (!active) return LineNote::ElseLeavesOutBoth;
+    return depth > 0 ? LineNote::ElseKeepsBoth : LineNote::UnknownDirective;
+  }
+  static constexpr const char* Unknown[] = {"elif", "if", "undef", "include", "error"};
+  for (const char* keyword : Unknown) {
+    if (lookalike::KeywordAt(line, at + 1, keyword, &exact)) return LineNote::UnknownDirective;
   }
   return LineNote::None;
 }
