@@ -135,7 +135,8 @@ function startServer(host, connection) {
   connection.onCompletion(about(documentUri, (run, file, params) => editing.completion(run, file, params)));
   connection.onCodeAction(about(documentUri, (run, file, params) => editing.codeActions(run, file, params, documentUri(params))));
   connection.onPrepareRename(about(documentUri, (run, file, params) => editing.prepareRename(run, file, params)));
-  connection.onRenameRequest(about(documentUri, (run, file, params) => editing.rename(run, file, params)));
+  connection.onRenameRequest(about(documentUri, async (run, file, params) =>
+    editing.rename(run, file, params, (await host.kond.vocabulary(settings.value.rules)).wordBytes)));
   const showOutput = about(requests.uriArgument, (run, file) => requests.output(run, file));
   connection.onExecuteCommand((params) => {
     if (params.command === "kond.compile") return compile(requests.uriArgument(params));

@@ -382,8 +382,9 @@ test("code action on a left-out region: analyse as if its name were defined, whi
   assert.deepEqual(faded(after.diagnostics), ["5-5"]);
 }));
 
-test("rename: every place of the run where KOND reads the name, across its files; a -D name is refused", () => session({
-  files: { "a.src": lines("#define A 0", "#define MAX 10", "x := MAX;", "#ifdef MAX", "#endif"),
+test("rename: the name as a whole word everywhere in the files of its run, left-out lines too; a -D name is refused", () => session({
+  files: { "a.src": lines("#define A 0", "#define MAX 10", "x := MAX;", "#ifdef MAX", "#endif", "#ifdef NOPE", "y := MAX+MAX_SIZE+MAXIMUM;",
+    "#define B MAX", "#endif"),
     "b.src": lines("#ifndef  MAX", "#endif", "MAX MAX", "#define MAXIMUM 1", "y := MAXIMUM + MAX;", "#define MAX 11", "A MAX") },
   open: ["b.src", "a.src"], settings: { arguments: "-D Q a.src b.src" },
 }, async (s) => {
@@ -393,10 +394,12 @@ test("rename: every place of the run where KOND reads the name, across its files
   const edit = await s.client.request("textDocument/rename", { ...doc(s, "a.src"), position: { line: 2, character: 6 }, newName: "LIMIT" });
   const places = (uri) => (edit.changes[uri] || []).map((e) => [e.range.start.line, e.range.start.character, e.range.end.character, e.newText])
     .sort((p, q) => p[0] - q[0] || p[1] - q[1]);
-  assert.deepEqual(places(s.uri("a.src")), [[1, 8, 11, "LIMIT"], [2, 5, 8, "LIMIT"], [3, 7, 10, "LIMIT"]]);
-  // Where KOND replaces it (once a line: the second MAX of a line is text to KOND), never inside MAXIMUM.
-  assert.deepEqual(places(s.uri("b.src")), [[0, 9, 12, "LIMIT"], [2, 0, 3, "LIMIT"], [4, 15, 18, "LIMIT"], [5, 8, 11, "LIMIT"],
-    [6, 2, 5, "LIMIT"]]);  // left unreplaced: A was replaced first
+  // In a left-out region too, and before "_" (no word character to KOND), never inside MAXIMUM.
+  assert.deepEqual(places(s.uri("a.src")), [[1, 8, 11, "LIMIT"], [2, 5, 8, "LIMIT"], [3, 7, 10, "LIMIT"], [6, 5, 8, "LIMIT"],
+    [6, 9, 12, "LIMIT"], [7, 10, 13, "LIMIT"]]);
+  // Both of a line's (KOND replaces the first), and where another name was replaced first.
+  assert.deepEqual(places(s.uri("b.src")), [[0, 9, 12, "LIMIT"], [2, 0, 3, "LIMIT"], [2, 4, 7, "LIMIT"], [4, 15, 18, "LIMIT"],
+    [5, 8, 11, "LIMIT"], [6, 2, 5, "LIMIT"]]);
   await assert.rejects(s.client.request("textDocument/rename", { ...doc(s, "a.src"), position: { line: 2, character: 6 }, newName: "A B" }),
     /no blank/);
   s.client.notify("workspace/didChangeConfiguration", { settings: { kond: { arguments: "-D MAX a.src b.src" } } });
