@@ -76,6 +76,9 @@ function completion(run, file, params) {
 function codeActions(run, file, params, uri) {
   const input = run.inputFor(file);
   if (input < 0 || !params.range) return [];
+  // A client that asks for other kinds only (a source action on save): none of these.
+  const only = params.context && Array.isArray(params.context.only) ? params.context.only : null;
+  if (only && !only.some((kind) => kind === lsp.CodeActionKind.QuickFix || kind === "")) return [];
   const first = run.result.inputs[input].first;
   const records = run.result.records;
   const out = [];

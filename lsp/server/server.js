@@ -86,7 +86,9 @@ function startServer(host, connection) {
     hoverKind = hoverKindFor(text.hover);
     watchFiles = !!(caps.workspace && caps.workspace.didChangeWatchedFiles && caps.workspace.didChangeWatchedFiles.dynamicRegistration);
     refreshHints = !!(caps.workspace && caps.workspace.inlayHint && caps.workspace.inlayHint.refreshSupport);
-    return { capabilities, serverInfo: { name: "kond-lsp" } };
+    // Rename with a prepare step only for a client that says it sends one.
+    const prepares = !!(text.rename && text.rename.prepareSupport);
+    return { capabilities: { ...capabilities, renameProvider: prepares ? { prepareProvider: true } : true }, serverInfo: { name: "kond-lsp" } };
   });
   connection.onInitialized(async () => {
     // A file changed on disk (a checkout, another program) can change any run that reads it.
