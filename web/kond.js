@@ -206,7 +206,8 @@
   //   fileName, extension, dosTail, commandRoom, ...}; failures: {name: number}; commands: the kinds of
   //   command line the module takes ({split, windowsText, dosTail}: number); handles: its standard
   //   handles ({standardInput, standardOutput}: number); lineFields: the names of a line record's
-  //   fields, in their order.
+  //   fields, in their order; wordBytes: the bytes that make up words (every other byte is a boundary
+  //   of a whole word).
   function vocabularyOf(module) {
     const groups = {};
     const word = (group, name, value) => {
@@ -228,7 +229,8 @@
       };
       const table = (group) => Object.fromEntries(groups[group] || []);
       return { names: { events: list("event"), ends: list("end"), notes: list("note") }, limits: table("limit"),
-        failures: table("failure"), commands: table("command"), handles: table("handle"), lineFields: list("lineField") };
+        failures: table("failure"), commands: table("command"), handles: table("handle"), lineFields: list("lineField"),
+        wordBytes: (groups.wordByte || []).map(([, value]) => value) };
     });
   }
 

@@ -488,6 +488,21 @@ const CHECKS = [
     await waitProblem(page, { file: "compile.src", severity: "Error", message: /Identifier not found "Hed"/, line: 10, column: 11,
       source: /fpc/ }, "the compiler's error on Hed at 10:11");
   }],
+  ["Quick Fix on a left-out region: Analyse as if DEBUG were defined writes -D DEBUG into kond.arguments", async ({ page, ws }) => {
+    writeWorkspaceSettings(ws, { "kond.arguments": "report.src main.src" });
+    await openFile(page, "report.src");
+    await runCommand(page, "File: Revert File");  // the unsaved edit of a check before
+    await page.waitForSelector(".editor-group-container.active .tab.active:not(.dirty)", { timeout: WAIT });
+    await waitFaded(page, "11,12,13,14");
+    await goTo(page, 12, 3);
+    await ctrl(page, "Period");
+    await page.waitForFunction(() => [...document.querySelectorAll(".action-widget .monaco-list-row, .context-view .action-label")]
+      .some((r) => /Analyse as if DEBUG were defined/.test(r.textContent)), { timeout: WAIT });
+    await page.keyboard.press("Enter");
+    await waitFaded(page, "17");
+    const settings = JSON.parse(fs.readFileSync(path.join(ws, ".vscode", "settings.json"), "utf8"));
+    assert.equal(settings["kond.arguments"], "-D DEBUG report.src main.src");
+  }],
   ["kond.files naming *.pas: unit.pas opens as a KOND source, its DEBUG region faded", async ({ page, ws }) => {
     writeWorkspaceSettings(ws, { "kond.files": ["*.src", "*.pas"] });
     await openFile(page, "unit.pas");
