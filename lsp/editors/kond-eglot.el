@@ -4,7 +4,8 @@
 ;;
 ;; Load this from your init file, or copy it there; then M-x eglot in a .src file of a project.
 ;; The command line is the eglot workspace configuration's kond.arguments (here for the example); a
-;; compiler run after each save is its kond.compile, such as (:arguments "report.src" :compile "fpc -vew").
+;; compiler run after each save is its kond.compile, such as (:arguments "report.src" :compile "fpc -vew"),
+;; and the seconds it may take its kond.compileTimeLimit (:compileTimeLimit 20; default 60).
 (require 'eglot)
 (define-derived-mode kond-mode prog-mode "KOND" "Major mode for KOND source files.")
 (add-to-list 'auto-mode-alist '("\\.src\\'" . kond-mode))

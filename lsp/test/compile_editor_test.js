@@ -114,7 +114,8 @@ test("a newer save stops the compile under way", async () => {
       "echo \"$1(2,3) Warning: the second\""));
     client.notify("workspace/didChangeConfiguration", { settings: { kond: { compile: of("cc.sh") } } });
     save();
-    await client.until(() => fs.existsSync(pid) && fs.readFileSync(pid, "utf8").trim());
+    // The compile under way sends nothing: the file it writes is looked for now and then.
+    while (!(fs.existsSync(pid) && fs.readFileSync(pid, "utf8").trim())) await new Promise((resolve) => setTimeout(resolve, 50));
     const first = Number(fs.readFileSync(pid, "utf8"));
     save();
     const ds = await client.until((c) => fromCompiler(c, of("main.src"), "cc.sh"));
