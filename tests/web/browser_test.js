@@ -22,10 +22,27 @@ const options = () => optionsOf(process.argv.slice(2), ["page", "program", "exam
 
 const temp = (what) => fs.mkdtempSync(path.join(os.tmpdir(), `kond-${what}-`));
 
-// Ends the downloads into dir and removes it: the browser may still be writing a file there (a second
-// copy of a name), so it is told to download no more and the removal is tried again while it finishes.
-async function endDownloads(cdp, dir) {
-  if (cdp) await cdp.send("Browser.setDownloadBehavior", { behavior: "deny" });
+// Lets the page download into dir, and keeps count of the downloads the browser has begun and not yet
+// ended (completed or cancelled), from its own events.
+async function allowDownloads(page, dir) {
+  const cdp = await page.createCDPSession();
+  const pending = new Set();
+  cdp.on("Browser.downloadWillBegin", (e) => pending.add(e.guid));
+  cdp.on("Browser.downloadProgress", (e) => { if (e.state !== "inProgress") pending.delete(e.guid); });
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir, eventsEnabled: true });
+  return { cdp, pending };
+}
+
+// Ends the downloads into dir and removes it. The browser may still be writing there (a second copy of
+// a name, under a load that slows it), so it is told to begin no more, and the folder goes once every
+// download it began has ended: the events of those begun before the answer to "deny" have arrived by then.
+async function endDownloads(downloads, dir) {
+  if (downloads) {
+    await downloads.cdp.send("Browser.setDownloadBehavior", { behavior: "deny" });
+    for (let n = 0; n < 1200 && downloads.pending.size > 0; n++) await sleep(50);
+    assert.equal(downloads.pending.size, 0, "a download the browser began never ended");
+    await downloads.cdp.detach();
+  }
   fs.rmSync(dir, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
 }
 
@@ -515,10 +532,9 @@ async function main() {
       await page.evaluate(() => window.kond.load({ commandLine: "-E OUT a.src \xc3\xa9.src", files: { "a.src": "a\n", "\xc3\xa9.src": "#define X y\nX\n" } }));
       await clickRun(page);
       const dir = temp("download");
-      let cdp = null;
+      let downloads = null;
       try {
-        cdp = await page.createCDPSession();
-        await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir });
+        downloads = await allowDownloads(page, dir);
         await page.click("#download-all");
         const zip = path.join(dir, "kond-outputs.zip");
         for (let n = 0; n < 100 && !fs.existsSync(zip); n++) await sleep(100);
@@ -534,7 +550,7 @@ async function main() {
           assert.equal(fs.readFileSync(path.join(to, "é.OUT"), "latin1"), "y\r\n", tool);
         }
       } finally {
-        await endDownloads(cdp, dir);
+        await endDownloads(downloads, dir);
       }
     });
 
@@ -556,10 +572,9 @@ async function main() {
       });
       await page.evaluate(() => window.kond.load({ commandLine: "-E OUT a.src b.src", files: { "a.src": "a\n", "b.src": "#define X y\nX\n" } }));
       const dir = temp("download");
-      let cdp = null;
+      let downloads = null;
       try {
-        cdp = await page.createCDPSession();
-        await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir });
+        downloads = await allowDownloads(page, dir);
         for (let n = 0; n < 3; n++) {
           await clickRun(page);
           for (const link of await page.$$(".output-file a")) await link.click();
@@ -570,7 +585,7 @@ async function main() {
         for (let n = 0; n < 100 && !fs.existsSync(file); n++) await sleep(100);
         assert.equal(fs.readFileSync(file, "latin1"), "y\r\n");
       } finally {
-        await endDownloads(cdp, dir);
+        await endDownloads(downloads, dir);
       }
       // The last result's two files and its last zip.
       assert.equal(await page.evaluate(() => window.liveUrls.size), 3);

@@ -25,7 +25,7 @@ import { offerInstall } from "./install.js";
 // Each section is made with what it uses of those made before it. Where two talk back, the later one
 // is reached through a callback: the cards tell the kept state of each change of the work, the line
 // view tells the result which line was selected.
-const { runner, Stopped, host } = makeRunner();
+const { runner, Stopped, RunFailed, host } = makeRunner();
 const undo = makeUndo();
 const workChanged = () => {
   kept.changed();
@@ -63,6 +63,7 @@ function setRunning(on) {
   const progress = $("progress");
   if (on) {
     progress.textContent = "Running…";
+    progress.classList.remove("error");
     progress.hidden = false;
   }
 }
@@ -124,6 +125,11 @@ function run() {
       $("progress").textContent = "Stopped: the run was ended before it finished." +
         (old ? " The result below is the one of the run before." : "");
       $("announce").textContent = "The run was stopped.";
+    } else if (e instanceof RunFailed) {
+      const old = resultBefore("the last run did not finish");
+      $("progress").textContent = `Did not finish: ${e.message}.` + (old ? " The result below is the one of the run before." : "");
+      $("progress").classList.add("error");
+      $("announce").textContent = `The run did not finish: ${e.message}.`;
     } else {
       $("progress").hidden = true;
       const old = resultBefore("the last run was refused before it began");
