@@ -139,9 +139,13 @@ function decorationsOf(view) {
       if (directives[k] < doc.lines) lineClass(atLine(directives[k]), "kond-directive");
     }
     const warnings = facts.warnings;
-    let k = 0;
-    while (k < warnings.length && warnings[k].line < first) k++;
-    for (; k < warnings.length && warnings[k].line <= last; k++) {
+    let low = 0;
+    for (let high = warnings.length; low < high;) {
+      const mid = (low + high) >> 1;
+      if (warnings[mid].line < first) low = mid + 1;
+      else high = mid;
+    }
+    for (let k = low; k < warnings.length && warnings[k].line <= last; k++) {
       const w = warnings[k];
       if (w.line >= doc.lines) continue;
       const line = doc.line(w.line + 1);
