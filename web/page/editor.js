@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 // The editor of a card held as text (CodeMirror): line numbers, control bytes as marks, its own undo
 // for typing, and what the analysis of the work says of the card drawn on it: the lines left out
-// faded (kond-left-out), the directives coloured, each replaced name marked with its value, the
-// warnings on their lines. A click on a value, or Ctrl+click or F12 on a replaced name, goes to the
+// faded (kond-left-out), the directives coloured, each replaced name marked with its value, the part
+// of a line past its limit faded (kond-dropped), the warnings on their lines. A click on a value, or Ctrl+click or F12 on a replaced name, goes to the
 // name's #define, in whichever card it stands.
 //
 // The facts come a moment after the text they were made of: the editor keeps the changes made since,
@@ -84,6 +84,7 @@ class WarningWidget extends WidgetType {
 const directiveLine = Decoration.line({ class: "kond-directive" });
 const warningLine = Decoration.line({ class: "kond-warning-line" });
 const warningRange = Decoration.mark({ class: "kond-warning-range" });
+const dropped = Decoration.mark({ class: "kond-dropped", attributes: { title: "Past the line's limit: KOND drops this part of the line." } });
 
 // The replaced names of the facts that stand in the lines in sight: {from, to, entry} in the text now.
 function namesInSight(state, ranges) {
@@ -137,6 +138,14 @@ function decorationsOf(view) {
     const directives = facts.directives;
     for (let k = lowerBound(directives, first); k < directives.length && directives[k] <= last; k++) {
       if (directives[k] < doc.lines) lineClass(atLine(directives[k]), "kond-directive");
+    }
+    const cut = facts.cut;
+    for (let k = lowerBound(cut, first, 2); k * 2 < cut.length && cut[k * 2] <= last; k++) {
+      if (cut[k * 2] >= doc.lines) break;
+      const line = doc.line(cut[k * 2] + 1);
+      const a = changes.mapPos(Math.min(line.to, line.from + cut[k * 2 + 1]), 1);
+      const b = changes.mapPos(line.to, -1);
+      if (b > a) out.push(dropped.range(a, b));
     }
     const warnings = facts.warnings;
     let low = 0;
