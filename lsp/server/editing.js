@@ -152,8 +152,8 @@ function prepareRename(run, file, params) {
 }
 
 // Every place of the run where the name stands as a whole word (wordBytes: the module's bytes that make
-// up words), across its files: in text and in left-out lines alike, a "#define " line's name and value,
-// and the name a conditional names; never in an "#endif" line, nor in a directive's keyword.
+// up words), across its files: in text and in left-out lines alike, a definition line's name and value,
+// and the name a conditional names; never in a line that ends a conditional, nor in a directive's keyword.
 function rename(run, file, params, wordBytes) {
   const found = nameAt(run, file, params.position);
   if (!found) return null;
