@@ -150,6 +150,24 @@ test("the records carry each line's output line, region, nesting and notes on a 
   }
 });
 
+// Directives of other preprocessors, through both modules: each is noted as the core decides (an #else
+// by what becomes of both branches); a directive line's name where it stands, as nameOf reads it, and a
+// conditional that left out its region names the entry it found (0: not defined); the bytes of words.
+test("the records note directives KOND does not know, and where a directive line's name stands", async () => {
+  const a = "#define A 1\n#ifndef A\n#else\n#endif\n#ifdef  B\n#endif\n#ifdef A\n#else\n#endif\n#undef A\n#if 1\n";
+  for (const rules of ["native", "dos"]) {
+    const r = await host.runRecords({ rules, args: ["a.c"], files: { "a.c": a.replace(/\n/g, "\r\n") } });
+    const { records } = r;
+    assert.deepEqual([...records.note].map((n) => r.names.notes[n]), ["none", "none", "else-leaves-out-both", "none", "none", "none",
+      "none", "else-keeps-both", "none", "unknown-directive", "unknown-directive"], rules);
+    assert.deepEqual([0, 1, 4, 6, 9].map((i) => KondHost.nameOf(records, i)),
+      [{ at: 8, length: 1 }, { at: 8, length: 1 }, { at: 8, length: 1 }, { at: 7, length: 1 }, null], rules);
+    assert.deepEqual([1, 4].map((i) => records.entry[i]), [1, 0], rules);
+    const words = (await host.vocabulary(rules)).wordBytes;
+    assert.equal(String.fromCharCode(...words), "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", rules);
+  }
+});
+
 // What crosses from the worker: every part of the records that grows with the input is a typed array,
 // so the answer moves as its buffers (nothing to copy object by object on the page's thread), and the
 // facts still read back through the host's helpers after the move.
