@@ -13,7 +13,7 @@ const os = require("os");
 const path = require("path");
 const { spawn } = require("child_process");
 const { endWords } = require("../../web/words.js");
-const { parseMessage, formatMessage, severityOf, OutputMap, rangeOn, reachedBy } = require("./compile_map");
+const { parseMessage, formatMessage, OutputMap, reachedBy } = require("./compile_map");
 
 // How long a compiler may take before it is stopped, in seconds, unless told otherwise.
 const DefaultTimeLimit = 60;
@@ -486,5 +486,4 @@ async function compileCommand(host, argv) {
   return statusOf(outcome);
 }
 
-module.exports = { wordsOf, projectOf, mirrorOf, lineReader, runCompiler, compileProject, compileCommand, startFailure, statusOf,
-  DefaultTimeLimit, textOf, binaryOf, severityOf, rangeOn };
+module.exports = { wordsOf, projectOf, lineReader, compileProject, compileCommand, startFailure, statusOf, DefaultTimeLimit, textOf };

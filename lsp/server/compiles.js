@@ -12,7 +12,8 @@ const path = require("path");
 const { runAlone, runNameOf, pathOf } = require("./run");
 const { RunFacts } = require("./facts");
 const { binaryOfBytes } = require("./text");
-const { wordsOf, projectOf, compileProject, startFailure, statusOf, DefaultTimeLimit, textOf, severityOf, rangeOn } = require("./compile");
+const { wordsOf, projectOf, compileProject, startFailure, statusOf, DefaultTimeLimit, textOf } = require("./compile");
+const { severityOf, rangeOn } = require("./compile_map");
 
 const None = Object.freeze([]);
 // How many of a failing compiler's first lines are said when it shows nothing on an open file.

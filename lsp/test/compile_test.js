@@ -320,3 +320,17 @@ for (const [what, start] of [["a child in its group", "sleep 30 &"], ["a child i
     }
   });
 }
+
+test("--program picks the program among the files named; a file that is none of them is said", () => {
+  const unit = lines("unit u;", "interface", "implementation", "end.");
+  const prog = lines("#define X 1", "program P;", "begin", "end.");
+  const r = compile({ "main.src": prog, "u.src": unit }, ({ script }) => ["--program", "main.src", script, "main.src", "u.src"], {
+    setup: sayer(["echo \"$1(2,1) Error: compiled\""]) });
+  assert.equal(r.stdout, "main.src(3,1) Error: compiled\n");
+  const last = compile({ "main.src": prog, "u.src": unit }, ({ script }) => [script, "main.src", "u.src"], {
+    setup: sayer(["echo \"$1(2,1) Error: compiled\""]) });
+  assert.equal(last.stdout, "u.src(2,1) Error: compiled\n", "else the last file");
+  const none = compile({ "main.src": prog }, () => ["--program", "other.src", "true", "main.src"]);
+  assert.equal(none.stderr, "kond-lsp: other.src is no file of the run that KOND wrote an output for: nothing to compile\n");
+  assert.equal(none.status, 1);
+});
