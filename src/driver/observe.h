@@ -41,6 +41,10 @@ struct LineFacts {
   LineNote partNote;
   Counter partAt;
   Counter partLength;
+  // A "#define ", "#ifdef " or "#ifndef " line: where (from 0) the name it names stands and how long it
+  // is as KOND takes it (cut to 40); -1 and 0 when it names none.
+  Counter nameAt;
+  Counter nameLength;
 };
 
 // A definition as it is recorded.
@@ -111,7 +115,7 @@ struct LineObserver {
   }
   static void Tell(LineOutcome outcome, Counter entry, const LineBuffer& after, const DefineTable& table,
                    const ConditionState& conditions) {
-    LineFacts facts{lengthAsRead, -1, 0, 0, -1, LineNote::None, 0, 0, conditions.depth, LineNote::None, -1, 0};
+    LineFacts facts{lengthAsRead, -1, 0, 0, -1, LineNote::None, 0, 0, conditions.depth, LineNote::None, -1, 0, -1, 0};
     const bool wrote = outcome == LineOutcome::Kept || outcome == LineOutcome::Substituted;
     if (wrote) facts.outputLine = ++written;
     records += 1;
@@ -129,10 +133,18 @@ struct LineObserver {
     }
     if (wrote || outcome == LineOutcome::LeftOut) {
       facts.note = LookalikeOf(before);
+      if (facts.note == LineNote::None) facts.note = UnknownDirectiveOf(before, outcome != LineOutcome::LeftOut, conditions.depth);
     } else if (outcome == LineOutcome::EndifActive && conditions.depth < 0) {
       facts.note = LineNote::EndifWithoutRegion;
     }
     if (outcome == LineOutcome::EndifActive || outcome == LineOutcome::EndifEndsRegion) TextAfterEndif(facts);
+    const bool conditional = outcome == LineOutcome::ConditionalLeavesOut || outcome == LineOutcome::ConditionalKeeps ||
+                             outcome == LineOutcome::ConditionalCounted;
+    if (outcome == LineOutcome::Define || conditional) NameOf(facts);
+    // A conditional that looked its name up: the first entry of that name, or 0 when it is not defined.
+    if ((outcome == LineOutcome::ConditionalLeavesOut || outcome == LineOutcome::ConditionalKeeps) && facts.nameAt >= 0) {
+      entry = FirstEntryNamed(table, TextView{before.data + facts.nameAt, facts.nameLength});
+    }
     const bool recorded = outcome == LineOutcome::Define && entry > 0;
     ObserveLine(outcome, entry, before.View(), recorded ? table.values[entry - 1].View() : after.View(), facts);
   }
@@ -181,6 +193,24 @@ struct LineObserver {
         return;
       }
     }
+  }
+  // The name of a directive line: "#ifdef " names it from position 8, "#define " and "#ifndef " from 9.
+  static void NameOf(LineFacts& facts) {
+    const TextView ifdef{IfdefDirective.text, IfdefDirective.length};
+    const bool isIfdef = before.length >= ifdef.length && SameText(TextView{before.data, ifdef.length}, ifdef);
+    TextView name;
+    Counter behind;
+    // "#define " and "#ifndef " are of one length.
+    const Counter from = isIfdef ? IfdefDirective.NameFrom() : DefineDirective.NameFrom();
+    if (!ScanDirectiveName(before, from, &name, &behind)) return;
+    facts.nameAt = static_cast<Counter>(name.data - before.data);
+    facts.nameLength = name.length < NameLength ? name.length : static_cast<Counter>(NameLength);
+  }
+  static Counter FirstEntryNamed(const DefineTable& table, TextView name) {
+    for (Counter k = 1; k <= table.count; ++k) {
+      if (SameText(table.names[k - 1].View(), name)) return k;
+    }
+    return 0;
   }
   // Where entry k replaced in the line as read, and which entry would replace were that name not there:
   // the line as read with the replaced name's bytes made NUL, looked at as substitution looks.
