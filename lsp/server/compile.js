@@ -132,13 +132,13 @@ function mirrorOf(project) {
     if (bytes) place(realOf(result, input.output), bytes, input.output);
   }
   // A unit's output also stands under the name the compiler looks for (its name in lower case, .pas),
-  // when no file of the folder has that name.
+  // in place of a file of that name in the folder (an old output, likely).
   for (const { unit, input: k } of project.units || []) {
     const input = result.inputs[k];
     if (!written.includes(input) || !result.files[input.output]) continue;
     const real = realOf(result, input.output);
     const alias = path.join(path.dirname(real), `${unit}.pas`);
-    if (alias !== real && !fs.existsSync(alias)) place(alias, result.files[input.output], input.output);
+    if (alias !== real) place(alias, result.files[input.output], input.output);
   }
   for (const input of written) filled.add(path.dirname(realOf(result, input.file)));
   // Each folder that holds a source or an output, and the folders above it inside `within`: the

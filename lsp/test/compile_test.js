@@ -334,3 +334,11 @@ test("--program picks the program among the files named; a file that is none of 
   assert.equal(none.stderr, "kond-lsp: other.src is no file of the run that KOND wrote an output for: nothing to compile\n");
   assert.equal(none.status, 1);
 });
+
+test("a unit's output stands in for an old file of the name the compiler looks for", () => {
+  const r = compile({ "main.src": lines("program Main;", "uses util;", "begin", "  WriteLn(Greet);", "end."), "util.src": unit,
+    "util.pas": lines("unit util;", "interface", "function Greet: string;", "implementation", "function Greet: string;", "begin",
+      "  Greet := 'old';", "end;", "end.") }, () => [`"${fpc}" -vew`, "main.src"]);
+  assert.equal(messages(r.stdout)[0], "util.src(8,23) Error: Identifier not found \"Oops\"", r.stdout);
+  assert.equal(r.status, 1);
+});
