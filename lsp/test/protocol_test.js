@@ -336,6 +336,49 @@ test("a change is analysed after the pause: quick edits publish only the last ve
   assert.deepEqual(s.client.log.slice(before).map((p) => p.version), [6]);
 }));
 
+// Churn on disk: a file of the workspace written (and told changed) every 20 ms while a file is edited.
+// An edit's diagnostics come within a second whether the file written is read by no run or by the
+// edited file's own run; typing that never pauses is analysed within a second too. A file no run reads
+// delays nothing: the edit is analysed after the pause alone (150 ms), long before the second.
+const churnCases = [
+  { name: "a log no run reads", settings: { arguments: "a.src" }, written: "build.log", within: 500 },
+  { name: "a file the edited file's run reads", settings: { arguments: "b.src a.src" }, written: "b.src" },
+  { name: "the edited file itself, typed into every 20 ms", settings: { arguments: "a.src" }, typed: true },
+];
+for (const c of churnCases) {
+  test(`churn: ${c.name}: diagnostics within a second`, () => session({
+    files: { "a.src": region, "b.src": lines("#define OTHER"), "build.log": "" }, open: ["a.src"], settings: c.settings,
+    capabilities: { workspace: { didChangeWatchedFiles: { dynamicRegistration: true } } },
+  }, async (s) => {
+    assert.deepEqual(faded(s.first), ["1-2"]);
+    let n = 0;
+    const write = () => {
+      n += 1;
+      if (c.typed) {
+        s.client.change(s.file("a.src"), n % 2 ? lines("#define DEBUG", region) : lines("#define DEBUG", "", region));
+        return;
+      }
+      fs.appendFileSync(s.file(c.written), c.written === "b.src" ? `#define X${n}\n` : `line ${n}\n`);
+      s.client.notify("workspace/didChangeWatchedFiles", { changes: [{ uri: s.uri(c.written), type: 2 }] });
+    };
+    const churn = setInterval(write, 20);
+    try {
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      const sent = Date.now();
+      if (!c.typed) s.client.change(s.file("a.src"), lines("#define DEBUG", region));
+      const shown = await s.client.until((cl) => {
+        const p = cl.diagnostics.get(s.uri("a.src"));
+        return p && p.version > 1 && faded(p.diagnostics).length === 0 ? p : null;
+      });
+      assert.ok(shown);
+      const took = Date.now() - sent;
+      assert.ok(took < (c.within || 1000), `diagnostics after ${took} ms`);
+    } finally {
+      clearInterval(churn);
+    }
+  }));
+}
+
 test("the run never writes a file", () => session({
   files: { "a.src": region }, open: ["a.src"], settings: { arguments: "a.src" },
 }, async (s) => {
