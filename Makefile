@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 The KOND authors
 # SPDX-License-Identifier: MIT
 # What users type. Each build lives in its own folder under build/.
-.PHONY: native asan windows dos cross web lsp fuzz-build fuzz demo test clean deps install uninstall dist bench bench-web bench-lsp
+.PHONY: check native asan windows dos cross web lsp fuzz-build fuzz demo test clean deps install uninstall dist bench bench-web bench-lsp
 
 CMAKE ?= cmake
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -29,6 +29,14 @@ endef
 native:
 	$(call configure_native,-DKOND_SUB_BUILDS=OFF)
 	$(CMAKE) --build build/native -j $(JOBS)
+
+# The loop for a change of one file: the plain native tree and the playground's modules rebuilt (only
+# what the change touches), then the unit tests and the node tests of the host, the words and the
+# server's modules. Seconds, where make test takes many minutes.
+check: native web
+	cd build/native && ctest --output-on-failure -j $(JOBS) -L unit
+	for t in line_view events words host; do node tests/web/$${t}_test.js build/web || exit 1; done
+	node --test lsp/test/facts_test.js lsp/test/positions_test.js
 
 asan:
 	$(CMAKE) -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKOND_SANITIZE=ON $(WERROR) >/dev/null

@@ -138,4 +138,18 @@ check(#vim.diagnostic.get(vim.api.nvim_get_current_buf(), { severity = vim.diagn
 
 vim.lsp.stop_client(client)
 vim.wait(2000, function() return vim.lsp.client_is_stopped(client) end, 50)
+
+-- The README's lines (lsp/editors/kond.lua) with the files KOND serves named: a Pascal unit is served.
+vim.g.kond_files = { "*.src", "*.pas" }
+vim.g.kond_lsp_cmd = server
+vim.cmd("source " .. os.getenv("KOND_EDITORS") .. "/kond.lua")
+vim.cmd("edit " .. ws .. "/unit.pas")
+local unit = vim.api.nvim_get_current_buf()
+check(vim.bo[unit].filetype == "kond", "kond_files: unit.pas is a KOND source, got " .. vim.bo[unit].filetype)
+list = diagnostics(unit, function(l) return fadedLines(l) ~= "" end)
+check(fadedLines(list) == "1-1", "kond_files: unit.pas is served, its DEBUG region faded, got " .. fadedLines(list))
+vim.cmd("edit " .. ws .. "/notes.txt")
+check(vim.bo.filetype ~= "kond", "kond_files: notes.txt is not a KOND source")
+for _, c in ipairs(vim.lsp.get_active_clients()) do vim.lsp.stop_client(c.id) end
+vim.wait(2000, function() return #vim.lsp.get_active_clients() == 0 end, 50)
 if failures == 0 then vim.cmd("qall!") else vim.cmd("cquit 1") end
