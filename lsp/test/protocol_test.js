@@ -76,6 +76,8 @@ const diagnosticCases = [
       assert.equal(ds[0].code, "left-out");  // what tells it apart where hints are shown as warnings
     } },
   { name: "-D keeps the region", files: { "a.src": region }, args: "-D DEBUG a.src", expect: (ds) => assert.deepEqual(ds, []) },
+  { name: "kond.arguments as a list, as neovim and Emacs users write them", files: { "a.src": region }, args: ["-D", "DEBUG", "a.src"],
+    expect: (ds) => assert.deepEqual(ds, []) },
   { name: "kond.fadeLeftOut off: the region is still told, not faded",
     files: { "a.src": region }, args: "a.src", fadeLeftOut: false,
     expect: (ds) => { assert.deepEqual(faded(ds), ["1-2"]); assert.equal(ds[0].tags, undefined); } },
@@ -717,6 +719,15 @@ test("line lengths of an unsaved buffer are the buffer's, not the disk's", () =>
   assert.equal(s.first.find((d) => d.severity === Hint).range.end.character, 3);
   const symbols = await s.client.request("textDocument/documentSymbol", { textDocument: { uri: s.uri("a.src") } });
   assert.equal(symbols[0].range.end.character, "#define A 12345".length);
+}));
+
+test("a file closed: its diagnostics are cleared", () => session({
+  files: { "a.src": region, "b.src": region }, open: ["a.src", "b.src"],
+}, async (s) => {
+  assert.deepEqual(faded(s.first), ["1-2"]);
+  s.client.notify("textDocument/didClose", { textDocument: { uri: s.uri("a.src") } });
+  const cleared = await s.client.until((c) => { const p = c.diagnostics.get(s.uri("a.src")); return p && p.diagnostics.length === 0 ? p : null; });
+  assert.deepEqual(cleared.diagnostics, []);
 }));
 
 test("one edit: only the edited file is published again", () => session({
