@@ -821,6 +821,41 @@ const hostileCases = [
     expect: (out) => { assert.ok(answered(out, 3), out); assert.match(out, /starts a left-out region/); assert.doesNotMatch(out, /-32700/); } },
   { name: "bytes that are no message before one: skipped",
     messages: () => [init(), { bytes: "garbage\r\n" }, ...end], expect: (out, code) => { assert.match(out, /"id":90,"result":null/); assert.equal(code, 0); } },
+  { name: "a huge Content-Length with a short body: dropped, and the stream goes on",
+    messages: (root) => [init(1, uriOf(root)), { bytes: 'Content-Length: 99999999999\r\n\r\n{"jsonrpc":"2.0","id":4,"method":"textDocument/hov' },
+      open(uriOf(path.join(root, "a.src")), region), hoverOf(5, uriOf(path.join(root, "a.src"))), { wait: /"id":5,/ }, ...end],
+    expect: (out, code) => { assert.ok(answered(out, 5), out); assert.doesNotMatch(out, /"id":4,/); assert.equal(code, 0); } },
+  { name: "100 MB of bytes with no header: skipped (in linear time: within the case's 30 s), the next request answered",
+    messages: () => [init(), { bytes: Buffer.alloc(100e6, "x") }, ...end], expect: (out, code) => { assert.match(out, /"id":90,"result":null/); assert.equal(code, 0); } },
+  { name: "\"Content-Length:\" and 10 MB with no empty line: no header, the next request answered",
+    messages: () => [init(), { bytes: "Content-Length: 12\r\n" }, { bytes: Buffer.alloc(10e6, "x") }, ...end],
+    expect: (out, code) => { assert.match(out, /"id":90,"result":null/); assert.equal(code, 0); } },
+  { name: "a batch array: -32600, and the next request answered",
+    messages: () => [init(), { json: [request(2, "shutdown").json] }, ...end],
+    expect: (out) => { assert.match(out, /"id":null,"error":\{"code":-32600,"message":"a batch of messages is not taken/); assert.match(out, /"id":90,"result":null/); } },
+  { name: "a body that is JSON but no object: -32600", messages: () => [init(), { json: 5 }, ...end],
+    expect: (out) => { assert.match(out, /"id":null,"error":\{"code":-32600/); assert.match(out, /"id":90,"result":null/); } },
+  { name: "a method that is no string: -32600 with the request's id", messages: () => [init(), request(2, 5, {}), ...end],
+    expect: (out) => { assert.match(out, /"id":2,"error":\{"code":-32600,"message":"a message's method is a string"/); assert.match(out, /"id":90,"result":null/); } },
+  { name: "a message with neither a method nor a result: -32600", messages: () => [init(), { json: { jsonrpc: "2.0", id: 3 } }, ...end],
+    expect: (out) => assert.match(out, /"id":3,"error":\{"code":-32600/) },
+  { name: "params: null: -32602 in words, and a notification with them dropped",
+    messages: (root) => [init(1, uriOf(root)), notice("textDocument/didOpen", null), request(2, "textDocument/hover", null),
+      request(3, "workspace/executeCommand", 7), { wait: /"id":3,/ }, ...end],
+    expect: (out) => {
+      assert.match(out, /"id":2,"error":\{"code":-32602,"message":"the params of textDocument\/hover are an object or an array, not null"/);
+      assert.match(out, /"id":3,"error":\{"code":-32602,"message":"the params of workspace\/executeCommand are an object or an array, not number"/);
+      assert.doesNotMatch(out, /TypeError|Cannot read|undefined/);
+    } },
+  { name: "shutdown with params: null, as some clients send it: answered", messages: () => [init(), request(2, "shutdown", null), { wait: /"id":2,/ }, notice("exit", null)],
+    expect: (out, code) => { assert.match(out, /"id":2,"result":null/); assert.equal(code, 0); } },
+  { name: "a second initialize: -32600, and the settings of the first kept",
+    messages: (root) => [{ json: { ...init(1, uriOf(root)).json, params: { ...init(1, uriOf(root)).json.params, initializationOptions: { arguments: "-D DEBUG a.src" } } } },
+      init(2, uriOf(root)), open(uriOf(path.join(root, "a.src")), region), hoverOf(3, uriOf(path.join(root, "a.src"))), { wait: /"id":3,/ }, ...end],
+    expect: (out) => {
+      assert.match(out, /"id":2,"error":\{"code":-32600,"message":"the server is initialized already/);
+      assert.match(out, /"id":3,"result":\{[^}]*the region stays in/, "the hover of line 1 says the region stays in, as -D DEBUG makes it");
+    } },
   { name: "the end of the input without shutdown ends the server with 1",
     messages: () => [init()], expect: (out, code) => assert.equal(code, 1) },
   { name: "the end of the input after shutdown ends it with 0",
