@@ -313,12 +313,15 @@
   // between two), so that no buffer grows past what can be handed over, and none is copied to grow
   // past a part. first: the first record of each part.
   class TextParts {
-    constructor(capacity, pool, most = TextPartBytes) {
+    // ahead(): as for Growing.
+    constructor(capacity, pool, most = TextPartBytes, ahead = null) {
       this.pool = pool;
       this.most = most;
+      this.ahead = ahead;
       this.done = [];
       this.first = [0];
       this.part = new Growing(capacity, pool, most);
+      this.part.ahead = ahead;
     }
     // Adds the bytes of the lines from record `record` on; returns where they begin in their part.
     add(bytes, record) {
@@ -326,13 +329,14 @@
         this.done.push(this.part.snug(1.125));
         this.first.push(record);
         this.part = new Growing(this.most, this.pool, this.most);
+        this.part.ahead = this.ahead;
       }
       const at = this.part.length;
       this.part.append(bytes);
       return at;
     }
     finish() {
-      return { texts: [...this.done, this.part.snug(1.125)], textFirst: Int32Array.from(this.first) };
+      return { texts: [...this.done, this.part.snug()], textFirst: Int32Array.from(this.first) };
     }
   }
 
@@ -387,10 +391,10 @@
       this.textEnd = pool.take(Uint32Array, this.capacity);
       this.afterAt = pool.take(Uint32Array, this.capacity);
       this.outLine = pool.take(Int32Array, this.capacity);
-      this.text = new TextParts(textBytes, pool, textPart);
       // ahead(): how many times the input bytes read so far the inputs hold (0: not known yet), by
       // which the records' room grows to about what the run will take.
       this.ahead = () => 0;
+      this.text = new TextParts(textBytes, pool, textPart, () => this.ahead());
       this.inputs = [];
       this.lastOpened = null;
       this.lastCreated = null;
@@ -733,7 +737,8 @@
     if (Math.max(StandardInput, StandardOutput) >= FirstFileHandle) throw new Error("the module's standard handles are where this host puts files");
     let nextHandle = FirstFileHandle;
     // The lines' texts take about the bytes of the inputs (their line ends left out, the texts after
-    // substitution added): room for a quarter more than the folder and standard input hold.
+    // substitution added, which in definition-heavy text are a third more): room for half as much
+    // again as the folder and standard input hold, most of it never touched when the run needs less.
     // The lines: about as many as the line ends in the first bytes of each input suggest.
     let inputBytes = stdin.length;
     let lineCount = linesAbout(stdin);
@@ -749,7 +754,7 @@
     }
     const layout = lineLayoutOf(vocabulary);
     let bytesRead = 0;
-    const view = new LineRecords(vocabulary.names, layout, options && options.progress, Math.ceil(inputBytes * 1.25), lineCount,
+    const view = new LineRecords(vocabulary.names, layout, options && options.progress, Math.ceil(inputBytes * 1.5), lineCount,
       pool, vocabulary.limits.defines, options && options.textPart);
     view.ahead = () => (bytesRead > 0 ? inputBytes / bytesRead : 0);
     const failures = vocabulary.failures;
@@ -929,9 +934,7 @@
       // created: the names of the files the run created (or emptied), in the order it first did.
       const result = { status, stdout: stdout.bytes(), files: {}, created: [...created], records: trimmed(view.finish()), inputs: view.inputs,
         defines: view.defines, end: view.end, names: vocabulary.names, limits: vocabulary.limits, coreMs };
-      // A file the run created holds little more room than it took (its room was made for about as
-      // much as its input held).
-      for (const [name, file] of folder) result.files[name] = created.has(name) ? file.snug(1.125) : file.bytes();
+      for (const [name, file] of folder) result.files[name] = file.bytes();
       if (error !== undefined) result.error = error;
       return result;
     });

@@ -167,14 +167,6 @@ test("the lines' texts in parts: each line reads back from its part as from one 
   assert.equal(KondHost.textPartOf(parted.records, parted.records.textFirst[k] - 1), k - 1);
 });
 
-// An output's room is made for about as much as its input holds: one that took much less keeps a
-// buffer of its own size.
-test("an output much smaller than its input keeps a buffer near its size", async () => {
-  const r = await host.runRecords({ args: ["a.c"], files: { "a.c": `#ifdef X\n${"left out\n".repeat(200000)}#endif\nkept\n` } });
-  assert.equal(KondHost.binaryOf(r.files["a.PAS"]), "kept\r\n");
-  assert.ok(r.files["a.PAS"].buffer.byteLength <= 512, `${r.files["a.PAS"].buffer.byteLength} bytes held`);
-});
-
 // The room for the records is made from a guess at the lines (from the first bytes of each input):
 // a guess far too large leaves fields no larger than a little more than the lines took.
 test("records whose room was guessed far too large keep buffers near their size", async () => {
