@@ -215,7 +215,8 @@
   //   fileName, extension, dosTail, commandRoom, ...}; failures: {name: number}; commands: the kinds of
   //   command line the module takes ({split, windowsText, dosTail}: number); handles: its standard
   //   handles ({standardInput, standardOutput}: number); lineFields: the names of a line record's
-  //   fields, in their order.
+  //   fields, in their order; wordBytes: the bytes that make up words (every other byte is a boundary
+  //   of a whole word).
   function vocabularyOf(module) {
     const groups = {};
     const word = (group, name, value) => {
@@ -237,7 +238,8 @@
       };
       const table = (group) => Object.fromEntries(groups[group] || []);
       return { names: { events: list("event"), ends: list("end"), notes: list("note") }, limits: table("limit"),
-        failures: table("failure"), commands: table("command"), handles: table("handle"), lineFields: list("lineField") };
+        failures: table("failure"), commands: table("command"), handles: table("handle"), lineFields: list("lineField"),
+        wordBytes: (groups.wordByte || []).map(([, value]) => value) };
     });
   }
 
@@ -276,7 +278,8 @@
 
   // The fields of a line record this host reads, by the names the module gives them.
   const LineFieldsRead = ["outcome", "entry", "textAt", "beforeLength", "textEnd", "afterLength", "lengthAsRead",
-    "replacedAt", "unreplacedEntry", "unreplacedAt", "note"];
+    "replacedAt", "replacedLength", "unreplacedEntry", "unreplacedAt", "note", "outputLine", "regionStart", "depth",
+    "partNote", "partAt", "partLength", "nameAt", "nameLength"];
 
   // Where each field read stands in a line record of the module's batch, and how many fields a record
   // has: {count, outcome, entry, ...}, from the module's names of the fields in their order.
@@ -291,10 +294,10 @@
   }
 
   // What the line records' decoding does with each outcome (named by the module's vocabulary).
-  const Kind = { other: 0, kept: 1, substituted: 2, define: 3, leavesOut: 4, endsRegion: 5, inRegion: 6 };
-  const KindOf = { "kept": Kind.kept, "substituted": Kind.substituted, "define": Kind.define,
-    "conditional-leaves-out": Kind.leavesOut, "endif-ends-region": Kind.endsRegion, "conditional-counted": Kind.inRegion,
-    "endif-inside-region": Kind.inRegion, "left-out": Kind.inRegion };
+  // The outcomes whose entry the records keep: the entry that replaced, or that the line recorded.
+  const Kind = { other: 0, uses: 1 };
+  // (A conditional that leaves lines out keeps the first entry of the name it looked up, 0: none.)
+  const KindOf = { "substituted": Kind.uses, "define": Kind.uses, "conditional-leaves-out": Kind.uses };
 
   // Grows by doubling: one typed array for each field of the line records.
   function grown(array, size) {
@@ -342,25 +345,35 @@
 
   // The line records of one run, built from the core's reports as it runs: one entry per input line
   // in typed arrays (so that a run of any size costs a few bytes a line and crosses from a worker
-  // without a copy), the lines' bytes in one buffer.
-  //   outcome[i]  an index into names.events; entry[i] the entry a substitution used or a "#define " recorded
-  //   ref[i]      the record that explains line i, or -1: for a substitution, the "#define " line that
-  //               recorded its entry (-1: from -D); for a definition inside a left-out region and for
-  //               every line of or ending such a region, the directive line that began it
+  // without a copy), the lines' bytes in parts of a most size.
+  // Every field is what the core reported of the line; none is worked out here.
+  //   outcome[i]  an index into names.events; entry[i] the entry a substitution used or a definition
+  //               line recorded
+  //   region[i]   the record of the directive that began the left-out region line i was handled in
+  //               (the one that ends it too), or -1 (regionOf)
   //   texts, textFirst  the lines' bytes, in parts (TextParts): part k holds those of records
   //               textFirst[k] on (textPartOf finds a record's)
   //   textEnd[i]  where line i's bytes end in its part (they begin where line i-1's end, or at the
-  //               part's start for the part's first record); the text after a
-  //               substitution, or the value a "#define " line recorded, follows the text as read, from
+  //               part's start for the part's first record); the text after a substitution, or the
+  //               value a definition line recorded, follows the text as read, from
   //               afterAt[i]
   //   outLine[i]  the line's number in its output file, or 0 when it was not written
-  //   replacedAt[i] for a substitution, where (from 0) the replaced name stood in the line as read; -1
+  //   depth[i]    the conditionals open after line i
+  //   replacedAt[i], replacedLength[i]  for a substitution, where (from 0) the replaced name stood in the
+  //               line as read and how long it was (replacedOf); -1 and 0
   //   note[i]     an index into names.notes: a rule the line ran into that its writer may not have meant
   //   unreplacedEntry[i], unreplacedAt[i]  for a substitution, the entry that would have replaced had
   //               the replaced name not stood there (a name left unreplaced; 0 for none), and where it
   //               stands in the line as read
+  //   partRecord, partNote, partAt, partLength  the records with a note about a part of their line, in
+  //               order: the note (an index into names.notes) and the part's bytes in the line as read
+  //               (partOf looks one up)
   //   cutRecord, cutLength  the records of the lines cut at the line limit, in order, and each one's
   //               length as read (cutOf looks one up)
+  //   namedRecord, namedAt, namedLength  the records of the definition and conditional lines that name
+  //               a name, in order, where (from 0) each one's name stands and its length as
+  //               KOND takes it (nameOf looks one up); for a conditional that looked its name up, entry[i]
+  //               is the first entry of that name (0: not defined)
   // Every part is a typed array, so that an answer of any size crosses from a worker as moved buffers.
   class LineRecords {
     // textBytes, lineCount: about how many bytes the lines' texts will take and how many lines there
@@ -375,19 +388,31 @@
       // (At most 4M lines at first: a guess from the first bytes may be far too many; past it they grow.)
       this.capacity = Math.max(1024, Math.min(lineCount, 1 << 22));
       this.replacedAt = pool.take(Int16Array, this.capacity);
+      this.replacedLength = pool.take(Uint8Array, this.capacity);
+      this.depth = pool.take(Int32Array, this.capacity);
       this.note = pool.take(Uint8Array, this.capacity);
       this.unreplacedEntry = pool.take(Entries, this.capacity);
       this.unreplacedAt = pool.take(Int16Array, this.capacity);
       this.cutRecord = new Int32Array(16);
       this.cutLength = new Int32Array(16);
       this.cuts = 0;
+      // The lines with a note about a part of them, in order: each one's record, note and span.
+      this.partRecord = new Int32Array(16);
+      this.partNote = new Uint8Array(16);
+      this.partAt = new Int32Array(16);
+      this.partLength = new Int32Array(16);
+      this.parts = 0;
+      this.namedRecord = new Int32Array(16);
+      this.namedAt = new Int32Array(16);
+      this.namedLength = new Int32Array(16);
+      this.named = 0;
       this.defines = [];
       this.end = null;
       this.argument = 0;
       this.count = 0;
       this.outcome = pool.take(Uint8Array, this.capacity);
       this.entry = pool.take(Entries, this.capacity);
-      this.ref = pool.take(Int32Array, this.capacity);
+      this.region = pool.take(Int32Array, this.capacity);
       this.textEnd = pool.take(Uint32Array, this.capacity);
       this.afterAt = pool.take(Uint32Array, this.capacity);
       this.outLine = pool.take(Int32Array, this.capacity);
@@ -399,10 +424,9 @@
       this.lastOpened = null;
       this.lastCreated = null;
       this.current = null;
-      this.leftOutBy = -1;
       this.widest = 0;
-      this.definedAt = [];  // entry number -> the record of its "#define " line
       this.kinds = Uint8Array.from(names.events, (name) => KindOf[name] || Kind.other);
+      this.noNote = names.notes.indexOf("none");  // the note that says nothing
       this.progress = progress;
     }
     // endOfText: at a file's end, 0, or the input ended at a 0x1A byte and this many bytes of the core's
@@ -438,7 +462,7 @@
     }
     define(entry, name, nameWritten, value, valueWritten, expanded, sameNameAs, keptBy, replaces, argument, line) {
       const from = line > 0 ? this.place(0, line) : { argument };
-      if (line > 0) from.record = this.count;  // the record its "#define " line is about to get
+      if (line > 0) from.record = this.count;  // the record its line is about to get
       const define = { entry, name: binaryOf(name), value: binaryOf(value), expanded: binaryOf(expanded), from,
         nameWritten, valueWritten, nameCut: nameWritten > name.length, valueCut: valueWritten > value.length,
         replaces: replaces !== 0 };
@@ -464,8 +488,8 @@
         // (a quarter more than there was at least; twice as much when nothing is read yet).
         const about = Math.ceil((first + count) * this.ahead() * 1.02);
         const size = Math.max(first + count, Math.ceil(this.capacity * 1.25), about > 0 ? about : 2 * this.capacity);
-        for (const field of ["outcome", "entry", "ref", "textEnd", "afterAt", "outLine", "replacedAt", "note", "unreplacedEntry",
-          "unreplacedAt"]) {
+        for (const field of ["outcome", "entry", "region", "textEnd", "afterAt", "outLine", "replacedAt", "replacedLength", "depth", "note",
+          "unreplacedEntry", "unreplacedAt"]) {
           this[field] = grown(this[field], size);
         }
         this.capacity = size;
@@ -474,10 +498,10 @@
       this.count = first + count;
       const current = this.current;
       current.lines += count;
-      const { outcome, entry: entries, ref: refs, textEnd, afterAt, outLine, replacedAt, note, unreplacedEntry, unreplacedAt, kinds,
-        definedAt } = this;
+      const { outcome, entry: entries, region, textEnd, afterAt, outLine, replacedAt, replacedLength, depth, note, unreplacedEntry,
+        unreplacedAt, kinds } = this;
       const field = this.layout;
-      let { leftOutBy, widest } = this;
+      let { widest } = this;
       let written = current.written;
       for (let r = 0, f = 0; r < count; r++, f += field.count) {
         const i = first + r;
@@ -489,52 +513,32 @@
         textEnd[i] = base + records[f + field.textEnd];
         if (beforeLength > widest) widest = beforeLength;
         if (afterLength > widest) widest = afterLength;
-        let ref = -1;
-        let out = 0;
-        let used = 0;
-        switch (kinds[kind]) {
-          case Kind.kept:
-            out = ++written;
-            break;
-          case Kind.substituted:
-            out = ++written;
-            used = entry;
-            if (definedAt[entry] !== undefined) ref = definedAt[entry];
-            break;
-          case Kind.define:
-            // The value the entry recorded, earlier entries brought in, follows the line as read.
-            if (entry > 0) definedAt[entry] = i;
-            used = entry;
-            ref = leftOutBy;
-            break;
-          case Kind.leavesOut:
-            leftOutBy = i;
-            break;
-          case Kind.endsRegion:
-            ref = leftOutBy;
-            leftOutBy = -1;
-            break;
-          case Kind.inRegion:
-            ref = leftOutBy;
-            break;
-        }
+        const out = records[f + field.outputLine];
+        if (out > 0) written = out;
         outcome[i] = kind;
-        entries[i] = used;
-        refs[i] = ref;
+        entries[i] = kinds[kind] === Kind.uses ? entry : 0;
+        // The core numbers the run's records from 1 (0: none); here they count from 0.
+        region[i] = records[f + field.regionStart] - 1;
         outLine[i] = out;
+        replacedLength[i] = records[f + field.replacedLength];
+        depth[i] = records[f + field.depth];
+        if (records[f + field.partNote] !== this.noNote) {
+          this.partOf(i, records[f + field.partNote], records[f + field.partAt], records[f + field.partLength]);
+        }
         replacedAt[i] = records[f + field.replacedAt];
         note[i] = records[f + field.note];
         unreplacedEntry[i] = records[f + field.unreplacedEntry];
         unreplacedAt[i] = records[f + field.unreplacedAt];
         const lengthAsRead = records[f + field.lengthAsRead];
         if (lengthAsRead > beforeLength) this.cutAt(i, lengthAsRead);
+        const nameAt = records[f + field.nameAt];
+        if (nameAt >= 0) this.nameAt(i, nameAt, records[f + field.nameLength]);
         if (this.progress && (i & 8191) === 8191) {
           current.written = written;
           this.progress(i + 1);
         }
       }
       current.written = written;
-      this.leftOutBy = leftOutBy;
       this.widest = widest;
     }
     cutAt(i, lengthAsRead) {
@@ -546,6 +550,25 @@
       this.cutLength[this.cuts] = lengthAsRead;
       this.cuts += 1;
     }
+    partOf(i, note, at, length) {
+      if (this.parts === this.partRecord.length) {
+        for (const field of ["partRecord", "partNote", "partAt", "partLength"]) this[field] = grown(this[field], 2 * this.parts);
+      }
+      this.partRecord[this.parts] = i;
+      this.partNote[this.parts] = note;
+      this.partAt[this.parts] = at;
+      this.partLength[this.parts] = length;
+      this.parts += 1;
+    }
+    nameAt(i, at, length) {
+      if (this.named === this.namedRecord.length) {
+        for (const field of ["namedRecord", "namedAt", "namedLength"]) this[field] = grown(this[field], 2 * this.named);
+      }
+      this.namedRecord[this.named] = i;
+      this.namedAt[this.named] = at;
+      this.namedLength[this.named] = length;
+      this.named += 1;
+    }
     // The records alone, cut to their count (views, not copies): what a result carries.
     finish() {
       const n = this.count;
@@ -554,16 +577,25 @@
         widest: this.widest,  // the most bytes in a line, as read or after its substitution
         outcome: this.outcome.subarray(0, n),
         entry: this.entry.subarray(0, n),
-        ref: this.ref.subarray(0, n),
+        region: this.region.subarray(0, n),
         textEnd: this.textEnd.subarray(0, n),
         afterAt: this.afterAt.subarray(0, n),
         outLine: this.outLine.subarray(0, n),
         replacedAt: this.replacedAt.subarray(0, n),
+        replacedLength: this.replacedLength.subarray(0, n),
+        depth: this.depth.subarray(0, n),
         note: this.note.subarray(0, n),
         unreplacedEntry: this.unreplacedEntry.subarray(0, n),
         unreplacedAt: this.unreplacedAt.subarray(0, n),
         cutRecord: this.cutRecord.subarray(0, this.cuts),
         cutLength: this.cutLength.subarray(0, this.cuts),
+        partRecord: this.partRecord.subarray(0, this.parts),
+        partNote: this.partNote.subarray(0, this.parts),
+        partAt: this.partAt.subarray(0, this.parts),
+        partLength: this.partLength.subarray(0, this.parts),
+        namedRecord: this.namedRecord.subarray(0, this.named),
+        namedAt: this.namedAt.subarray(0, this.named),
+        namedLength: this.namedLength.subarray(0, this.named),
         ...this.text.finish(),
       };
     }
@@ -605,7 +637,39 @@
 
   // Record i's length as read when the line was cut at the line limit, otherwise 0.
   function cutOf(records, i) {
-    const list = records.cutRecord;
+    const k = indexIn(records.cutRecord, i);
+    return k < 0 ? 0 : records.cutLength[k];
+  }
+
+  // The length of the well-formed UTF-8 sequence that starts at bytes[at]: 1 for an ASCII byte, 2 to 4
+  // for U+0080 to U+10FFFF (no surrogate, no longer form than needed), 0 when none starts there. The
+  // one test of UTF-8 that the page and the editor's server both make.
+  function utf8LengthAt(bytes, at) {
+    const b = bytes[at];
+    if (b < 0x80) return 1;
+    const tail = (k, low = 0x80, high = 0xbf) => at + k < bytes.length && bytes[at + k] >= low && bytes[at + k] <= high;
+    if (b >= 0xc2 && b <= 0xdf) return tail(1) ? 2 : 0;
+    if (b >= 0xe0 && b <= 0xef) {
+      const second = b === 0xe0 ? tail(1, 0xa0) : b === 0xed ? tail(1, 0x80, 0x9f) : tail(1);
+      return second && tail(2) ? 3 : 0;
+    }
+    if (b >= 0xf0 && b <= 0xf4) {
+      const second = b === 0xf0 ? tail(1, 0x90) : b === 0xf4 ? tail(1, 0x80, 0x8f) : tail(1);
+      return second && tail(2) && tail(3) ? 4 : 0;
+    }
+    return 0;
+  }
+
+  // The code point of the well-formed sequence of `length` bytes (utf8LengthAt) at bytes[at].
+  function codePointAt(bytes, at, length) {
+    if (length === 1) return bytes[at];
+    let code = bytes[at] & (0xff >> (length + 1));
+    for (let k = 1; k < length; k++) code = (code << 6) | (bytes[at + k] & 0x3f);
+    return code;
+  }
+
+  // The first index of list (sorted) that holds i, or -1.
+  function indexIn(list, i) {
     let low = 0;
     let high = list.length;
     while (low < high) {
@@ -613,7 +677,42 @@
       if (list[mid] < i) low = mid + 1;
       else high = mid;
     }
-    return low < list.length && list[low] === i ? records.cutLength[low] : 0;
+    return low < list.length && list[low] === i ? low : -1;
+  }
+
+  // The note about a part of record i's line: {note (an index into names.notes), at, length} (the
+  // part's bytes in the line as read), or null.
+  function partOf(records, i) {
+    const k = indexIn(records.partRecord, i);
+    return k < 0 ? null : { note: records.partNote[k], at: records.partAt[k], length: records.partLength[k] };
+  }
+
+  // The record of the directive that began the left-out region record i was handled in, or -1.
+  const regionOf = (records, i) => records.region[i];
+
+  // For a substitution, where the replaced name stood in the line as read: {at, length}, or null.
+  function replacedOf(records, i) {
+    return records.replacedAt[i] >= 0 ? { at: records.replacedAt[i], length: records.replacedLength[i] } : null;
+  }
+
+  // The record of the line that recorded the entry record i used (a substitution's, or a definition
+  // line's own), or -1 when a -D recorded it or the line used none. result: {records, defines}.
+  function definedAtOf(result, i) {
+    const entry = result.records.entry[i];
+    const d = entry > 0 ? result.defines[entry - 1] : null;
+    return d && d.from.record !== undefined ? d.from.record : -1;
+  }
+
+  // Where record i stands: its input (an index into inputs), that input's file, and its line (from 1).
+  function placeOf(inputs, i) {
+    const input = inputOf(inputs, i);
+    return { input, file: inputs[input].file, number: i - inputs[input].first + 1 };
+  }
+
+  // The name a directive line names (record i): {at, length} in the line as read, or null.
+  function nameOf(records, i) {
+    const k = records.namedRecord ? indexIn(records.namedRecord, i) : -1;
+    return k < 0 ? null : { at: records.namedAt[k], length: records.namedLength[k] };
   }
 
   // For a substitution, the name left unreplaced in record i: {entry, at}, or null.
@@ -635,12 +734,13 @@
   // The records as one object per line (what run answers):
   //   {file, input, number, outcome, text, entry?, after?, definedAt?, by?, insideLeftOutRegion?}
   // and, with facts, what the core knows of the line beyond its outcome:
-  //   {replaced?: {at, length}, unreplaced?: {entry, at}, cut?: {lengthAsRead}, note?}
+  //   {replaced?: {at, length}, unreplaced?: {entry, at}, cut?: {lengthAsRead}, note?, part?: {note, at,
+  //    length}}
   function linesOf(records, inputs, names, defines, facts) {
     const lines = new Array(records.count);
     const place = (i) => {
-      const input = inputOf(inputs, i);
-      return { file: inputs[input].file, number: i - inputs[input].first + 1, input };
+      const { file, number, input } = placeOf(inputs, i);
+      return { file, number, input };
     };
     let input = 0;
     for (let i = 0; i < records.count; i++) {
@@ -648,17 +748,17 @@
       const kind = names.events[records.outcome[i]];
       const line = { file: inputs[input].file, input, number: i - inputs[input].first + 1, outcome: kind,
         text: binaryOf(textOfRecord(records, i)) };
-      const ref = records.ref[i];
+      const ref = regionOf(records, i);
       switch (kind) {
-        case "substituted":
+        case "substituted": {
           line.entry = records.entry[i];
           line.after = binaryOf(afterOfRecord(records, i));
-          line.definedAt = ref >= 0 ? place(ref) : null;
-          if (facts && records.replacedAt[i] >= 0) {
-            line.replaced = { at: records.replacedAt[i], length: defines[line.entry - 1].name.length };
-          }
+          const at = definedAtOf({ records, defines }, i);
+          line.definedAt = at >= 0 ? place(at) : null;
+          if (facts && replacedOf(records, i)) line.replaced = replacedOf(records, i);
           if (facts && records.unreplacedEntry[i] > 0) line.unreplaced = unreplacedOf(records, i);
           break;
+        }
         case "define":
           line.entry = records.entry[i];
           if (line.entry > 0) line.value = binaryOf(afterOfRecord(records, i));
@@ -673,6 +773,10 @@
       }
       if (facts && cutOf(records, i) > 0) line.cut = { lengthAsRead: cutOf(records, i) };
       if (facts && names.notes[records.note[i]] !== "none") line.note = names.notes[records.note[i]];
+      if (facts && partOf(records, i)) {
+        const part = partOf(records, i);
+        line.part = { note: names.notes[part.note], at: part.at, length: part.length };
+      }
       lines[i] = line;
     }
     return lines;
@@ -1082,8 +1186,10 @@
 
   const now = () => (typeof performance !== "undefined" ? performance.now() : Date.now());
 
-  const api = { create, serve, answer, binaryOf, bytesOf, joinCommandLine, textOfRecord, afterOfRecord, textPartOf, inputOf, cutOf,
-    unreplacedOf };
+  // The run model: what the records say of each line, for the page, the editor's server and its
+  // compile map alike.
+  const api = { create, serve, answer, binaryOf, bytesOf, joinCommandLine, textOfRecord, afterOfRecord, textPartOf, inputOf, placeOf, cutOf,
+    nameOf, unreplacedOf, replacedOf, regionOf, definedAtOf, partOf, utf8LengthAt, codePointAt };
   if (typeof module === "object" && module.exports) {
     module.exports = api;
   } else {

@@ -25,13 +25,27 @@ const Outcomes = {
   "left-out": { kind: "left-out", title: "left out" },
 };
 
-// What a line's note tells its writer ("none": the line has no note).
+// What a line's note tells its writer ("none": the line has no note). A note about a part of a line
+// (the record's partNote) is told of that part: its words take the part's text as shown.
 const Notes = {
   "none": null,
   "endif-without-region": "This #endif has no region to end.",
   "no-blank-after-keyword": "This line looks like a directive but is an ordinary line: the keyword needs a blank after it.",
   "other-letter-case": "This line looks like a directive but is an ordinary line: directives are written in small letters.",
   "blank-before-hash": "This line looks like a directive but is an ordinary line: a directive starts in the first column.",
+  "text-after-endif": (part) => `The whole #endif line is dropped: "${part}" after #endif is not written either.`,
+  "replaced-inside-identifier": (part) =>
+    `${part} is replaced inside a longer identifier: "_" and bytes from 0x80 up are not word characters for KOND.`,
+  "unknown-directive": "KOND does not know this directive: it is an ordinary line, written as text where lines are kept (a defined name in it replaced) and never obeyed. KOND's directives are #define, #ifdef, #ifndef and #endif.",
+  "else-keeps-both": "KOND does not know #else: it is an ordinary line, written as text, and the lines after it are kept as those before it are, so both branches are written, up to the #endif.",
+  "else-leaves-out-both": "KOND does not know #else: it is an ordinary line, left out with its region, and the lines after it are left out as those before it are, so neither branch is written, up to the region's #endif.",
+};
+
+// What is said of a definition line's record beyond its note.
+const DefinitionWords = {
+  insideRegion: (entry) => (entry > 0
+    ? `This #define is inside a left-out region, yet it is recorded (entry ${entry}).`
+    : "This #define is inside a left-out region."),
 };
 
 // Why a run ended early, from the core's end event and the module's limits ("normal": it did not).
@@ -54,9 +68,10 @@ function outcomeWords(name) {
   return has(Outcomes, name) ? Outcomes[name] : { kind: null, title: name };
 }
 
-// What a note tells the writer, or null for "none"; a note without words is told by its name.
-function noteWords(name) {
-  if (has(Notes, name)) return Notes[name];
+// What a note tells the writer, or null for "none"; a note without words is told by its name. part:
+// for a note about a part of the line, that part's text as shown.
+function noteWords(name, part = "") {
+  if (has(Notes, name)) return typeof Notes[name] === "function" ? Notes[name](part) : Notes[name];
   return `This line has a note this version does not describe: ${name}.`;
 }
 
@@ -75,4 +90,5 @@ function namesWithoutWords(names) {
   ];
 }
 
-module.exports = { FileEvents, Outcomes, Notes, Ends, outcomeWords, noteWords, endWords, namesWithoutWords };
+module.exports = { FileEvents, Outcomes, Notes, Ends, definitionWords: DefinitionWords, outcomeWords, noteWords, endWords,
+  namesWithoutWords };

@@ -17,7 +17,8 @@ const { Analysis } = require("./analysis");
 const { Publisher } = require("./publish");
 const { hoverAt } = require("./facts");
 const requests = require("./requests");
-const { EditorCompiles } = require("./compile");
+const editing = require("./editing");
+const { EditorCompiles } = require("./compiles");
 
 // What the server offers.
 const capabilities = {
@@ -28,7 +29,11 @@ const capabilities = {
   referencesProvider: true,
   documentSymbolProvider: true,
   foldingRangeProvider: true,
-  executeCommandProvider: { commands: ["kond.showOutput", "kond.compile"] },
+  inlayHintProvider: true,
+  completionProvider: {},
+  codeActionProvider: { codeActionKinds: [lsp.CodeActionKind.QuickFix] },
+  renameProvider: { prepareProvider: true },
+  executeCommandProvider: { commands: ["kond.showOutput", "kond.compile", editing.DefineCommand] },
 };
 
 // The kind of hover text a client reads: the first of markdown and plain text it names (markdown
@@ -51,23 +56,26 @@ function startServer(host, connection) {
   const workspace = new Workspace(documents);
   const settings = new Settings(connection);
   const publisher = new Publisher(connection);
-  const analysis = new Analysis(host, workspace, settings,
-    (state) => publisher.publish(state, workspace, settings.value),
+  // kond.compile: the compiler after a save, its messages published beside the analysis's.
+  const compiles = new EditorCompiles({ log: (line) => connection.console.log(line),
+    problem: (message) => connection.sendNotification(lsp.ShowMessageNotification.type, { type: lsp.MessageType.Error, message }) });
+  const publish = (state) => {
+    publisher.publish(state, workspace, settings.value, compiles);
+    // A run can change the hints of files other than the one edited (or the settings all of them).
+    if (refreshHints) connection.sendRequest(lsp.InlayHintRefreshRequest.type).catch(() => {});
+  };
+  const analysis = new Analysis(host, workspace, settings, publish,
     (e) => connection.console.error(`kond-lsp: ${e && e.stack ? e.stack : e}`));
   const changedDocument = (e) => analysis.changed(workspace.pathOf(e.document.uri));
-  // kond.compile: the compiler after a save, its messages published beside the analysis's.
-  const compiles = new EditorCompiles({ publish: () => publisher.publish(analysis.state, workspace, settings.value),
-    log: (line) => connection.console.log(line),
-    problem: (message) => connection.sendNotification(lsp.ShowMessageNotification.type, { type: lsp.MessageType.Error, message }) });
-  publisher.compiles = compiles;
   const compile = async (uri) => {
-    const { compile: command, compileTimeLimit } = settings.value;
-    if (!command.length) return { status: null, messages: 0, problem: "kond.compile is not set" };
-    const { run, file } = await analysis.runOf(uri);
-    return compiles.compile(run, file, command, compileTimeLimit);
+    if (!settings.value.compile.length) return { status: null, messages: 0, problem: "kond.compile is not set" };
+    const { file } = await analysis.runOf(uri);
+    const state = await analysis.current();
+    return compiles.compile(file, { host, settings: settings.value, workspace, main: state.main }, () => publish(analysis.state));
   };
   let hoverKind = "markdown";
   let watchFiles = false;
+  let refreshHints = false;  // the client asks for inlay hints again when told
 
   connection.onInitialize((params) => {
     const caps = params.capabilities || {};
@@ -77,7 +85,10 @@ function startServer(host, connection) {
     publisher.inactiveRegions = !!(text.inactiveRegionsCapabilities && text.inactiveRegionsCapabilities.inactiveRegions);
     hoverKind = hoverKindFor(text.hover);
     watchFiles = !!(caps.workspace && caps.workspace.didChangeWatchedFiles && caps.workspace.didChangeWatchedFiles.dynamicRegistration);
-    return { capabilities, serverInfo: { name: "kond-lsp" } };
+    refreshHints = !!(caps.workspace && caps.workspace.inlayHint && caps.workspace.inlayHint.refreshSupport);
+    // Rename with a prepare step only for a client that says it sends one.
+    const prepares = !!(text.rename && text.rename.prepareSupport);
+    return { capabilities: { ...capabilities, renameProvider: prepares ? { prepareProvider: true } : true }, serverInfo: { name: "kond-lsp" } };
   });
   connection.onInitialized(async () => {
     // A file changed on disk (a checkout, another program) can change any run that reads it.
@@ -120,9 +131,24 @@ function startServer(host, connection) {
   connection.onReferences(about(documentUri, (run, file, params) => requests.references(run, file, params, workspace)));
   connection.onDocumentSymbol(about(documentUri, (run, file) => requests.symbols(run, file, workspace)));
   connection.onFoldingRanges(about(documentUri, (run, file) => requests.foldingRanges(run, file)));
+  connection.languages.inlayHint.on(about(documentUri, (run, file, params) => (settings.value.inlayHints ? editing.inlayHints(run, file, params) : [])));
+  connection.onCompletion(about(documentUri, (run, file, params) => editing.completion(run, file, params)));
+  connection.onCodeAction(about(documentUri, (run, file, params) => editing.codeActions(run, file, params, documentUri(params))));
+  connection.onPrepareRename(about(documentUri, (run, file, params) => editing.prepareRename(run, file, params)));
+  connection.onRenameRequest(about(documentUri, async (run, file, params) =>
+    editing.rename(run, file, params, (await host.kond.vocabulary(settings.value.rules)).wordBytes)));
   const showOutput = about(requests.uriArgument, (run, file) => requests.output(run, file));
   connection.onExecuteCommand((params) => {
     if (params.command === "kond.compile") return compile(requests.uriArgument(params));
+    if (params.command === editing.DefineCommand) {
+      // For this session: the client's next settings replace it (the VS Code extension writes it into
+      // kond.arguments instead).
+      const name = params.arguments && params.arguments[1];
+      if (typeof name !== "string" || name === "") throw new lsp.ResponseError(lsp.ErrorCodes.InvalidParams, "a name is needed");
+      settings.value = { ...settings.value, arguments: editing.argumentsDefining(settings.value, name) };
+      analysis.changedAll();
+      return { arguments: settings.value.arguments };
+    }
     if (params.command !== "kond.showOutput") {
       throw new lsp.ResponseError(lsp.ErrorCodes.InvalidParams, `no command ${params.command}`);
     }

@@ -124,6 +124,16 @@
   (kond-wait (lambda () (string= (kond-errors) "5,21 5,28 10,11")))
   (kond-check (string= (kond-errors) "5,21 5,28 10,11")
               (format "after a save the compiler's errors are at compile.src (5,21), (5,28) and (10,11), got %s" (kond-errors)))
+  ;; kond.compileTimeLimit: a compiler that never ends is stopped after the seconds the configuration gives.
+  (setq-default eglot-workspace-configuration
+                `((:kond . (:arguments "compile.src" :compile ,(getenv "KOND_HANG") :compileTimeLimit 1))))
+  (eglot-signal-didChangeConfiguration (eglot--current-server-or-lose))
+  (set-buffer-modified-p t)
+  (save-buffer)
+  (let ((said (lambda () (with-current-buffer "*Messages*"
+                           (save-excursion (goto-char (point-min)) (search-forward "took longer than 1 seconds" nil t))))))
+    (kond-wait said)
+    (kond-check (funcall said) "with :compileTimeLimit 1 a compiler that never ends is stopped after 1 second"))
   (ignore-errors (eglot-shutdown (eglot--current-server-or-lose)))
   ;; No settings at all, as a new user starts it: each file alone, no error, at any depth.
   (setq-default eglot-workspace-configuration nil)
@@ -139,4 +149,22 @@
                   (format "no settings, %s: the DEBUG region faded, no error, got %s" name (kond-faded)))))
   (kond-check (equal (kond-warnings) '(6)) (format "no settings, the deep file: its warning on line 6, got %S" (kond-warnings)))
   (ignore-errors (eglot-shutdown (eglot--current-server-or-lose)))
+  ;; The README's lines (lsp/editors/kond-eglot.el) with the files KOND serves named: a Pascal unit is
+  ;; served (the server's command put back to the test's first).
+  (defvar kond-files)
+  (setq kond-files '("*.src" "*.pas"))
+  (load (expand-file-name "kond-eglot.el" (getenv "KOND_EDITORS")) nil t)
+  (push `(kond-mode . ,(split-string (getenv "KOND_LSP_CMD"))) eglot-server-programs)
+  (setq-default eglot-workspace-configuration nil)
+  (find-file (concat ws "unit.pas"))
+  (kond-check (eq major-mode 'kond-mode) (format "kond-files: unit.pas is a KOND source, got %s" major-mode))
+  (when (eq major-mode 'kond-mode)
+    (apply #'eglot (eglot--guess-contact))
+    (eglot--maybe-activate-editing-mode)
+    (flymake-start)
+    (kond-wait (lambda () (string= (kond-faded) "2-2")))
+    (kond-check (string= (kond-faded) "2-2") (format "kond-files: unit.pas is served, its DEBUG region faded, got %s" (kond-faded)))
+    (ignore-errors (eglot-shutdown (eglot--current-server-or-lose))))
+  (find-file (concat ws "notes.txt"))
+  (kond-check (not (eq major-mode 'kond-mode)) "kond-files: notes.txt is not a KOND source")
   (kill-emacs (if (= kond-failures 0) 0 1)))

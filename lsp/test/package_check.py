@@ -95,7 +95,8 @@ def check_vsix(path, version, sums, server):
     contributes = manifest.get("contributes", {})
     properties = contributes.get("configuration", {}).get("properties", {})
     settings = sorted(properties)
-    if settings != ["kond.arguments", "kond.compile", "kond.compileTimeLimit", "kond.fadeLeftOut", "kond.rules"]:
+    if settings != ["kond.arguments", "kond.compile", "kond.compileTimeLimit", "kond.fadeLeftOut", "kond.files",
+                    "kond.inlayHints", "kond.rules"]:
         fail(f"the extension's settings are {settings}")
     if properties.get("kond.compile", {}).get("default") != "":
         fail("kond.compile is not empty (off) by default")

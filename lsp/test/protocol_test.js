@@ -73,6 +73,7 @@ const diagnosticCases = [
       assert.deepEqual(ds[0].tags, [Unnecessary]);
       assert.equal(ds[0].message, 'Left out: the condition of line 1, "#ifdef DEBUG", does not hold.');
       assert.equal(ds[0].range.end.character, "  b := 2;".length);
+      assert.equal(ds[0].code, "left-out");  // what tells it apart where hints are shown as warnings
     } },
   { name: "-D keeps the region", files: { "a.src": region }, args: "-D DEBUG a.src", expect: (ds) => assert.deepEqual(ds, []) },
   { name: "kond.fadeLeftOut off: the region is still told, not faded",
@@ -157,6 +158,19 @@ const diagnosticCases = [
   { name: "text lines that look like directives but are not",
     files: { "a.src": lines("#ifdef", "#IFDEF X", " #ifdef X", "#ifdef\tX", "#define X", "#ifdef X", "#endif") }, args: "a.src",
     expect: (ds) => assert.deepEqual(warnings(ds).map((w) => w[0]), [0, 1, 2, 3]) },
+  // The tree of a user: #else, #if and the like at a line's start are text to KOND, each told where it
+  // stands; #else by what becomes of both branches.
+  { name: "directives KOND does not know: a warning on each, #else saying what becomes of both branches",
+    files: { "a.src": lines("#define A 1", "#ifndef A", "x", "#else", "y", "#endif", "#ifdef A", "#else", "#endif", "#undef A",
+      "#if A > 1", "#elif B", "#include <a.h>", "  #error no", "#else", "#elsewhere", "#13#10") }, args: "a.src",
+    expect: (ds) => {
+      const { Notes } = require("../../web/words.js");
+      assert.deepEqual(warnings(ds), [[3, Notes["else-leaves-out-both"]], [7, Notes["else-keeps-both"]],
+        ...[9, 10, 11, 12, 13, 14].map((line) => [line, Notes["unknown-directive"]])]);
+      assert.match(Notes["else-keeps-both"], /both branches are written/);
+      assert.match(Notes["else-leaves-out-both"], /neither branch is written/);
+      assert.deepEqual(faded(ds), ["2-4"]);
+    } },
   { name: "definitions carry from the files before: b.src sees a.src's #define",
     files: { "a.src": lines("#define D"), "b.src": region.replace("DEBUG", "D") }, args: "a.src b.src", open: ["b.src"],
     expect: (ds) => assert.deepEqual(ds, []) },
@@ -208,6 +222,7 @@ const diagnosticCases = [
       assert.deepEqual(faded(ds), ["1-3"]);
       assert.deepEqual(ds[0].tags, [Unnecessary]);
       assert.match(ds[0].message, /^Not read: KOND's input ends at a byte 0x1A/);
+      assert.equal(ds[0].code, "not-read");
     } },
   { name: "a 0x1A byte inside a line is text: nothing unread",
     files: { "a.src": "x \x1a y\nz\n" }, args: "a.src", expect: (ds) => assert.deepEqual(ds, []) },
@@ -291,6 +306,119 @@ test("hover, definition, references, symbols and folding on the bundled example"
   assert.deepEqual(symbols.map((x) => x.detail), ["'1.4'", "60", "'Monthly report, version ' + '1.4'"]);
   const folds = await s.client.request("textDocument/foldingRange", { textDocument: { uri: s.uri("report.src") } });
   assert.deepEqual(folds.map((f) => [f.startLine, f.endLine]).sort((a, b) => a[0] - b[0]), [[9, 14], [11, 13], [15, 17]]);
+}));
+
+// What an editor offers while one writes: inlay hints, completion, the code action, rename.
+const doc = (s, name) => ({ textDocument: { uri: s.uri(name) } });
+const all = { start: { line: 0, character: 0 }, end: { line: 99, character: 0 } };
+
+test("inlay hints: each replaced name's value after it, in the range asked; kond.inlayHints off: none", () => session({
+  files: { "report.src": example }, open: ["report.src"], settings: { arguments: "report.src" },
+}, async (s) => {
+  const hints = await s.client.request("textDocument/inlayHint", { ...doc(s, "report.src"), range: all });
+  assert.deepEqual(hints.map((h) => [h.position.line, h.position.character, h.label]), [
+    [6, 18, "= 60"], [7, 17, "= 'Monthly report, version ' + '1.4'"]]);
+  assert.equal(hints[0].paddingLeft, true);
+  assert.match(hints[0].tooltip, /^MAXLINES is replaced by entry 2 \(report\.src, line 3\)$/);
+  const some = await s.client.request("textDocument/inlayHint", { ...doc(s, "report.src"), range: { start: { line: 7, character: 0 }, end: { line: 8, character: 0 } } });
+  assert.deepEqual(some.map((h) => h.position.line), [7]);
+  s.client.notify("workspace/didChangeConfiguration", { settings: { kond: { arguments: "report.src", inlayHints: false } } });
+  await s.client.until(() => true);
+  const off = await s.client.request("textDocument/inlayHint", { ...doc(s, "report.src"), range: all });
+  assert.deepEqual(off, []);
+}));
+
+test("rename without a prepare step for a client that sends none", () => session({
+  files: { "a.src": lines("#define X 1", "X") }, open: ["a.src"], settings: { arguments: "a.src" },
+}, async (s) => {
+  assert.equal((await s.client.initialized).capabilities.renameProvider, true);
+}));
+
+test("inlay hints: a client that can be told to ask again is told after a run", () => session({
+  files: { "a.src": lines("#define X 1", "X") }, open: ["a.src"], settings: { arguments: "a.src" },
+  capabilities: { workspace: { inlayHint: { refreshSupport: true } } },
+}, async (s) => {
+  let refreshed = 0;
+  s.client.connection.onRequest("workspace/inlayHint/refresh", () => { refreshed += 1; return null; });
+  s.client.change(s.file("a.src"), lines("#define X 2", "X"));
+  await s.client.published(s.file("a.src"));
+  await s.client.request("textDocument/hover", { ...doc(s, "a.src"), position: { line: 0, character: 0 } });
+  assert.ok(refreshed >= 1, "workspace/inlayHint/refresh was sent");
+}));
+
+test("completion: the names defined before the line; every name after #ifdef, the names that replace in text", () => session({
+  files: { "a.src": lines("#define A 1", "#define E", "#ifdef ", "x", "#endif", "#define B 2", "#define A 3", "#ifndef E", "#endif") },
+  open: ["a.src"], settings: { arguments: "-D Q a.src" },
+}, async (s) => {
+  const at = async (line, character) => {
+    const r = await s.client.request("textDocument/completion", { ...doc(s, "a.src"), position: { line, character } });
+    return r.items.map((i) => [i.label, i.detail]);
+  };
+  // After "#ifdef ": -D Q (no value), A, E; B is defined later.
+  assert.deepEqual(await at(2, 7), [["Q", "defined, with no value"], ["A", "1"], ["E", "defined, with no value"]]);
+  // In text: only the names that replace, with the value they are replaced by.
+  assert.deepEqual(await at(3, 1), [["A", "1"]]);
+  // Later, A again (entry 1 keeps replacing it), and B; after #ifndef every name once.
+  assert.deepEqual(await at(8, 0), [["A", "1"], ["B", "2"]]);
+  assert.deepEqual((await at(7, 8)).map((i) => i[0]), ["Q", "A", "E", "B"]);
+  const item = (await s.client.request("textDocument/completion", { ...doc(s, "a.src"), position: { line: 3, character: 0 } })).items[0];
+  assert.equal(item.kind, 21);  // Constant
+  assert.equal(item.documentation, "entry 2, a.src, line 1");
+}));
+
+test("code action on a left-out region: analyse as if its name were defined, which adds -D NAME", () => session({
+  files: { "a.src": lines("#define E", "#ifdef DEBUG", "x", "#endif", "#ifndef E", "y", "#endif", "#ifdef DEBUG", "z", "#endif") },
+  open: ["a.src"], settings: { arguments: "a.src" },
+}, async (s) => {
+  const actions = (line) => s.client.request("textDocument/codeAction", { ...doc(s, "a.src"),
+    range: { start: { line, character: 0 }, end: { line, character: 0 } }, context: { diagnostics: s.first.filter((d) => d.range.start.line === line) } });
+  const [action, ...more] = await actions(2);
+  assert.deepEqual(more, []);
+  assert.equal(action.title, "Analyse as if DEBUG were defined");
+  assert.equal(action.kind, "quickfix");
+  assert.deepEqual(action.diagnostics.map((d) => d.message), ['Left out: the condition of line 2, "#ifdef DEBUG", does not hold.']);
+  assert.deepEqual(action.command, { title: action.title, command: "kond.analyseAsDefined", arguments: [s.uri("a.src"), "DEBUG"] });
+  // An #ifndef's region: its name is defined, no -D brings it in. Outside any region: nothing. Asked for
+  // other kinds only (a source action on save): nothing.
+  assert.deepEqual(await actions(5), []);
+  assert.deepEqual(await actions(0), []);
+  assert.deepEqual(await s.client.request("textDocument/codeAction", { ...doc(s, "a.src"),
+    range: { start: { line: 2, character: 0 }, end: { line: 2, character: 0 } }, context: { diagnostics: [], only: ["source.organizeImports"] } }), []);
+  assert.equal((await s.client.request("textDocument/codeAction", { ...doc(s, "a.src"),
+    range: { start: { line: 2, character: 0 }, end: { line: 2, character: 0 } }, context: { diagnostics: [], only: ["quickfix"] } })).length, 1);
+  // The command: -D DEBUG before the arguments, and both DEBUG regions are in.
+  const done = await s.client.request("workspace/executeCommand", action.command);
+  assert.deepEqual(done, { arguments: "-D DEBUG a.src" });
+  const after = await s.client.until((c) => { const p = c.diagnostics.get(s.uri("a.src")); return p && faded(p.diagnostics).join() === "5-5" ? p : null; });
+  assert.deepEqual(faded(after.diagnostics), ["5-5"]);
+}));
+
+test("rename: the name as a whole word everywhere in the files of its run, left-out lines too; a -D name is refused", () => session({
+  files: { "a.src": lines("#define A 0", "#define MAX 10", "x := MAX;", "#ifdef MAX", "#endif", "#ifdef NOPE", "y := MAX+MAX_SIZE+MAXIMUM;",
+    "#define B MAX", "#endif"),
+    "b.src": lines("#ifndef  MAX", "#endif", "MAX MAX", "#define MAXIMUM 1", "y := MAXIMUM + MAX;", "#define MAX 11", "A MAX") },
+  open: ["b.src", "a.src"], settings: { arguments: "-D Q a.src b.src" },
+  capabilities: { textDocument: { rename: { prepareSupport: true } } },
+}, async (s) => {
+  assert.deepEqual((await s.client.initialized).capabilities.renameProvider, { prepareProvider: true });
+  const prepared = await s.client.request("textDocument/prepareRename", { ...doc(s, "b.src"), position: { line: 0, character: 10 } });
+  assert.deepEqual(prepared, { range: { start: { line: 0, character: 9 }, end: { line: 0, character: 12 } }, placeholder: "MAX" });
+  assert.equal(await s.client.request("textDocument/prepareRename", { ...doc(s, "b.src"), position: { line: 1, character: 2 } }), null);
+  const edit = await s.client.request("textDocument/rename", { ...doc(s, "a.src"), position: { line: 2, character: 6 }, newName: "LIMIT" });
+  const places = (uri) => (edit.changes[uri] || []).map((e) => [e.range.start.line, e.range.start.character, e.range.end.character, e.newText])
+    .sort((p, q) => p[0] - q[0] || p[1] - q[1]);
+  // In a left-out region too, and before "_" (no word character to KOND), never inside MAXIMUM.
+  assert.deepEqual(places(s.uri("a.src")), [[1, 8, 11, "LIMIT"], [2, 5, 8, "LIMIT"], [3, 7, 10, "LIMIT"], [6, 5, 8, "LIMIT"],
+    [6, 9, 12, "LIMIT"], [7, 10, 13, "LIMIT"]]);
+  // Both of a line's (KOND replaces the first), and where another name was replaced first.
+  assert.deepEqual(places(s.uri("b.src")), [[0, 9, 12, "LIMIT"], [2, 0, 3, "LIMIT"], [2, 4, 7, "LIMIT"], [4, 15, 18, "LIMIT"],
+    [5, 8, 11, "LIMIT"], [6, 2, 5, "LIMIT"]]);
+  await assert.rejects(s.client.request("textDocument/rename", { ...doc(s, "a.src"), position: { line: 2, character: 6 }, newName: "A B" }),
+    /no blank/);
+  s.client.notify("workspace/didChangeConfiguration", { settings: { kond: { arguments: "-D MAX a.src b.src" } } });
+  await s.client.until((c) => { const p = c.diagnostics.get(s.uri("a.src")); return p && p.diagnostics.some((d) => /defined a second time/.test(d.message)); });
+  await assert.rejects(s.client.request("textDocument/prepareRename", { ...doc(s, "a.src"), position: { line: 1, character: 9 } }),
+    /MAX is defined by -D \(argument 2 of kond\.arguments\)/);
 }));
 
 test("inactive regions go to clients that announce them, and follow kond.fadeLeftOut", () => session({

@@ -42,9 +42,13 @@ std::ostream& operator<<(std::ostream& out, const Define& d) {
 
 struct Line {
   LineOutcome outcome;
-  std::string before;
+  std::string before, after;
   int lengthAsRead, replacedAt, replacedLength, unreplacedEntry, unreplacedAt;
   LineNote note;
+  int outputLine, regionStart, depth;
+  LineNote partNote;
+  int partAt, partLength;
+  int entry, nameAt, nameLength;
 };
 
 struct End {
@@ -178,6 +182,9 @@ TEST_F(ObserveTest, ADefinitionSaysWhichEntryOfItsNameReplaces) {
       {"a value, then -D after the file", {"KOND", "a.c", "-D", "X", "b.c"}, "#define X 5\r\n", 1, 1, false, "5"},
       {"a name alone", {"KOND", "a.c"}, "#define X 5\r\nX\r\n", 0, 0, true, "5"},
       {"another name", {"KOND", "a.c"}, "#define X 5\r\n#define XY\r\nX XY\r\n", 0, 0, false, "5 XY"},
+      // An empty name never replaces, and no entry of another name keeps it.
+      {"-D of an empty name", {"KOND", "-D", "", "a.c"}, "X\r\n", 0, 0, false, "X"},
+      {"-D X, then an empty name", {"KOND", "-D", "X", "-D", "", "a.c"}, "X\r\n", 0, 0, false, "X"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -283,6 +290,23 @@ TEST_F(ObserveTest, TheNameLeftUnreplacedIsFoundBesideAReplacedNameOfAnyLength) 
   EXPECT_EQ(lines[4].unreplacedAt, 0);
 }
 
+// A "#define " line without a name records nothing: its record has no entry and the line as written is
+// the line as read (under the sanitizers, nothing is read of a table entry for it).
+TEST_F(ObserveTest, ADefineLineWithoutANameRecordsNothingAndIsToldSo) {
+  fake::SetFile("a.c", "#define X 1\r\n#define \r\n#define \t \r\nX\r\n");
+  Run({"KOND", "a.c"});
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(defines.size(), 1u);
+  for (int i : {1, 2}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lines[i].outcome, LineOutcome::Define);
+    EXPECT_EQ(lines[i].entry, 0);
+    EXPECT_EQ(lines[i].after, lines[i].before);
+  }
+  EXPECT_EQ(lines[1].before, "#define ");
+  EXPECT_EQ(fake::FileContent("a.PAS"), "1\r\n");
+}
+
 TEST_F(ObserveTest, ANoteIsToldForLeftOutLinesToo) {
   fake::SetFile("a.c", "#ifdef NOPE\r\n#Define X 1\r\n#endif\r\n#ifdef NOPE\r\n");
   fake::SetFile("b.c", "#endif\r\n");
@@ -300,6 +324,156 @@ TEST_F(ObserveTest, ANoteIsToldForLeftOutLinesToo) {
   EXPECT_EQ(lines[4].note, LineNote::None);
 }
 
+// The run's model of its lines: each one's number in its output file, the record of the directive that
+// began the left-out region it was handled in, and the nesting after it, across two files (the region
+// a.c leaves open carries into b.c; b.c's output lines count from 1 again). Run twice, so that nothing
+// of the first run carries into the second.
+TEST_F(ObserveTest, LinesTellTheirOutputLineTheirRegionAndTheNesting) {
+  struct Want {
+    LineOutcome outcome;
+    int outputLine, regionStart, depth;
+    LineNote partNote;
+    int partAt, partLength;
+  };
+  using O = LineOutcome;
+  constexpr LineNote None = LineNote::None;
+  constexpr LineNote Rest = LineNote::TextAfterEndif;
+  const Want want[] = {
+      {O::Kept, 1, 0, 0, None, -1, 0},                    // one
+      {O::ConditionalLeavesOut, 0, 0, 1, None, -1, 0},    // #ifdef U: begins the region, not in it
+      {O::LeftOut, 0, 2, 1, None, -1, 0},                 // x
+      {O::ConditionalCounted, 0, 2, 2, None, -1, 0},      // #ifdef V
+      {O::Define, 0, 2, 2, None, -1, 0},                  // #define D
+      {O::EndifInsideRegion, 0, 2, 1, None, -1, 0},       // #endif }: left out anyway
+      {O::EndifEndsRegion, 0, 2, 0, Rest, 6, 2},          // #endif }
+      {O::Kept, 2, 0, 0, None, -1, 0},                    // two
+      {O::ConditionalKeeps, 0, 0, 1, None, -1, 0},        // #ifndef U
+      {O::EndifActive, 0, 0, 0, Rest, 6, 7},              // #endif \t{ x }
+      {O::EndifActive, 0, 0, -1, None, -1, 0},            // #endif, blank, tab: nothing after it
+      {O::ConditionalLeavesOut, 0, 0, 0, None, -1, 0},    // #ifndef D
+      {O::LeftOut, 0, 12, 0, None, -1, 0},                // b.c: y
+      {O::EndifEndsRegion, 0, 12, -1, Rest, 6, 1},        // #endif;
+      {O::Kept, 1, 0, -1, None, -1, 0},                   // z
+  };
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    SetUp();
+    fake::SetFile("a.c",
+                  "one\r\n#ifdef U\r\nx\r\n#ifdef V\r\n#define D\r\n#endif }\r\n#endif }\r\ntwo\r\n#ifndef U\r\n"
+                  "#endif \t{ x }\r\n#endif \t\r\n#ifndef D\r\n");
+    fake::SetFile("b.c", "y\r\n#endif;\r\nz\r\n");
+    Run({"KOND", "a.c", "b.c"});
+    ASSERT_EQ(lines.size(), std::size(want));
+    for (size_t i = 0; i < lines.size(); ++i) {
+      SCOPED_TRACE(lines[i].before);
+      EXPECT_EQ(lines[i].outcome, want[i].outcome);
+      EXPECT_EQ(lines[i].outputLine, want[i].outputLine);
+      EXPECT_EQ(lines[i].regionStart, want[i].regionStart);
+      EXPECT_EQ(lines[i].depth, want[i].depth);
+      EXPECT_EQ(lines[i].partNote, want[i].partNote);
+      EXPECT_EQ(lines[i].partAt, want[i].partAt);
+      EXPECT_EQ(lines[i].partLength, want[i].partLength);
+    }
+    EXPECT_EQ(fake::FileContent("a.PAS"), "one\r\ntwo\r\n");
+  }
+}
+
+// A name replaced beside "_" or a byte from 0x80 up, on either side, is noted over the replaced name;
+// one between other bytes, or beside a letter or digit that keeps it from being replaced, is not.
+TEST_F(ObserveTest, ANameReplacedInsideALongerIdentifierIsNotedOverTheName) {
+  fake::SetFile("a.c", "#define MAX 1\r\n  MAX_SIZE := 0;\r\n\xC3\x84MAX\r\n(MAX);\r\n_MAX\r\nMAX\x7F\r\n");
+  Run({"KOND", "a.c"});
+  struct Want {
+    LineNote partNote;
+    int partAt, partLength;
+  };
+  const Want want[] = {{LineNote::ReplacedInsideIdentifier, 2, 3},
+                       {LineNote::ReplacedInsideIdentifier, 2, 3},
+                       {LineNote::None, -1, 0},
+                       {LineNote::ReplacedInsideIdentifier, 1, 3},
+                       {LineNote::None, -1, 0}};
+  ASSERT_EQ(lines.size(), 6u);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i].before);
+    EXPECT_EQ(lines[i].outcome, LineOutcome::Substituted);
+    EXPECT_EQ(lines[i].partNote, want[i - 1].partNote);
+    EXPECT_EQ(lines[i].partAt, want[i - 1].partAt);
+    EXPECT_EQ(lines[i].partLength, want[i - 1].partLength);
+  }
+}
+
+// Directives of other preprocessors are text, each told; "#else" by what becomes of both branches.
+TEST_F(ObserveTest, ADirectiveKondDoesNotKnowIsToldWhereItStands) {
+  fake::SetFile("a.c",
+                "#undef A\r\n"
+                "#ifndef A\r\n"
+                "x\r\n"
+                "#else\r\n"
+                "#endif\r\n"
+                "#ifdef A\r\n"
+                "#else\r\n"
+                "#include <a.h>\r\n"
+                "#endif\r\n"
+                "#else\r\n");
+  Run({"KOND", "-D", "A", "a.c"});
+  const LineNote want[] = {LineNote::UnknownDirective, LineNote::None, LineNote::None, LineNote::ElseLeavesOutBoth,
+                           LineNote::None, LineNote::None, LineNote::ElseKeepsBoth, LineNote::UnknownDirective,
+                           LineNote::None, LineNote::UnknownDirective};
+  ASSERT_EQ(lines.size(), std::size(want));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i].before);
+    EXPECT_EQ(lines[i].note, want[i]);
+  }
+  EXPECT_EQ(lines[0].outcome, LineOutcome::Kept);  // written as text
+  EXPECT_EQ(lines[3].outcome, LineOutcome::LeftOut);
+}
+
+// The name a directive line names: where it stands and its length as KOND takes it; a conditional that
+// looked it up tells the first entry of that name (0: not defined).
+TEST_F(ObserveTest, ADirectiveLineTellsWhereItsNameStands) {
+  const std::string longName(NameLength + 5, 'N');
+  fake::SetFile("a.c",
+                "#define  X 1\r\n"
+                "#ifdef X\r\n"
+                "#ifndef \tY\r\n"
+                "#endif\r\n"
+                "#ifdef Q\r\n"
+                "#ifdef X\r\n"
+                "#endif\r\n"
+                "#endif\r\n"
+                "#define " + longName + "\r\n"
+                "#ifdef\r\n"
+                "#ifdef \r\n"
+                "X\r\n");
+  Run({"KOND", "-D", "Y", "a.c"});
+  struct Want {
+    LineOutcome outcome;
+    int entry, nameAt, nameLength;
+  };
+  const Want want[] = {
+      {LineOutcome::Define, 2, 9, 1},
+      {LineOutcome::ConditionalKeeps, 2, 7, 1},
+      {LineOutcome::ConditionalLeavesOut, 1, 9, 1},  // Y is entry 1, from -D
+      {LineOutcome::EndifEndsRegion, 0, -1, 0},
+      {LineOutcome::ConditionalLeavesOut, 0, 7, 1},   // Q is not defined
+      {LineOutcome::ConditionalCounted, 0, 7, 1},     // not looked up, yet it names X
+      {LineOutcome::EndifInsideRegion, 0, -1, 0},
+      {LineOutcome::EndifEndsRegion, 0, -1, 0},
+      {LineOutcome::Define, 3, 8, NameLength},         // cut as the table cuts it
+      {LineOutcome::Kept, 0, -1, 0},                   // "#ifdef" alone is text
+      {LineOutcome::ConditionalKeeps, 0, -1, 0},       // names nothing
+      {LineOutcome::Substituted, 2, -1, 0},
+  };
+  ASSERT_EQ(lines.size(), std::size(want));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i].before);
+    EXPECT_EQ(lines[i].outcome, want[i].outcome);
+    EXPECT_EQ(lines[i].entry, want[i].entry);
+    EXPECT_EQ(lines[i].nameAt, want[i].nameAt);
+    EXPECT_EQ(lines[i].nameLength, want[i].nameLength);
+  }
+}
+
 }  // namespace
 
 // The observer's functions, as the observing program would define them: here they record.
@@ -307,9 +481,10 @@ void ObserveFile(FileEvent event, Counter depth, bool active, Counter endOfText)
   if (event == FileEvent::Ends) fileEnds.push_back({depth, active, endOfText});
 }
 
-void ObserveLine(LineOutcome outcome, Counter, TextView before, TextView, const LineFacts& facts) {
-  lines.push_back({outcome, Str(before), facts.lengthAsRead, facts.replacedAt, facts.replacedLength,
-                   facts.unreplacedEntry, facts.unreplacedAt, facts.note});
+void ObserveLine(LineOutcome outcome, Counter entry, TextView before, TextView after, const LineFacts& facts) {
+  lines.push_back({outcome, Str(before), Str(after), facts.lengthAsRead, facts.replacedAt, facts.replacedLength,
+                   facts.unreplacedEntry, facts.unreplacedAt, facts.note, facts.outputLine, facts.regionStart,
+                   facts.depth, facts.partNote, facts.partAt, facts.partLength, entry, facts.nameAt, facts.nameLength});
 }
 
 void ObserveDefine(const DefineFacts& f) {

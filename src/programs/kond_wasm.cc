@@ -9,6 +9,7 @@
 #include "driver/arguments.h"
 #include "driver/observe.h"
 #include "driver/run.h"
+#include "engine/word_rules.h"
 #include "platform/limits.h"
 #include "platform/platform.h"
 #include "textio/fixed_string.h"
@@ -40,11 +41,20 @@ enum LineField : int32_t {
   FieldUnreplacedEntry,
   FieldUnreplacedAt,
   FieldNote,
+  FieldOutputLine,
+  FieldRegionStart,
+  FieldDepth,
+  FieldPartNote,
+  FieldPartAt,
+  FieldPartLength,
+  FieldNameAt,
+  FieldNameLength,
   LineFieldCount
 };
 inline constexpr const char* LineFieldNames[] = {
     "outcome",    "entry",          "textAt",          "beforeLength", "textEnd", "afterLength", "lengthAsRead",
-    "replacedAt", "replacedLength", "unreplacedEntry", "unreplacedAt", "note",
+    "replacedAt", "replacedLength", "unreplacedEntry", "unreplacedAt", "note",    "outputLine",  "regionStart",
+    "depth",      "partNote",       "partAt",          "partLength",   "nameAt",  "nameLength",
 };
 static_assert(sizeof LineFieldNames / sizeof LineFieldNames[0] == LineFieldCount, "every field of a line record is named");
 
@@ -151,6 +161,14 @@ void ObserveLine(LineOutcome outcome, Counter entry, TextView before, TextView a
   record[FieldUnreplacedEntry] = facts.unreplacedEntry;
   record[FieldUnreplacedAt] = facts.unreplacedAt;
   record[FieldNote] = static_cast<int32_t>(facts.note);
+  record[FieldOutputLine] = facts.outputLine;
+  record[FieldRegionStart] = facts.regionStart;
+  record[FieldDepth] = facts.depth;
+  record[FieldPartNote] = static_cast<int32_t>(facts.partNote);
+  record[FieldPartAt] = facts.partAt;
+  record[FieldPartLength] = facts.partLength;
+  record[FieldNameAt] = facts.nameAt;
+  record[FieldNameLength] = facts.nameLength;
   batch.count += 1;
 }
 
@@ -188,6 +206,10 @@ void kond_vocabulary() {
   Word("limit", "extension", ExtensionLength);
   Word("limit", "dosTail", DosTailLength);
   Word("limit", "commandRoom", CommandLineRoom);
+  // The bytes that make up words (the others are boundaries): what a whole word is, for the host.
+  for (int32_t c = 0; c < 256; ++c) {
+    if (IsWordChar(static_cast<unsigned char>(c))) Word("wordByte", "byte", c);
+  }
   Word("failure", "fileNotFound", FailureFileNotFound);
   Word("failure", "pathNotFound", FailurePathNotFound);
   Word("failure", "tooManyOpenFiles", FailureTooManyOpenFiles);

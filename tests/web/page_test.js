@@ -249,7 +249,9 @@ async function main() {
         await page.evaluate(() => (window.swallowRuns = true));
         await page.click("#run");
         await page.waitForFunction(() => document.body.dataset.running === "1");
-        await page.evaluate((source) => window.workers.at(-1).dispatchEvent(new Function(`return (${source})()`)()), make.toString());
+        // Every worker the page made is told (the editor's analysis has one of its own besides the run's).
+        await page.evaluate((source) => window.workers.forEach((w) => w.dispatchEvent(new Function(`return (${source})()`)())),
+          make.toString());
         await waitRuns(page, before + 1);
         assert.equal(await page.$eval("#progress", (e) => e.textContent), said);
         assert.equal(await page.$eval("#stale-note", (e) => [e.hidden, e.textContent].join(" ")),
