@@ -94,15 +94,24 @@
   const noPool = { take: (Type, length) => new Type(length) };
 
   // Bytes that grow as they are written, from room for capacity bytes (taken from pool when given).
+  // most, when given, is as large as it grows by doubling (beyond it, only as large as it must);
+  // ahead, when set, says how many times what it holds it will take at the end, as far as is known
+  // (0: not known): it then grows to about that instead, by a quarter at least.
   class Growing {
-    constructor(capacity = 256, pool = noPool) {
-      this.data = pool.take(Uint8Array, Math.max(256, capacity));
+    constructor(capacity = 256, pool = noPool, most = Infinity) {
+      this.data = pool.take(Uint8Array, Math.max(256, Math.min(capacity, most)));
       this.length = 0;
+      this.most = most;
+      this.ahead = null;
     }
     append(bytes) {
-      if (this.length + bytes.length > this.data.length) {
+      const need = this.length + bytes.length;
+      if (need > this.data.length) {
         let size = this.data.length;
-        while (size < this.length + bytes.length) size *= 2;
+        while (size < need) size *= 2;
+        const about = this.ahead ? Math.ceil(need * this.ahead() * 1.02) : 0;
+        if (about > 0) size = Math.min(size, Math.max(about, Math.ceil(this.data.length * 1.25)));
+        size = Math.max(need, Math.min(size, this.most));
         const larger = new Uint8Array(size);
         larger.set(this.data.subarray(0, this.length));
         this.data = larger;
@@ -123,10 +132,10 @@
     bytes() {
       return this.data.subarray(0, this.length);
     }
-    // The same, with a buffer at most twice as large as they are (a copy when the room made was much
-    // more than they took).
-    snug() {
-      return this.data.length > 2 * Math.max(256, this.length) ? this.data.slice(0, this.length) : this.bytes();
+    // The same, with a buffer at most `slack` times as large as they are (a copy when the room made
+    // was more than they took).
+    snug(slack = 2) {
+      return this.data.length > slack * Math.max(256, this.length) ? this.data.slice(0, this.length) : this.bytes();
     }
   }
 
@@ -297,16 +306,56 @@
     return larger;
   }
 
+  // The most bytes one buffer of an answer may hold: a browser refuses to hand a larger one from a
+  // worker to its page (chromium from about 2 GiB on). The lines' bytes are kept in parts of at most
+  // TextPartBytes.
+  const MostHandedBytes = 2 ** 31 - 2 ** 24;
+  const TextPartBytes = 2 ** 28;
+
+  // The lines' bytes of a run, in parts of at most TextPartBytes (a batch of lines never split
+  // between two), so that no buffer grows past what can be handed over, and none is copied to grow
+  // past a part. first: the first record of each part.
+  class TextParts {
+    // ahead(): as for Growing.
+    constructor(capacity, pool, most = TextPartBytes, ahead = null) {
+      this.pool = pool;
+      this.most = most;
+      this.ahead = ahead;
+      this.done = [];
+      this.first = [0];
+      this.part = new Growing(capacity, pool, most);
+      this.part.ahead = ahead;
+    }
+    // Adds the bytes of the lines from record `record` on; returns where they begin in their part.
+    add(bytes, record) {
+      if (this.part.length > 0 && this.part.length + bytes.length > this.most) {
+        this.done.push(this.part.snug(1.125));
+        this.first.push(record);
+        this.part = new Growing(this.most, this.pool, this.most);
+        this.part.ahead = this.ahead;
+      }
+      const at = this.part.length;
+      this.part.append(bytes);
+      return at;
+    }
+    finish() {
+      return { texts: [...this.done, this.part.snug()], textFirst: Int32Array.from(this.first) };
+    }
+  }
+
   // The line records of one run, built from the core's reports as it runs: one entry per input line
   // in typed arrays (so that a run of any size costs a few bytes a line and crosses from a worker
-  // without a copy), the lines' bytes in one buffer.
+  // without a copy), the lines' bytes in parts of a most size.
   // Every field is what the core reported of the line; none is worked out here.
   //   outcome[i]  an index into names.events; entry[i] the entry a substitution used or a definition
   //               line recorded
   //   region[i]   the record of the directive that began the left-out region line i was handled in
   //               (the one that ends it too), or -1 (regionOf)
-  //   textEnd[i]  where line i's bytes end in bytes (they begin where line i-1's end); the text after a
-  //               substitution, or the value a definition line recorded, follows the text as read, from
+  //   texts, textFirst  the lines' bytes, in parts (TextParts): part k holds those of records
+  //               textFirst[k] on (textPartOf finds a record's)
+  //   textEnd[i]  where line i's bytes end in its part (they begin where line i-1's end, or at the
+  //               part's start for the part's first record); the text after a substitution, or the
+  //               value a definition line recorded, follows the text as read, from
   //               afterAt[i]
   //   outLine[i]  the line's number in its output file, or 0 when it was not written
   //   depth[i]    the conditionals open after line i
@@ -332,7 +381,7 @@
     // layout: where the fields stand in a record of the module's batch (lineLayoutOf); pool: buffers
     // given back, to take room from; defines: how many entries the table holds, which sets how wide an
     // entry number is kept.
-    constructor(names, layout, progress, textBytes, lineCount, pool = noPool, defines = 255) {
+    constructor(names, layout, progress, textBytes, lineCount, pool = noPool, defines = 255, textPart = TextPartBytes) {
       this.names = names;
       this.layout = layout;
       const Entries = defines <= 0xff ? Uint8Array : defines <= 0xffff ? Uint16Array : Uint32Array;
@@ -367,7 +416,10 @@
       this.textEnd = pool.take(Uint32Array, this.capacity);
       this.afterAt = pool.take(Uint32Array, this.capacity);
       this.outLine = pool.take(Int32Array, this.capacity);
-      this.bytes = new Growing(textBytes, pool);
+      // ahead(): how many times the input bytes read so far the inputs hold (0: not known yet), by
+      // which the records' room grows to about what the run will take.
+      this.ahead = () => 0;
+      this.text = new TextParts(textBytes, pool, textPart, () => this.ahead());
       this.inputs = [];
       this.lastOpened = null;
       this.lastCreated = null;
@@ -432,16 +484,17 @@
     lines(records, count, text) {
       const first = this.count;
       if (first + count > this.capacity) {
-        let size = this.capacity;
-        while (size < first + count) size *= 2;
+        // Room for about as many lines as the inputs will make, as far as the bytes read so far tell
+        // (a quarter more than there was at least; twice as much when nothing is read yet).
+        const about = Math.ceil((first + count) * this.ahead() * 1.02);
+        const size = Math.max(first + count, Math.ceil(this.capacity * 1.25), about > 0 ? about : 2 * this.capacity);
         for (const field of ["outcome", "entry", "region", "textEnd", "afterAt", "outLine", "replacedAt", "replacedLength", "depth", "note",
           "unreplacedEntry", "unreplacedAt"]) {
           this[field] = grown(this[field], size);
         }
         this.capacity = size;
       }
-      const base = this.bytes.length;
-      this.bytes.append(text);
+      const base = this.text.add(text, first);
       this.count = first + count;
       const current = this.current;
       current.lines += count;
@@ -543,9 +596,31 @@
         namedRecord: this.namedRecord.subarray(0, this.named),
         namedAt: this.namedAt.subarray(0, this.named),
         namedLength: this.namedLength.subarray(0, this.named),
-        bytes: this.bytes.snug(),
+        ...this.text.finish(),
       };
     }
+  }
+
+  // The records with each field's buffer no more than a little larger than the field (a copy of
+  // those that grew past what the run took).
+  function trimmed(records) {
+    for (const [field, value] of Object.entries(records)) {
+      if (ArrayBuffer.isView(value) && value.buffer.byteLength > 1.125 * value.byteLength + 65536) records[field] = value.slice();
+    }
+    return records;
+  }
+
+  // The part of the lines' bytes that holds record i's (an index into records.texts).
+  function textPartOf(records, i) {
+    const first = records.textFirst;
+    let low = 0;
+    let high = first.length - 1;
+    while (low < high) {
+      const mid = (low + high + 1) >> 1;
+      if (first[mid] <= i) low = mid;
+      else high = mid - 1;
+    }
+    return low;
   }
 
   // Which input (an index into inputs) record i belongs to: the inputs hold their records in order.
@@ -648,11 +723,12 @@
 
   // The bytes of record i: as read, and after its substitution.
   function textOfRecord(records, i) {
-    const start = i === 0 ? 0 : records.textEnd[i - 1];
-    return records.bytes.subarray(start, records.afterAt[i]);
+    const part = textPartOf(records, i);
+    const start = i === records.textFirst[part] ? 0 : records.textEnd[i - 1];
+    return records.texts[part].subarray(start, records.afterAt[i]);
   }
   function afterOfRecord(records, i) {
-    return records.bytes.subarray(records.afterAt[i], records.textEnd[i]);
+    return records.texts[textPartOf(records, i)].subarray(records.afterAt[i], records.textEnd[i]);
   }
 
   // The records as one object per line (what run answers):
@@ -744,7 +820,8 @@
     }).join(" ");
   }
 
-  // options: {progress(linesDone)} called now and then while the core runs; pool: buffers given back.
+  // options: {progress(linesDone)} called now and then while the core runs, textPart: the most bytes
+  // a part of the lines' texts holds (TextPartBytes); pool: buffers given back.
   function instantiateRun(module, vocabulary, request, options, pool = noPool) {
     const rules = request.rules === undefined ? "native" : request.rules;
     const command = commandLineOf(request, rules, vocabulary);
@@ -764,7 +841,8 @@
     if (Math.max(StandardInput, StandardOutput) >= FirstFileHandle) throw new Error("the module's standard handles are where this host puts files");
     let nextHandle = FirstFileHandle;
     // The lines' texts take about the bytes of the inputs (their line ends left out, the texts after
-    // substitution added): room for a quarter more than the folder and standard input hold.
+    // substitution added, which in definition-heavy text are a third more): room for half as much
+    // again as the folder and standard input hold, most of it never touched when the run needs less.
     // The lines: about as many as the line ends in the first bytes of each input suggest.
     let inputBytes = stdin.length;
     let lineCount = linesAbout(stdin);
@@ -772,9 +850,17 @@
       inputBytes += file.length;
       lineCount += linesAbout(file.bytes());
     }
+    // The line view keeps four bytes a line in fields that are handed over whole: a run of more lines
+    // than one field can hold is refused before it begins.
+    const mostLines = Math.floor(MostHandedBytes / 4);
+    if (lineCount > mostLines) {
+      throw new RangeError(`these inputs hold about ${lineCount} lines, and the line view holds at most ${mostLines}: the run would not fit`);
+    }
     const layout = lineLayoutOf(vocabulary);
-    const view = new LineRecords(vocabulary.names, layout, options && options.progress, Math.ceil(inputBytes * 1.25), lineCount,
-      pool, vocabulary.limits.defines);
+    let bytesRead = 0;
+    const view = new LineRecords(vocabulary.names, layout, options && options.progress, Math.ceil(inputBytes * 1.5), lineCount,
+      pool, vocabulary.limits.defines, options && options.textPart);
+    view.ahead = () => (bytesRead > 0 ? inputBytes / bytesRead : 0);
     const failures = vocabulary.failures;
     const created = new Set();
     let lastRead = null;  // the input last closed: its bytes and how many of them the core took
@@ -833,6 +919,7 @@
           // can take a little more), so that a large output is not copied over and over as it grows.
           const reading = folder.get(view.lastOpened);
           const file = new Growing(reading ? Math.ceil(reading.length * 1.1) : 256, pool);
+          file.ahead = view.ahead;
           folder.set(name, file);
           view.lastCreated = name;
           created.add(name);
@@ -857,6 +944,7 @@
           const n = Math.max(0, Math.min(size, open.file.length - open.at));
           heap().set(open.file.data.subarray(open.at, open.at + n), pointer);
           open.at += n;
+          bytesRead += n;
           return n;
         },
         write(handle, pointer, size) {
@@ -948,7 +1036,7 @@
       takeLines();
       const coreMs = now() - started;
       // created: the names of the files the run created (or emptied), in the order it first did.
-      const result = { status, stdout: stdout.bytes(), files: {}, created: [...created], records: view.finish(), inputs: view.inputs,
+      const result = { status, stdout: stdout.bytes(), files: {}, created: [...created], records: trimmed(view.finish()), inputs: view.inputs,
         defines: view.defines, end: view.end, names: vocabulary.names, limits: vocabulary.limits, coreMs };
       for (const [name, file] of folder) result.files[name] = file.bytes();
       if (error !== undefined) result.error = error;
@@ -1032,10 +1120,6 @@
     return out;
   }
 
-  // The most bytes one buffer of an answer may hold: a browser refuses to hand a larger one from a
-  // worker to its page (chromium from about 2 GiB on).
-  const MostHandedBytes = 2 ** 31 - 2 ** 24;
-
   // The buffers an answer moves, each with what it holds: [[what, ArrayBuffer]].
   function handedBuffers(result) {
     const handed = [];
@@ -1104,7 +1188,7 @@
 
   // The run model: what the records say of each line, for the page, the editor's server and its
   // compile map alike.
-  const api = { create, serve, answer, binaryOf, bytesOf, joinCommandLine, textOfRecord, afterOfRecord, inputOf, placeOf, cutOf,
+  const api = { create, serve, answer, binaryOf, bytesOf, joinCommandLine, textOfRecord, afterOfRecord, textPartOf, inputOf, placeOf, cutOf,
     nameOf, unreplacedOf, replacedOf, regionOf, definedAtOf, partOf, utf8LengthAt, codePointAt };
   if (typeof module === "object" && module.exports) {
     module.exports = api;

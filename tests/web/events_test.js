@@ -171,16 +171,57 @@ test("the records note directives KOND does not know, and where a directive line
 // What crosses from the worker: every part of the records that grows with the input is a typed array,
 // so the answer moves as its buffers (nothing to copy object by object on the page's thread), and the
 // facts still read back through the host's helpers after the move.
-test("the records are typed arrays only, and the facts read back after they are moved", async () => {
+test("the records are typed arrays only (the texts a list of them), and the facts read back after they are moved", async () => {
   const long = "z".repeat(300);
   const r = await host.runRecords({ args: ["a.c"], files: { "a.c": `#define A 1\n#define B 2\nB A\n${long}\nA\n` } });
   const growing = Object.entries(r.records).filter(([, v]) => typeof v !== "number");
-  assert.deepEqual(growing.filter(([, v]) => !ArrayBuffer.isView(v)).map(([k]) => k), []);
-  const buffers = [...new Set(growing.map(([, v]) => v.buffer))];
+  assert.deepEqual(growing.filter(([, v]) => ![v].flat().every((part) => ArrayBuffer.isView(part))).map(([k]) => k), []);
+  const buffers = [...new Set(growing.flatMap(([, v]) => [v].flat().map((part) => part.buffer)))];
   const moved = structuredClone(r.records, { transfer: buffers });
   assert.ok(buffers.every((b) => b.byteLength === 0), "the buffers moved");
   assert.deepEqual([0, 1, 2, 3, 4].map((i) => KondHost.unreplacedOf(moved, i)), [null, null, { entry: 2, at: 0 }, null, null]);
   assert.deepEqual([0, 1, 2, 3, 4].map((i) => KondHost.cutOf(moved, i)), [0, 0, 0, 300, 0]);
+  assert.equal(KondHost.binaryOf(KondHost.afterOfRecord(moved, 2)), "B 1");
+});
+
+// The lines' texts are kept in parts of a most size, a batch of lines never split between two, so
+// that no buffer grows past what a worker can hand back; every line reads back as with one part.
+test("the lines' texts in parts: each line reads back from its part as from one buffer", async () => {
+  const text = Array.from({ length: 40000 }, (_, n) => (n < 150 ? `#define N${n} v${n}` : `x N${n % 150} y${"-".repeat(n % 300)}`)).join("\n");
+  const request = { args: ["a.c"], files: { "a.c": text } };
+  const whole = await host.runRecords(request);
+  const parted = await host.runRecords(request, { textPart: 65536 });
+  assert.equal(whole.records.texts.length, 1);
+  assert.ok(parted.records.texts.length > 20, `${parted.records.texts.length} parts`);
+  assert.equal(parted.records.textFirst.length, parted.records.texts.length);
+  assert.deepEqual(Buffer.concat(parted.records.texts), Buffer.concat(whole.records.texts));
+  for (let i = 0; i < whole.records.count; i++) {
+    for (const of of [KondHost.textOfRecord, KondHost.afterOfRecord]) {
+      if (Buffer.compare(of(parted.records, i), of(whole.records, i)) !== 0) assert.fail(`record ${i}: ${of.name}`);
+    }
+  }
+  // At a part's first record the line begins at the part's start.
+  const k = 5;
+  assert.equal(KondHost.textPartOf(parted.records, parted.records.textFirst[k]), k);
+  assert.equal(KondHost.textPartOf(parted.records, parted.records.textFirst[k] - 1), k - 1);
+});
+
+// The room for the records is made from a guess at the lines (from the first bytes of each input):
+// a guess far too large leaves fields no larger than a little more than the lines took.
+test("records whose room was guessed far too large keep buffers near their size", async () => {
+  const r = await host.runRecords({ args: ["a.c"], files: { "a.c": "a\n".repeat(32768) + `${"y".repeat(250)}\n`.repeat(8000) } });
+  assert.equal(r.records.count, 40768);
+  for (const field of ["outcome", "textEnd", "afterAt"]) {
+    const held = r.records[field].buffer.byteLength;
+    assert.ok(held <= 1.125 * r.records[field].byteLength + 65536, `${field}: ${held} bytes held`);
+  }
+});
+
+// More lines than the line view's fields can hand back: refused before the run begins.
+test("inputs of more lines than the line view holds are refused before the run", async () => {
+  const many = new Uint8Array(600 * 1000 * 1000);
+  many.fill(10, 0, 65536);
+  await assert.rejects(host.runRecords({ args: ["a.c"], files: { "a.c": many } }), /^RangeError: these inputs hold about \d+ lines, and the line view holds at most \d+: the run would not fit$/);
 });
 
 // A result's buffers given back are what the next run writes into (no fresh memory to be cleared), and
@@ -199,7 +240,7 @@ test("buffers given back: the next run writes into them and answers as a fresh r
   assert.deepEqual(given.map((b) => used.has(b)), [true, true, true]);
   const same = (r) => [r.records.count, ...["outcome", "entry", "region", "textEnd", "afterAt", "outLine", "replacedAt", "replacedLength", "depth", "note",
     "unreplacedEntry", "unreplacedAt"].map((k) => Buffer.from(r.records[k].buffer, r.records[k].byteOffset, r.records[k].byteLength).toString("hex")),
-  Buffer.from(r.records.bytes).toString("latin1"), Buffer.from(r.files["a.PAS"]).toString("latin1")];
+  Buffer.concat(r.records.texts).toString("latin1"), Buffer.from(r.files["a.PAS"]).toString("latin1")];
   assert.ok(same(again).every((part, k) => part === same(fresh)[k]), "the same answer as a fresh run's");
 });
 
@@ -280,8 +321,9 @@ test("lines over many batches keep their order, texts, facts and places", async 
 // no more than twice its texts' bytes.
 test("the records' bytes keep a buffer near their size when the run reads little of the folder", async () => {
   const r = await host.runRecords({ args: ["a.c"], files: { "a.c": "one\r\n", "big.c": new Uint8Array(1 << 20) } });
-  assert.equal(KondHost.binaryOf(r.records.bytes), "one");
-  assert.ok(r.records.bytes.buffer.byteLength <= 512, `${r.records.bytes.buffer.byteLength} bytes held`);
+  assert.equal(r.records.texts.length, 1);
+  assert.equal(KondHost.binaryOf(r.records.texts[0]), "one");
+  assert.ok(r.records.texts[0].buffer.byteLength <= 512, `${r.records.texts[0].buffer.byteLength} bytes held`);
 });
 
 // The module takes command lines longer than a Windows one (the module's commandRoom): a run named by
