@@ -206,7 +206,8 @@
   //   fileName, extension, dosTail, commandRoom, ...}; failures: {name: number}; commands: the kinds of
   //   command line the module takes ({split, windowsText, dosTail}: number); handles: its standard
   //   handles ({standardInput, standardOutput}: number); lineFields: the names of a line record's
-  //   fields, in their order.
+  //   fields, in their order; wordBytes: the bytes that make up words (every other byte is a boundary
+  //   of a whole word).
   function vocabularyOf(module) {
     const groups = {};
     const word = (group, name, value) => {
@@ -228,7 +229,8 @@
       };
       const table = (group) => Object.fromEntries(groups[group] || []);
       return { names: { events: list("event"), ends: list("end"), notes: list("note") }, limits: table("limit"),
-        failures: table("failure"), commands: table("command"), handles: table("handle"), lineFields: list("lineField") };
+        failures: table("failure"), commands: table("command"), handles: table("handle"), lineFields: list("lineField"),
+        wordBytes: (groups.wordByte || []).map(([, value]) => value) };
     });
   }
 
@@ -283,8 +285,10 @@
   }
 
   // What the line records' decoding does with each outcome (named by the module's vocabulary).
-  const Kind = { other: 0, substituted: 1, define: 2, leavesOut: 3 };
-  const KindOf = { "substituted": Kind.substituted, "define": Kind.define, "conditional-leaves-out": Kind.leavesOut };
+  // The outcomes whose entry the records keep: the entry that replaced, or that the line recorded.
+  const Kind = { other: 0, uses: 1 };
+  // (A conditional that leaves lines out keeps the first entry of the name it looked up, 0: none.)
+  const KindOf = { "substituted": Kind.uses, "define": Kind.uses, "conditional-leaves-out": Kind.uses };
 
   // Grows by doubling: one typed array for each field of the line records.
   function grown(array, size) {
@@ -296,23 +300,29 @@
   // The line records of one run, built from the core's reports as it runs: one entry per input line
   // in typed arrays (so that a run of any size costs a few bytes a line and crosses from a worker
   // without a copy), the lines' bytes in one buffer.
-  //   outcome[i]  an index into names.events; entry[i] the entry a substitution used or a "#define " recorded
-  //   ref[i]      the record that explains line i, or -1: for a substitution, the "#define " line that
-  //               recorded its entry (-1: from -D); for a definition inside a left-out region and for
-  //               every line of or ending such a region, the directive line that began it
+  // Every field is what the core reported of the line; none is worked out here.
+  //   outcome[i]  an index into names.events; entry[i] the entry a substitution used or a definition
+  //               line recorded
+  //   region[i]   the record of the directive that began the left-out region line i was handled in
+  //               (the one that ends it too), or -1 (regionOf)
   //   textEnd[i]  where line i's bytes end in bytes (they begin where line i-1's end); the text after a
-  //               substitution, or the value a "#define " line recorded, follows the text as read, from
+  //               substitution, or the value a definition line recorded, follows the text as read, from
   //               afterAt[i]
   //   outLine[i]  the line's number in its output file, or 0 when it was not written
-  //   replacedAt[i] for a substitution, where (from 0) the replaced name stood in the line as read; -1
+  //   depth[i]    the conditionals open after line i
+  //   replacedAt[i], replacedLength[i]  for a substitution, where (from 0) the replaced name stood in the
+  //               line as read and how long it was (replacedOf); -1 and 0
   //   note[i]     an index into names.notes: a rule the line ran into that its writer may not have meant
   //   unreplacedEntry[i], unreplacedAt[i]  for a substitution, the entry that would have replaced had
   //               the replaced name not stood there (a name left unreplaced; 0 for none), and where it
   //               stands in the line as read
+  //   partRecord, partNote, partAt, partLength  the records with a note about a part of their line, in
+  //               order: the note (an index into names.notes) and the part's bytes in the line as read
+  //               (partOf looks one up)
   //   cutRecord, cutLength  the records of the lines cut at the line limit, in order, and each one's
   //               length as read (cutOf looks one up)
-  //   namedRecord, namedAt, namedLength  the records of the "#define ", "#ifdef " and "#ifndef " lines
-  //               that name a name, in order, where (from 0) each one's name stands and its length as
+  //   namedRecord, namedAt, namedLength  the records of the definition and conditional lines that name
+  //               a name, in order, where (from 0) each one's name stands and its length as
   //               KOND takes it (nameOf looks one up); for a conditional that looked its name up, entry[i]
   //               is the first entry of that name (0: not defined)
   // Every part is a typed array, so that an answer of any size crosses from a worker as moved buffers.
@@ -353,7 +363,7 @@
       this.count = 0;
       this.outcome = pool.take(Uint8Array, this.capacity);
       this.entry = pool.take(Entries, this.capacity);
-      this.ref = pool.take(Int32Array, this.capacity);
+      this.region = pool.take(Int32Array, this.capacity);
       this.textEnd = pool.take(Uint32Array, this.capacity);
       this.afterAt = pool.take(Uint32Array, this.capacity);
       this.outLine = pool.take(Int32Array, this.capacity);
@@ -363,8 +373,8 @@
       this.lastCreated = null;
       this.current = null;
       this.widest = 0;
-      this.definedAt = [];  // entry number -> the record of its "#define " line
       this.kinds = Uint8Array.from(names.events, (name) => KindOf[name] || Kind.other);
+      this.noNote = names.notes.indexOf("none");  // the note that says nothing
       this.progress = progress;
     }
     // endOfText: at a file's end, 0, or the input ended at a 0x1A byte and this many bytes of the core's
@@ -400,7 +410,7 @@
     }
     define(entry, name, nameWritten, value, valueWritten, expanded, sameNameAs, keptBy, replaces, argument, line) {
       const from = line > 0 ? this.place(0, line) : { argument };
-      if (line > 0) from.record = this.count;  // the record its "#define " line is about to get
+      if (line > 0) from.record = this.count;  // the record its line is about to get
       const define = { entry, name: binaryOf(name), value: binaryOf(value), expanded: binaryOf(expanded), from,
         nameWritten, valueWritten, nameCut: nameWritten > name.length, valueCut: valueWritten > value.length,
         replaces: replaces !== 0 };
@@ -424,7 +434,7 @@
       if (first + count > this.capacity) {
         let size = this.capacity;
         while (size < first + count) size *= 2;
-        for (const field of ["outcome", "entry", "ref", "textEnd", "afterAt", "outLine", "replacedAt", "replacedLength", "depth", "note",
+        for (const field of ["outcome", "entry", "region", "textEnd", "afterAt", "outLine", "replacedAt", "replacedLength", "depth", "note",
           "unreplacedEntry", "unreplacedAt"]) {
           this[field] = grown(this[field], size);
         }
@@ -435,8 +445,8 @@
       this.count = first + count;
       const current = this.current;
       current.lines += count;
-      const { outcome, entry: entries, ref: refs, textEnd, afterAt, outLine, replacedAt, replacedLength, depth, note, unreplacedEntry,
-        unreplacedAt, kinds, definedAt } = this;
+      const { outcome, entry: entries, region, textEnd, afterAt, outLine, replacedAt, replacedLength, depth, note, unreplacedEntry,
+        unreplacedAt, kinds } = this;
       const field = this.layout;
       let { widest } = this;
       let written = current.written;
@@ -450,34 +460,16 @@
         textEnd[i] = base + records[f + field.textEnd];
         if (beforeLength > widest) widest = beforeLength;
         if (afterLength > widest) widest = afterLength;
-        // The record of the directive that began the left-out region the line was handled in (the
-        // core numbers the run's records from 1), or -1.
-        let ref = records[f + field.regionStart] - 1;
-        let used = 0;
-        switch (kinds[kind]) {
-          case Kind.substituted:
-            used = entry;
-            ref = definedAt[entry] !== undefined ? definedAt[entry] : -1;
-            break;
-          case Kind.define:
-            // The value the entry recorded, earlier entries brought in, follows the line as read.
-            if (entry > 0) definedAt[entry] = i;
-            used = entry;
-            break;
-          case Kind.leavesOut:
-            // The first entry of the name the conditional looked up (0: not defined).
-            used = entry;
-            break;
-        }
         const out = records[f + field.outputLine];
         if (out > 0) written = out;
         outcome[i] = kind;
-        entries[i] = used;
-        refs[i] = ref;
+        entries[i] = kinds[kind] === Kind.uses ? entry : 0;
+        // The core numbers the run's records from 1 (0: none); here they count from 0.
+        region[i] = records[f + field.regionStart] - 1;
         outLine[i] = out;
         replacedLength[i] = records[f + field.replacedLength];
         depth[i] = records[f + field.depth];
-        if (records[f + field.partNote] !== 0) {
+        if (records[f + field.partNote] !== this.noNote) {
           this.partOf(i, records[f + field.partNote], records[f + field.partAt], records[f + field.partLength]);
         }
         replacedAt[i] = records[f + field.replacedAt];
@@ -532,7 +524,7 @@
         widest: this.widest,  // the most bytes in a line, as read or after its substitution
         outcome: this.outcome.subarray(0, n),
         entry: this.entry.subarray(0, n),
-        ref: this.ref.subarray(0, n),
+        region: this.region.subarray(0, n),
         textEnd: this.textEnd.subarray(0, n),
         afterAt: this.afterAt.subarray(0, n),
         outLine: this.outLine.subarray(0, n),
@@ -570,7 +562,39 @@
 
   // Record i's length as read when the line was cut at the line limit, otherwise 0.
   function cutOf(records, i) {
-    const list = records.cutRecord;
+    const k = indexIn(records.cutRecord, i);
+    return k < 0 ? 0 : records.cutLength[k];
+  }
+
+  // The length of the well-formed UTF-8 sequence that starts at bytes[at]: 1 for an ASCII byte, 2 to 4
+  // for U+0080 to U+10FFFF (no surrogate, no longer form than needed), 0 when none starts there. The
+  // one test of UTF-8 that the page and the editor's server both make.
+  function utf8LengthAt(bytes, at) {
+    const b = bytes[at];
+    if (b < 0x80) return 1;
+    const tail = (k, low = 0x80, high = 0xbf) => at + k < bytes.length && bytes[at + k] >= low && bytes[at + k] <= high;
+    if (b >= 0xc2 && b <= 0xdf) return tail(1) ? 2 : 0;
+    if (b >= 0xe0 && b <= 0xef) {
+      const second = b === 0xe0 ? tail(1, 0xa0) : b === 0xed ? tail(1, 0x80, 0x9f) : tail(1);
+      return second && tail(2) ? 3 : 0;
+    }
+    if (b >= 0xf0 && b <= 0xf4) {
+      const second = b === 0xf0 ? tail(1, 0x90) : b === 0xf4 ? tail(1, 0x80, 0x8f) : tail(1);
+      return second && tail(2) && tail(3) ? 4 : 0;
+    }
+    return 0;
+  }
+
+  // The code point of the well-formed sequence of `length` bytes (utf8LengthAt) at bytes[at].
+  function codePointAt(bytes, at, length) {
+    if (length === 1) return bytes[at];
+    let code = bytes[at] & (0xff >> (length + 1));
+    for (let k = 1; k < length; k++) code = (code << 6) | (bytes[at + k] & 0x3f);
+    return code;
+  }
+
+  // The first index of list (sorted) that holds i, or -1.
+  function indexIn(list, i) {
     let low = 0;
     let high = list.length;
     while (low < high) {
@@ -578,21 +602,42 @@
       if (list[mid] < i) low = mid + 1;
       else high = mid;
     }
-    return low < list.length && list[low] === i ? records.cutLength[low] : 0;
+    return low < list.length && list[low] === i ? low : -1;
+  }
+
+  // The note about a part of record i's line: {note (an index into names.notes), at, length} (the
+  // part's bytes in the line as read), or null.
+  function partOf(records, i) {
+    const k = indexIn(records.partRecord, i);
+    return k < 0 ? null : { note: records.partNote[k], at: records.partAt[k], length: records.partLength[k] };
+  }
+
+  // The record of the directive that began the left-out region record i was handled in, or -1.
+  const regionOf = (records, i) => records.region[i];
+
+  // For a substitution, where the replaced name stood in the line as read: {at, length}, or null.
+  function replacedOf(records, i) {
+    return records.replacedAt[i] >= 0 ? { at: records.replacedAt[i], length: records.replacedLength[i] } : null;
+  }
+
+  // The record of the line that recorded the entry record i used (a substitution's, or a definition
+  // line's own), or -1 when a -D recorded it or the line used none. result: {records, defines}.
+  function definedAtOf(result, i) {
+    const entry = result.records.entry[i];
+    const d = entry > 0 ? result.defines[entry - 1] : null;
+    return d && d.from.record !== undefined ? d.from.record : -1;
+  }
+
+  // Where record i stands: its input (an index into inputs), that input's file, and its line (from 1).
+  function placeOf(inputs, i) {
+    const input = inputOf(inputs, i);
+    return { input, file: inputs[input].file, number: i - inputs[input].first + 1 };
   }
 
   // The name a directive line names (record i): {at, length} in the line as read, or null.
   function nameOf(records, i) {
-    const list = records.namedRecord;
-    if (!list) return null;
-    let low = 0;
-    let high = list.length;
-    while (low < high) {
-      const mid = (low + high) >> 1;
-      if (list[mid] < i) low = mid + 1;
-      else high = mid;
-    }
-    return low < list.length && list[low] === i ? { at: records.namedAt[low], length: records.namedLength[low] } : null;
+    const k = records.namedRecord ? indexIn(records.namedRecord, i) : -1;
+    return k < 0 ? null : { at: records.namedAt[k], length: records.namedLength[k] };
   }
 
   // For a substitution, the name left unreplaced in record i: {entry, at}, or null.
@@ -613,12 +658,13 @@
   // The records as one object per line (what run answers):
   //   {file, input, number, outcome, text, entry?, after?, definedAt?, by?, insideLeftOutRegion?}
   // and, with facts, what the core knows of the line beyond its outcome:
-  //   {replaced?: {at, length}, unreplaced?: {entry, at}, cut?: {lengthAsRead}, note?}
+  //   {replaced?: {at, length}, unreplaced?: {entry, at}, cut?: {lengthAsRead}, note?, part?: {note, at,
+  //    length}}
   function linesOf(records, inputs, names, defines, facts) {
     const lines = new Array(records.count);
     const place = (i) => {
-      const input = inputOf(inputs, i);
-      return { file: inputs[input].file, number: i - inputs[input].first + 1, input };
+      const { file, number, input } = placeOf(inputs, i);
+      return { file, number, input };
     };
     let input = 0;
     for (let i = 0; i < records.count; i++) {
@@ -626,17 +672,17 @@
       const kind = names.events[records.outcome[i]];
       const line = { file: inputs[input].file, input, number: i - inputs[input].first + 1, outcome: kind,
         text: binaryOf(textOfRecord(records, i)) };
-      const ref = records.ref[i];
+      const ref = regionOf(records, i);
       switch (kind) {
-        case "substituted":
+        case "substituted": {
           line.entry = records.entry[i];
           line.after = binaryOf(afterOfRecord(records, i));
-          line.definedAt = ref >= 0 ? place(ref) : null;
-          if (facts && records.replacedAt[i] >= 0) {
-            line.replaced = { at: records.replacedAt[i], length: records.replacedLength[i] };
-          }
+          const at = definedAtOf({ records, defines }, i);
+          line.definedAt = at >= 0 ? place(at) : null;
+          if (facts && replacedOf(records, i)) line.replaced = replacedOf(records, i);
           if (facts && records.unreplacedEntry[i] > 0) line.unreplaced = unreplacedOf(records, i);
           break;
+        }
         case "define":
           line.entry = records.entry[i];
           if (line.entry > 0) line.value = binaryOf(afterOfRecord(records, i));
@@ -651,6 +697,10 @@
       }
       if (facts && cutOf(records, i) > 0) line.cut = { lengthAsRead: cutOf(records, i) };
       if (facts && names.notes[records.note[i]] !== "none") line.note = names.notes[records.note[i]];
+      if (facts && partOf(records, i)) {
+        const part = partOf(records, i);
+        line.part = { note: names.notes[part.note], at: part.at, length: part.length };
+      }
       lines[i] = line;
     }
     return lines;
@@ -889,6 +939,9 @@
         } else if (e instanceof WebAssembly.RuntimeError) {
           error = `the program stopped: ${e.message}`;
         } else {
+          // The host itself failed once the run began (a read answer that threw, room refused): no
+          // exit status, and no refusal of the request either.
+          if (e !== null && typeof e === "object") e.duringRun = true;
           throw e;
         }
       }
@@ -979,11 +1032,28 @@
     return out;
   }
 
+  // The most bytes one buffer of an answer may hold: a browser refuses to hand a larger one from a
+  // worker to its page (chromium from about 2 GiB on).
+  const MostHandedBytes = 2 ** 31 - 2 ** 24;
+
+  // The buffers an answer moves, each with what it holds: [[what, ArrayBuffer]].
+  function handedBuffers(result) {
+    const handed = [];
+    for (const [field, value] of Object.entries(result.records)) {
+      if (ArrayBuffer.isView(value)) handed.push([`the line view's ${field}`, value.buffer]);
+      else if (Array.isArray(value)) for (const v of value) if (ArrayBuffer.isView(v)) handed.push([`the line view's ${field}`, v.buffer]);
+    }
+    for (const [name, bytes] of Object.entries(result.files)) handed.push([`the file ${name}`, bytes.buffer]);
+    handed.push(["standard output", result.stdout.buffer]);
+    return handed;
+  }
+
   // The worker's side (the page makes its worker of its own script, which calls serve there): compiles
   // the modules it is sent once, runs each request on a fresh instance, and answers with the records,
   // their buffers moved rather than copied. Messages in: {modules: {native, dos}}, {id, request},
   // {recycle: [ArrayBuffer]} (moved: the buffers of a result the page no longer shows);
-  // out: {id, progress}, {id, result} or {id, error: {name, message}}.
+  // out: {id, progress}, {id, result} or {id, error: {name, message, failed}} (failed: the run began
+  // and could not finish, or its result could not be handed back; else the request was refused).
   function serve(scope) {
     let host = null;
     scope.onmessage = (e) => {
@@ -999,29 +1069,43 @@
       const { id, request } = message;
       const progress = (lines) => scope.postMessage({ id, progress: lines });
       const received = now();
+      const fail = (e, failed) => scope.postMessage({ id, error: { name: e && e.name, message: e && e.message ? e.message : String(e),
+        failed: Boolean(failed || (e && e.duringRun)) } });
       // A file may come as a Blob (a File the page's user picked, or the copy its storage gives back):
       // the page posts large files so, with no copy made on its thread, and read here from where the
       // browser holds them.
-      const files = Object.entries(request.files || {}).map(async ([name, value]) =>
-        [name, typeof Blob !== "undefined" && value instanceof Blob ? new Uint8Array(await value.arrayBuffer()) : value]);
+      const files = Object.entries(request.files || {}).map(async ([name, value]) => {
+        if (typeof Blob === "undefined" || !(value instanceof Blob)) return [name, value];
+        try {
+          return [name, new Uint8Array(await value.arrayBuffer())];
+        } catch (e) {
+          throw Object.assign(new Error(`the file ${name} could not be read (${e && e.message ? e.message : e})`), { duringRun: true });
+        }
+      });
       Promise.all(files).then((read) => host.runRecords({ ...request, files: Object.fromEntries(read) }, { progress })).then((result) => {
         result.workerMs = now() - received;  // from the request's arrival to the answer
         // A file that came as a Blob the page holds already: it goes back only if the run wrote it.
         for (const [name, value] of Object.entries(request.files || {})) {
           if (typeof Blob !== "undefined" && value instanceof Blob && !result.created.includes(name)) delete result.files[name];
         }
-        const moved = new Set(Object.values(result.records).filter((v) => ArrayBuffer.isView(v)).map((v) => v.buffer));
-        for (const bytes of Object.values(result.files)) moved.add(bytes.buffer);
-        moved.add(result.stdout.buffer);
-        scope.postMessage({ id, result }, [...moved]);
-      }, (e) => scope.postMessage({ id, error: { name: e && e.name, message: e && e.message ? e.message : String(e) } }));
+        const handed = handedBuffers(result);
+        try {
+          scope.postMessage({ id, result }, [...new Set(handed.map(([, buffer]) => buffer))]);
+        } catch (e) {
+          const [what, largest] = handed.reduce((most, h) => (h[1].byteLength > most[1].byteLength ? h : most));
+          fail(new Error(`the run ended, but its result could not be handed back to the page (${e && e.message ? e.message : e}; ` +
+            `the largest part, ${what}, holds ${largest.byteLength} bytes)`), true);
+        }
+      }, (e) => fail(e, false));
     };
   }
 
   const now = () => (typeof performance !== "undefined" ? performance.now() : Date.now());
 
-  const api = { create, serve, answer, binaryOf, bytesOf, joinCommandLine, textOfRecord, afterOfRecord, inputOf, cutOf, nameOf,
-    unreplacedOf };
+  // The run model: what the records say of each line, for the page, the editor's server and its
+  // compile map alike.
+  const api = { create, serve, answer, binaryOf, bytesOf, joinCommandLine, textOfRecord, afterOfRecord, inputOf, placeOf, cutOf,
+    nameOf, unreplacedOf, replacedOf, regionOf, definedAtOf, partOf, utf8LengthAt, codePointAt };
   if (typeof module === "object" && module.exports) {
     module.exports = api;
   } else {

@@ -41,6 +41,13 @@ const Notes = {
   "else-leaves-out-both": "KOND does not know #else: it is an ordinary line, left out with its region, and the lines after it are left out as those before it are, so neither branch is written, up to the region's #endif.",
 };
 
+// What is said of a definition line's record beyond its note.
+const DefinitionWords = {
+  insideRegion: (entry) => (entry > 0
+    ? `This #define is inside a left-out region, yet it is recorded (entry ${entry}).`
+    : "This #define is inside a left-out region."),
+};
+
 // Why a run ended early, from the core's end event and the module's limits ("normal": it did not).
 const Ends = {
   "normal": null,
@@ -83,4 +90,5 @@ function namesWithoutWords(names) {
   ];
 }
 
-module.exports = { FileEvents, Outcomes, Notes, Ends, outcomeWords, noteWords, endWords, namesWithoutWords };
+module.exports = { FileEvents, Outcomes, Notes, Ends, definitionWords: DefinitionWords, outcomeWords, noteWords, endWords,
+  namesWithoutWords };

@@ -5,11 +5,11 @@
 // name as an inlay hint, the defined names to complete, the code action that analyses a left-out region
 // as if its name were defined, and the rename of a defined name across the files of its run. Every
 // position comes from the core's line records (the replaced name, the name a directive line names),
-// never from a reading of the text of its own.
+// and the module's word bytes, never from a reading of the text of its own.
 "use strict";
 
 const lsp = require("vscode-languageserver/node");
-const { nameOf, unreplacedOf } = require("../../web/kond.js");
+const { nameOf } = require("../../web/kond.js");
 const { recordAt, replacedRange } = require("./facts");
 const { uriOfPath } = require("./workspace");
 const { shown } = require("./text");
@@ -49,7 +49,7 @@ function inlayHints(run, file, params) {
   return out;
 }
 
-// The definitions in effect at record i (all of them at -1): every -D, and the "#define " lines before it.
+// The definitions in effect at record i (all of them at -1): every -D, and the definition lines before it.
 const inEffect = (run, i) => run.definitions.filter((d) => d.from && (d.from.record === undefined || i < 0 || d.from.record < i));
 
 // Completion: the names defined before the line. On a conditional's line, every name (a name with no
@@ -71,11 +71,14 @@ function completion(run, file, params) {
   return { isIncomplete: false, items };
 }
 
-// The code actions on the lines of a range: for each left-out region there that an "#ifdef " of an
+// The code actions on the lines of a range: for each left-out region there that a conditional asking for an
 // undefined name began, "Analyse as if NAME were defined" (-D NAME before the arguments).
 function codeActions(run, file, params, uri) {
   const input = run.inputFor(file);
   if (input < 0 || !params.range) return [];
+  // A client that asks for other kinds only (a source action on save): none of these.
+  const only = params.context && Array.isArray(params.context.only) ? params.context.only : null;
+  if (only && !only.some((kind) => kind === lsp.CodeActionKind.QuickFix || kind === "")) return [];
   const first = run.result.inputs[input].first;
   const records = run.result.records;
   const out = [];
@@ -83,7 +86,7 @@ function codeActions(run, file, params, uri) {
   for (const region of run.regions) {
     if (region.input !== input) continue;
     if (region.last - first < params.range.start.line || region.first - first > params.range.end.line) continue;
-    // A region an "#ifndef " began has its name defined (entry > 0): no -D brings it in.
+    // A region begun by a conditional asking for a name to be undefined has its name defined (entry > 0): no -D brings it in.
     const by = region.by;
     const name = nameOf(records, by);
     if (records.entry[by] !== 0 || !name) continue;
@@ -108,7 +111,7 @@ function argumentsDefining(settings, name) {
 }
 
 // The defined name at a position: {name (binary), range} for a replaced name, the name of a
-// "#define " line or of a conditional; null elsewhere.
+// definition line or of a conditional; null elsewhere.
 function nameAt(run, file, position) {
   const i = recordAt(run, file, position.line);
   if (i < 0) return null;
@@ -148,41 +151,48 @@ function prepareRename(run, file, params) {
   return { range: found.range, placeholder: nameText(found.name) };
 }
 
-// Every place of the run where the name stands as KOND reads it: the "#define " lines and conditionals
-// that name it, the lines where it is replaced, and the lines where it is left unreplaced.
-function rename(run, file, params) {
+// Every place of the run where the name stands as a whole word (wordBytes: the module's bytes that make
+// up words), across its files: in text and in left-out lines alike, a "#define " line's name and value,
+// and the name a conditional names; never in an "#endif" line, nor in a directive's keyword.
+function rename(run, file, params, wordBytes) {
   const found = nameAt(run, file, params.position);
   if (!found) return null;
   renamable(run, found);
   if (typeof params.newName !== "string" || params.newName === "" || /[ \t]/.test(params.newName)) {
     throw new lsp.ResponseError(lsp.ErrorCodes.InvalidParams, "a name holds no blank or tab and is not empty");
   }
+  const word = new Uint8Array(256);
+  for (const b of wordBytes) word[b] = 1;
   const records = run.result.records;
-  const entries = new Set(run.definitions.filter((d) => d.name === found.name).map((d) => d.entry));
-  const length = Buffer.from(found.name, "latin1").length;
+  const name = Buffer.from(found.name, "latin1");
   const changes = {};
   const seen = new Set();
   const edit = (i, at) => {
-    const range = rangeIn(run, i, at, length);
+    const range = rangeIn(run, i, at, name.length);
     const uri = uriOfPath(run.place(i).path);
     const key = `${uri} ${range.start.line} ${range.start.character}`;
     if (seen.has(key)) return;  // a file the run read twice
     seen.add(key);
     (changes[uri] = changes[uri] || []).push({ range, newText: params.newName });
   };
-  const substituted = run.result.names.events.indexOf("substituted");
+  const events = run.result.names.events;
+  const directive = new Set(["define", "conditional-leaves-out", "conditional-keeps", "conditional-counted"].map((n) => events.indexOf(n)));
+  const endifs = new Set(["endif-ends-region", "endif-active", "endif-inside-region"].map((n) => events.indexOf(n)));
   for (let i = 0; i < records.count; i++) {
-    if (records.outcome[i] === substituted) {
-      if (entries.has(records.entry[i])) edit(i, records.replacedAt[i]);
-      const other = unreplacedOf(records, i);
-      if (other && entries.has(other.entry)) edit(i, other.at);
+    const kind = records.outcome[i];
+    if (endifs.has(kind)) continue;
+    const text = Buffer.from(run.text(i));
+    let from = 0;
+    if (directive.has(kind)) {
+      const named = nameOf(records, i);
+      if (!named) continue;
+      from = named.at;
     }
-  }
-  for (let k = 0; k < records.namedRecord.length; k++) {
-    const i = records.namedRecord[k];
-    const at = records.namedAt[k];
-    if (records.namedLength[k] !== length) continue;
-    if (Buffer.from(run.text(i).subarray(at, at + length)).toString("latin1") === found.name) edit(i, at);
+    for (let at = text.indexOf(name, from); at >= 0; at = text.indexOf(name, at + 1)) {
+      const behind = at + name.length;
+      if ((at > 0 && word[text[at - 1]]) || (behind < text.length && word[text[behind]])) continue;
+      edit(i, at);
+    }
   }
   return { changes };
 }

@@ -67,10 +67,4 @@ function encode(text, encoding = Utf8) {
   return Buffer.from(out);
 }
 
-// The UTF-16 units the editor shows for the first `offset` bytes of a line, in an encoding.
-function unitsOf(bytes, offset, encoding) {
-  if (encoding === Latin1 || encoding === Windows1252) return Math.min(offset, bytes.length);
-  return lossy.decode(bytes.subarray(0, offset)).length;
-}
-
-module.exports = { Utf8, Latin1, Windows1252, decode, encode, candidatesFor, unitsOf };
+module.exports = { Utf8, Latin1, Windows1252, decode, encode, candidatesFor };

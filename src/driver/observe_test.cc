@@ -42,7 +42,7 @@ std::ostream& operator<<(std::ostream& out, const Define& d) {
 
 struct Line {
   LineOutcome outcome;
-  std::string before;
+  std::string before, after;
   int lengthAsRead, replacedAt, replacedLength, unreplacedEntry, unreplacedAt;
   LineNote note;
   int outputLine, regionStart, depth;
@@ -182,6 +182,9 @@ TEST_F(ObserveTest, ADefinitionSaysWhichEntryOfItsNameReplaces) {
       {"a value, then -D after the file", {"KOND", "a.c", "-D", "X", "b.c"}, "#define X 5\r\n", 1, 1, false, "5"},
       {"a name alone", {"KOND", "a.c"}, "#define X 5\r\nX\r\n", 0, 0, true, "5"},
       {"another name", {"KOND", "a.c"}, "#define X 5\r\n#define XY\r\nX XY\r\n", 0, 0, false, "5 XY"},
+      // An empty name never replaces, and no entry of another name keeps it.
+      {"-D of an empty name", {"KOND", "-D", "", "a.c"}, "X\r\n", 0, 0, false, "X"},
+      {"-D X, then an empty name", {"KOND", "-D", "X", "-D", "", "a.c"}, "X\r\n", 0, 0, false, "X"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -285,6 +288,23 @@ TEST_F(ObserveTest, TheNameLeftUnreplacedIsFoundBesideAReplacedNameOfAnyLength) 
   EXPECT_EQ(lines[4].replacedLength, 8);
   EXPECT_EQ(lines[4].unreplacedEntry, 3);
   EXPECT_EQ(lines[4].unreplacedAt, 0);
+}
+
+// A "#define " line without a name records nothing: its record has no entry and the line as written is
+// the line as read (under the sanitizers, nothing is read of a table entry for it).
+TEST_F(ObserveTest, ADefineLineWithoutANameRecordsNothingAndIsToldSo) {
+  fake::SetFile("a.c", "#define X 1\r\n#define \r\n#define \t \r\nX\r\n");
+  Run({"KOND", "a.c"});
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(defines.size(), 1u);
+  for (int i : {1, 2}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lines[i].outcome, LineOutcome::Define);
+    EXPECT_EQ(lines[i].entry, 0);
+    EXPECT_EQ(lines[i].after, lines[i].before);
+  }
+  EXPECT_EQ(lines[1].before, "#define ");
+  EXPECT_EQ(fake::FileContent("a.PAS"), "1\r\n");
 }
 
 TEST_F(ObserveTest, ANoteIsToldForLeftOutLinesToo) {
@@ -461,8 +481,8 @@ void ObserveFile(FileEvent event, Counter depth, bool active, Counter endOfText)
   if (event == FileEvent::Ends) fileEnds.push_back({depth, active, endOfText});
 }
 
-void ObserveLine(LineOutcome outcome, Counter entry, TextView before, TextView, const LineFacts& facts) {
-  lines.push_back({outcome, Str(before), facts.lengthAsRead, facts.replacedAt, facts.replacedLength,
+void ObserveLine(LineOutcome outcome, Counter entry, TextView before, TextView after, const LineFacts& facts) {
+  lines.push_back({outcome, Str(before), Str(after), facts.lengthAsRead, facts.replacedAt, facts.replacedLength,
                    facts.unreplacedEntry, facts.unreplacedAt, facts.note, facts.outputLine, facts.regionStart,
                    facts.depth, facts.partNote, facts.partAt, facts.partLength, entry, facts.nameAt, facts.nameLength});
 }

@@ -6,6 +6,7 @@
 #include "driver/files.h"
 #include "driver/observe.h"
 #include "driver/places.h"
+#include "engine/directives.h"
 #include "engine/substitute.h"
 
 namespace kond {
@@ -18,10 +19,9 @@ TextFile inputFile;
 TextFile outputFile;
 LineBuffer line;
 
-bool StartsWith(const LineBuffer& text, const char* keyword) {
-  TextView k = Literal(keyword);
-  if (text.length < k.length) return false;
-  return SameText(TextView{text.data, k.length}, k);
+bool StartsWith(const LineBuffer& text, const Directive& directive) {
+  if (text.length < directive.length) return false;
+  return SameText(TextView{text.data, directive.length}, TextView{directive.text, directive.length});
 }
 
 bool IsOption(TextView argument, char lower, char upper) {
@@ -36,15 +36,15 @@ using Observer = LineObserver<ObserveLines>;
 inline LineOutcome HandleLine(RunState& run, LineBuffer& text, TextFile& output, Counter* entry) {
   // Only a line that begins with "#" can be a directive.
   const bool hash = text.length > 0 && text.data[0] == '#';
-  if (hash && StartsWith(text, "#define ")) {
+  if (hash && StartsWith(text, DefineDirective)) {
     EnterStep(PlaceCallDefineLine);
     *entry = DefineFromLine(run.defines, text, output);
     LeaveStep();
     return LineOutcome::Define;
   }
-  if (hash && StartsWith(text, "#ifdef ")) return HandleIfdefLine(run.conditions, run.defines, text);
-  if (hash && StartsWith(text, "#ifndef ")) return HandleIfndefLine(run.conditions, run.defines, text);
-  if (hash && StartsWith(text, "#endif")) return HandleEndifLine(run.conditions, text);
+  if (hash && StartsWith(text, IfdefDirective)) return HandleIfdefLine(run.conditions, run.defines, text);
+  if (hash && StartsWith(text, IfndefDirective)) return HandleIfndefLine(run.conditions, run.defines, text);
+  if (hash && StartsWith(text, EndifDirective)) return HandleEndifLine(run.conditions, text);
   if (!run.conditions.active) return LineOutcome::LeftOut;
   *entry = SubstituteLine(run.defines, text);
   WriteText(output, text.View());

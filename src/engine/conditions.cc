@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "engine/conditions.h"
 
+#include "engine/directives.h"
+
 namespace kond {
 
 namespace {
@@ -33,11 +35,11 @@ void ResetConditionState(ConditionState& state) {
 }
 
 LineOutcome HandleIfdefLine(ConditionState& state, const DefineTable& table, const LineBuffer& line) {
-  return HandleConditional(state, table, line, 8, true);
+  return HandleConditional(state, table, line, IfdefDirective.NameFrom(), true);
 }
 
 LineOutcome HandleIfndefLine(ConditionState& state, const DefineTable& table, const LineBuffer& line) {
-  return HandleConditional(state, table, line, 9, false);
+  return HandleConditional(state, table, line, IfndefDirective.NameFrom(), false);
 }
 
 LineOutcome HandleEndifLine(ConditionState& state, const LineBuffer& /*line*/) {

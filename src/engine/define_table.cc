@@ -99,7 +99,7 @@ bool ScanDirectiveName(const LineBuffer& line, Counter start, TextView* name, Co
 Counter HandleDefineLine(DefineTable& table, const LineBuffer& line) {
   TextView name;
   Counter behind;
-  if (!ScanDirectiveName(line, 9, &name, &behind)) return 0;
+  if (!ScanDirectiveName(line, DefineDirective.NameFrom(), &name, &behind)) return 0;
   const TextView value = DefineValueBehind(line, behind);
 
   Counter n = AddDefine(table, name, value);

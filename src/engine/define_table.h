@@ -5,6 +5,7 @@
 // through the entries from 1 upward.
 #pragma once
 
+#include "engine/directives.h"
 #include "engine/name_index.h"
 #include "platform/profile.h"
 #include "textio/fixed_string.h"
@@ -70,7 +71,7 @@ bool ScanDirectiveName(const LineBuffer& line, Counter start, TextView* name, Co
 // written. False for a line without a name.
 inline bool ScanDefineLine(const LineBuffer& line, TextView* name, TextView* value) {
   Counter behind;
-  if (!ScanDirectiveName(line, 9, name, &behind)) return false;
+  if (!ScanDirectiveName(line, DefineDirective.NameFrom(), name, &behind)) return false;
   *value = DefineValueBehind(line, behind);
   return true;
 }

@@ -140,8 +140,8 @@ test("the records carry each line's output line, region, nesting and notes on a 
     const r = await host.runRecords({ rules, args: ["a.c", "b.c"], files: { "a.c": a.replace(/\n/g, "\r\n"), "b.c": b.replace(/\n/g, "\r\n") } });
     const { records } = r;
     assert.deepEqual([...records.outLine], [1, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1], rules);
-    assert.deepEqual([...records.ref].map((ref, i) => (records.outcome[i] === r.names.events.indexOf("substituted") ? null : ref)),
-      [-1, -1, 1, 1, 1, 1, -1, null, -1, -1, 9, 9, -1], rules);
+    assert.deepEqual([...records.region], [-1, -1, 1, 1, 1, 1, -1, -1, -1, -1, 9, 9, -1], rules);
+    assert.deepEqual([0, 7, 12].map((i) => KondHost.definedAtOf(r, i)), [-1, 6, -1], rules);
     assert.deepEqual([...records.depth], [0, 1, 1, 2, 1, 0, 0, 0, -1, 0, 0, -1, -1], rules);
     assert.deepEqual([...records.replacedLength], [0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0], rules);
     const parts = [...records.partRecord].map((i, k) => [i, r.names.notes[records.partNote[k]], records.partAt[k], records.partLength[k]]);
@@ -173,13 +173,13 @@ test("buffers given back: the next run writes into them and answers as a fresh r
   const fresh = await host.runRecords(request);
   const other = KondHost.create({ native: fs.readFileSync(path.join(dir, "kond.wasm")), dos: fs.readFileSync(path.join(dir, "kond-dos.wasm")) });
   const first = await other.runRecords(request);
-  const given = [first.records.textEnd.buffer, first.records.ref.buffer, first.files["a.PAS"].buffer];
+  const given = [first.records.textEnd.buffer, first.records.region.buffer, first.files["a.PAS"].buffer];
   assert.ok(given.every((b) => b.byteLength >= 1024 * 1024), "buffers large enough to be worth giving back");
   other.recycle(given);
   const again = await other.runRecords(request);
   const used = new Set([...Object.values(again.records).filter((v) => ArrayBuffer.isView(v)), again.files["a.PAS"]].map((v) => v.buffer));
   assert.deepEqual(given.map((b) => used.has(b)), [true, true, true]);
-  const same = (r) => [r.records.count, ...["outcome", "entry", "ref", "textEnd", "afterAt", "outLine", "replacedAt", "replacedLength", "depth", "note",
+  const same = (r) => [r.records.count, ...["outcome", "entry", "region", "textEnd", "afterAt", "outLine", "replacedAt", "replacedLength", "depth", "note",
     "unreplacedEntry", "unreplacedAt"].map((k) => Buffer.from(r.records[k].buffer, r.records[k].byteOffset, r.records[k].byteLength).toString("hex")),
   Buffer.from(r.records.bytes).toString("latin1"), Buffer.from(r.files["a.PAS"]).toString("latin1")];
   assert.ok(same(again).every((part, k) => part === same(fresh)[k]), "the same answer as a fresh run's");
