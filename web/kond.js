@@ -267,7 +267,7 @@
 
   // The fields of a line record this host reads, by the names the module gives them.
   const LineFieldsRead = ["outcome", "entry", "textAt", "beforeLength", "textEnd", "afterLength", "lengthAsRead",
-    "replacedAt", "replacedLength", "unreplacedEntry", "unreplacedAt", "note", "outputLine", "regionStart", "depth",
+    "replacedAt", "replacedLength", "tailAt", "unreplacedEntry", "unreplacedAt", "note", "outputLine", "regionStart", "depth",
     "partNote", "partAt", "partLength", "nameAt", "nameLength"];
 
   // Where each field read stands in a line record of the module's batch, and how many fields a record
@@ -308,8 +308,9 @@
   //               afterAt[i]
   //   outLine[i]  the line's number in its output file, or 0 when it was not written
   //   depth[i]    the conditionals open after line i
-  //   replacedAt[i], replacedLength[i]  for a substitution, where (from 0) the replaced name stood in the
-  //               line as read and how long it was (replacedOf); -1 and 0
+  //   replacedAt[i], replacedLength[i], tailAt[i]  for a substitution, where (from 0) the replaced name
+  //               stood in the line as read, how long it was, and where the text behind it stands in the
+  //               line as written (replacedOf); -1, 0 and -1
   //   note[i]     an index into names.notes: a rule the line ran into that its writer may not have meant
   //   unreplacedEntry[i], unreplacedAt[i]  for a substitution, the entry that would have replaced had
   //               the replaced name not stood there (a name left unreplaced; 0 for none), and where it
@@ -338,6 +339,7 @@
       this.capacity = Math.max(1024, Math.min(lineCount, 1 << 22));
       this.replacedAt = pool.take(Int16Array, this.capacity);
       this.replacedLength = pool.take(Uint8Array, this.capacity);
+      this.tailAt = pool.take(Int16Array, this.capacity);
       this.depth = pool.take(Int32Array, this.capacity);
       this.note = pool.take(Uint8Array, this.capacity);
       this.unreplacedEntry = pool.take(Entries, this.capacity);
@@ -432,7 +434,7 @@
       if (first + count > this.capacity) {
         let size = this.capacity;
         while (size < first + count) size *= 2;
-        for (const field of ["outcome", "entry", "region", "textEnd", "afterAt", "outLine", "replacedAt", "replacedLength", "depth", "note",
+        for (const field of ["outcome", "entry", "region", "textEnd", "afterAt", "outLine", "replacedAt", "replacedLength", "tailAt", "depth", "note",
           "unreplacedEntry", "unreplacedAt"]) {
           this[field] = grown(this[field], size);
         }
@@ -443,7 +445,7 @@
       this.count = first + count;
       const current = this.current;
       current.lines += count;
-      const { outcome, entry: entries, region, textEnd, afterAt, outLine, replacedAt, replacedLength, depth, note, unreplacedEntry,
+      const { outcome, entry: entries, region, textEnd, afterAt, outLine, replacedAt, replacedLength, tailAt, depth, note, unreplacedEntry,
         unreplacedAt, kinds } = this;
       const field = this.layout;
       let { widest } = this;
@@ -466,6 +468,7 @@
         region[i] = records[f + field.regionStart] - 1;
         outLine[i] = out;
         replacedLength[i] = records[f + field.replacedLength];
+        tailAt[i] = records[f + field.tailAt];
         depth[i] = records[f + field.depth];
         if (records[f + field.partNote] !== this.noNote) {
           this.partOf(i, records[f + field.partNote], records[f + field.partAt], records[f + field.partLength]);
@@ -528,6 +531,7 @@
         outLine: this.outLine.subarray(0, n),
         replacedAt: this.replacedAt.subarray(0, n),
         replacedLength: this.replacedLength.subarray(0, n),
+        tailAt: this.tailAt.subarray(0, n),
         depth: this.depth.subarray(0, n),
         note: this.note.subarray(0, n),
         unreplacedEntry: this.unreplacedEntry.subarray(0, n),
@@ -613,9 +617,20 @@
   // The record of the directive that began the left-out region record i was handled in, or -1.
   const regionOf = (records, i) => records.region[i];
 
-  // For a substitution, where the replaced name stood in the line as read: {at, length}, or null.
+  // For a substitution, where the replaced name stood in the line as read and where the text behind it
+  // went in the line as written: {at, length, tailAt}, or null.
   function replacedOf(records, i) {
-    return records.replacedAt[i] >= 0 ? { at: records.replacedAt[i], length: records.replacedLength[i] } : null;
+    return records.replacedAt[i] >= 0 ? { at: records.replacedAt[i], length: records.replacedLength[i], tailAt: records.tailAt[i] } : null;
+  }
+
+  // Where (from 0) the byte at `offset` of record i's line as written came from in the line as read:
+  // before the replaced name the same place, inside the value that replaced it the name's first byte,
+  // behind it the same byte of the text behind the name.
+  function readOffsetOf(records, i, offset) {
+    const r = replacedOf(records, i);
+    if (!r || offset < r.at) return offset;
+    if (offset < r.tailAt) return r.at;
+    return offset - r.tailAt + r.at + r.length;
   }
 
   // The record of the line that recorded the entry record i used (a substitution's, or a definition
@@ -677,7 +692,7 @@
           line.after = binaryOf(afterOfRecord(records, i));
           const at = definedAtOf({ records, defines }, i);
           line.definedAt = at >= 0 ? place(at) : null;
-          if (facts && replacedOf(records, i)) line.replaced = replacedOf(records, i);
+          if (facts && replacedOf(records, i)) line.replaced = { at: records.replacedAt[i], length: records.replacedLength[i] };
           if (facts && records.unreplacedEntry[i] > 0) line.unreplaced = unreplacedOf(records, i);
           break;
         }
@@ -1071,7 +1086,7 @@
   // The run model: what the records say of each line, for the page, the editor's server and its
   // compile map alike.
   const api = { create, serve, answer, binaryOf, bytesOf, joinCommandLine, textOfRecord, afterOfRecord, inputOf, placeOf, cutOf,
-    nameOf, unreplacedOf, replacedOf, regionOf, definedAtOf, partOf, utf8LengthAt, codePointAt };
+    nameOf, unreplacedOf, replacedOf, readOffsetOf, regionOf, definedAtOf, partOf, utf8LengthAt, codePointAt };
   if (typeof module === "object" && module.exports) {
     module.exports = api;
   } else {

@@ -8,6 +8,8 @@
 // tab is one column). Lines are binary strings (one character per byte).
 "use strict";
 
+const { readOffsetOf } = require("../../web/kond.js");
+
 // The two forms a message comes in. Pascal's: NAME(LINE,COL) KIND: TEXT or NAME(LINE) KIND: TEXT.
 // gcc's and clang's (and Free Pascal's -vr): NAME:LINE:COL: kind: TEXT or NAME:LINE: kind: TEXT.
 // The name is the shortest that makes a message: each "(" (or ":") is tried once, and the digits
@@ -74,19 +76,10 @@ class OutputMap {
     return { input: output.input, line: i - input.first + 1, column: column === null ? null : this.columnIn(i, column), record: i };
   }
 
-  // The column in the line as read of a column of its output line: before the replaced name the same,
-  // inside the value that replaced it the name's first column, after it moved back by the difference
-  // of the value's length and the name's.
+  // The column in the line as read of a column of its output line, by where the core says the
+  // substitution put the text behind the name (readOffsetOf).
   columnIn(i, column) {
-    const records = this.result.records;
-    const at = records.replacedAt[i];
-    const definition = at >= 0 ? this.result.defines[records.entry[i] - 1] : null;
-    if (!definition) return column;
-    const offset = column - 1;
-    const valueLength = definition.expanded.length;
-    if (offset < at) return column;
-    if (offset < at + valueLength) return at + 1;
-    return column - (valueLength - definition.name.length);
+    return readOffsetOf(this.result.records, i, column - 1) + 1;
   }
 }
 

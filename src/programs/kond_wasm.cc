@@ -37,6 +37,7 @@ enum LineField : int32_t {
   FieldLengthAsRead,
   FieldReplacedAt,
   FieldReplacedLength,
+  FieldTailAt,
   FieldUnreplacedEntry,
   FieldUnreplacedAt,
   FieldNote,
@@ -52,7 +53,7 @@ enum LineField : int32_t {
 };
 inline constexpr const char* LineFieldNames[] = {
     "outcome",    "entry",          "textAt",          "beforeLength", "textEnd", "afterLength", "lengthAsRead",
-    "replacedAt", "replacedLength", "unreplacedEntry", "unreplacedAt", "note",    "outputLine",  "regionStart",
+    "replacedAt", "replacedLength", "tailAt", "unreplacedEntry", "unreplacedAt", "note",    "outputLine",  "regionStart",
     "depth",      "partNote",       "partAt",          "partLength",   "nameAt",  "nameLength",
 };
 static_assert(sizeof LineFieldNames / sizeof LineFieldNames[0] == LineFieldCount, "every field of a line record is named");
@@ -157,6 +158,7 @@ void ObserveLine(LineOutcome outcome, Counter entry, TextView before, TextView a
   record[FieldLengthAsRead] = facts.lengthAsRead;
   record[FieldReplacedAt] = facts.replacedAt;
   record[FieldReplacedLength] = facts.replacedLength;
+  record[FieldTailAt] = facts.tailAt;
   record[FieldUnreplacedEntry] = facts.unreplacedEntry;
   record[FieldUnreplacedAt] = facts.unreplacedAt;
   record[FieldNote] = static_cast<int32_t>(facts.note);
