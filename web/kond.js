@@ -36,7 +36,9 @@
   const FirstFileHandle = 5;
   const ProgramName = "KOND";
 
+  // Bytes as a string of one character per byte (in node through its own Buffer, which is quicker).
   function binaryOf(bytes) {
+    if (typeof Buffer !== "undefined") return Buffer.from(bytes.buffer, bytes.byteOffset, bytes.length).toString("latin1");
     let text = "";
     for (let i = 0; i < bytes.length; i += 8192) {
       text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
