@@ -230,7 +230,8 @@
       };
       const table = (group) => Object.fromEntries(groups[group] || []);
       return { names: { events: list("event"), ends: list("end"), notes: list("note") }, limits: table("limit"),
-        failures: table("failure"), commands: table("command"), handles: table("handle"), lineFields: list("lineField") };
+        failures: table("failure"), commands: table("command"), handles: table("handle"), lineFields: list("lineField"),
+        batchFields: table("batchField") };
     });
   }
 
@@ -282,6 +283,20 @@
       if (layout[name] < 0) throw new Error(`the module's line records have no field named ${name}`);
     }
     return layout;
+  }
+
+  // Where the words of the module's batch header stand (in 32-bit words from its start), by the names
+  // the module gives them, and how many words it takes: {count, textLength, fields, records, text, size}.
+  const BatchFieldsRead = ["count", "textLength", "fields", "records", "text"];
+  function batchLayoutOf(vocabulary) {
+    const at = { size: 0 };
+    for (const name of BatchFieldsRead) {
+      const word = (vocabulary.batchFields || {})[name];
+      if (word === undefined) throw new Error(`the module's line batch has no field named ${name}`);
+      at[name] = word;
+      at.size = Math.max(at.size, word + 1);
+    }
+    return at;
   }
 
   // What the line records' decoding does with each outcome (named by the module's vocabulary).
@@ -802,23 +817,25 @@
     const textAt = (pointer, length) => binaryOf(bytesAt(pointer, length));
 
     // The line records the module has written into its batch and not yet handed over (LineBatch in
-    // kond_wasm.cc: count, textLength, fields, records, text), taken into the view, the batch emptied.
+    // kond_wasm.cc, its words read by their names: count, textLength, fields, records, text), taken into
+    // the view, the batch emptied.
     // Taken when the module says the batch is full, before the events that must follow every line so
     // far (a file's bounds, a definition: its record number), and once the run is over, however it
     // ended.
     let batchAt = 0;
     let batch = null;
+    const at = batchLayoutOf(vocabulary);
     const takeLines = () => {
       if (batch === null || batch.header.buffer !== memory.buffer) {
-        const header = new Int32Array(memory.buffer, batchAt, 5);
-        if (header[2] !== layout.count) throw new Error(`the module's line records have ${header[2]} fields, not the ${layout.count} it names`);
-        batch = { header, records: new Int32Array(memory.buffer, header[3] >>> 0), text: new Uint8Array(memory.buffer, header[4] >>> 0) };
+        const header = new Int32Array(memory.buffer, batchAt, at.size);
+        if (header[at.fields] !== layout.count) throw new Error(`the module's line records have ${header[at.fields]} fields, not the ${layout.count} it names`);
+        batch = { header, records: new Int32Array(memory.buffer, header[at.records] >>> 0), text: new Uint8Array(memory.buffer, header[at.text] >>> 0) };
       }
-      const count = batch.header[0];
+      const count = batch.header[at.count];
       if (count === 0) return;
-      view.lines(batch.records, count, batch.text.subarray(0, batch.header[1]));
-      batch.header[0] = 0;
-      batch.header[1] = 0;
+      view.lines(batch.records, count, batch.text.subarray(0, batch.header[at.textLength]));
+      batch.header[at.count] = 0;
+      batch.header[at.textLength] = 0;
     };
 
     const imports = {

@@ -4,6 +4,7 @@
 // every run, the observer that tells the host what the run did, and the module's own answers to the
 // host: the names of the numbers it reports, of its line records' fields and its limits
 // (kond_vocabulary), and the arguments a command line splits into (kond_split).
+#include <stddef.h>
 #include <stdint.h>
 
 #include "driver/arguments.h"
@@ -73,6 +74,15 @@ struct LineBatch {
   int32_t* records;
   char* text;
 };
+// The batch's words (32 bits each in the module's memory), by the names the host reads them by
+// (BatchFieldNames, in the vocabulary): where each one stands from the batch's start, in words.
+inline constexpr const char* BatchFieldNames[] = {"count", "textLength", "fields", "records", "text"};
+inline constexpr int32_t BatchFieldAt[] = {
+    offsetof(LineBatch, count) / 4,   offsetof(LineBatch, textLength) / 4, offsetof(LineBatch, fields) / 4,
+    offsetof(LineBatch, records) / 4, offsetof(LineBatch, text) / 4,
+};
+static_assert(sizeof BatchFieldNames / sizeof BatchFieldNames[0] == sizeof BatchFieldAt / sizeof BatchFieldAt[0]);
+static_assert(sizeof(LineBatch) == 5 * 4, "the batch is five words, pointers 32 bits wide");
 
 }  // namespace kond
 
@@ -194,6 +204,9 @@ void kond_vocabulary() {
   Words("end", RunEndNames);
   Words("note", LineNoteNames);
   Words("lineField", LineFieldNames);
+  for (int32_t i = 0; i < static_cast<int32_t>(sizeof BatchFieldAt / sizeof BatchFieldAt[0]); ++i) {
+    Word("batchField", BatchFieldNames[i], BatchFieldAt[i]);
+  }
   Word("handle", "standardInput", static_cast<int32_t>(platform::StandardInputHandle()));
   Word("handle", "standardOutput", static_cast<int32_t>(platform::StandardOutputHandle()));
   Word("command", "split", platform::CommandLine::Split);

@@ -304,7 +304,8 @@ test("a command line near the module's room names every file on it", async () =>
 
 // The host reads a line record's fields where the module's vocabulary names them. A module that
 // names them in the reverse order and writes its records so (the same modules, their words and their
-// batches turned round in between) gives the same lines; one that leaves a field unnamed is refused.
+// batches turned round in between) gives the same lines; one that leaves a field unnamed, of a record
+// or of the batch, is refused.
 test("the host reads a line record's fields by the names the module gives them", async () => {
   const real = WebAssembly.instantiate;
   const turned = (leaveOut) => async (module, imports) => {
@@ -319,6 +320,7 @@ test("the host reads a line record's fields by the names the module gives them",
     };
     const fields = () => new Int32Array(instance.exports.memory.buffer, instance.exports.kond_line_batch(), 5)[2];
     kond.vocabulary_word = (group, groupLength, name, nameLength, value) => {
+      if (text(group, groupLength) === "batchField" && text(name, nameLength) === leaveOut) return undefined;
       if (text(group, groupLength) !== "lineField") return imports.kond.vocabulary_word(group, groupLength, name, nameLength, value);
       if (text(name, nameLength) === leaveOut) return undefined;
       return imports.kond.vocabulary_word(group, groupLength, name, nameLength, fields() - 1 - value);
@@ -348,6 +350,9 @@ test("the host reads a line record's fields by the names the module gives them",
     assert.deepEqual(await KondHost.create(modules).run(request, { lineFacts: true }), want);
     WebAssembly.instantiate = turned("note");
     await assert.rejects(KondHost.create(modules).run(request), /no field named note/);
+    // The batch's own words are read by their names too.
+    WebAssembly.instantiate = turned("textLength");
+    await assert.rejects(KondHost.create(modules).run(request), /line batch has no field named textLength/);
   } finally {
     WebAssembly.instantiate = real;
   }
