@@ -13,7 +13,7 @@ const os = require("os");
 const path = require("path");
 const { spawn } = require("child_process");
 const { endWords } = require("../../web/words.js");
-const { parseMessage, formatMessage, severityOf, OutputMap, rangeOn, reachedBy } = require("./compile_map");
+const { parseMessage, formatMessage, severityOf, OutputMap, reachedBy } = require("./compile_map");
 
 // How long a compiler may take before it is stopped, in seconds, unless told otherwise.
 const DefaultTimeLimit = 60;
@@ -487,4 +487,4 @@ async function compileCommand(host, argv) {
 }
 
 module.exports = { wordsOf, projectOf, mirrorOf, lineReader, runCompiler, compileProject, compileCommand, startFailure, statusOf,
-  DefaultTimeLimit, textOf, binaryOf, severityOf, rangeOn };
+  DefaultTimeLimit, textOf, binaryOf, severityOf };
