@@ -144,13 +144,15 @@ bench-web: web
 
 # The language server's budget in one run: change -> published diagnostics on 100 kB, 1 MB, 5 MB and 20 MB
 # inputs, the core's time and the native program's on the same input, memory over 100 edits, one edit
-# among 1,000 open files; then, in VS Code itself (code-server in chromium), open -> first diagnostics.
+# among 1,000 open files; kond-lsp --compile against Free Pascal alone on 10 MB of messages, and the
+# compiler's output read at 10 and 40 MB and in one line of 40 MB; then, in VS Code itself (code-server in chromium), open -> first diagnostics.
 # Not part of the tests.
 bench-lsp: lsp
 	scripts/install-deps editors
 	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	$(CMAKE) --build build/native --target kond -j $(JOBS) >/dev/null
 	node bench/lsp.js --server build/lsp/kond-lsp.js --web build/web --kond build/native/kond
+	node bench/lsp-compile.js --server build/lsp/kond-lsp.js --kond build/native/kond
 	node bench/lsp-vscode.js --code-server lsp/test/code-server/node_modules/code-server \
 	  --vsix build/lsp/kond-$(KOND_VERSION).vsix
 

@@ -208,7 +208,8 @@
   //   fileName, extension, dosTail, commandRoom, ...}; failures: {name: number}; commands: the kinds of
   //   command line the module takes ({split, windowsText, dosTail}: number); handles: its standard
   //   handles ({standardInput, standardOutput}: number); lineFields: the names of a line record's
-  //   fields, in their order.
+  //   fields, in their order; wordBytes: the bytes that make up words (every other byte is a boundary
+  //   of a whole word).
   function vocabularyOf(module) {
     const groups = {};
     const word = (group, name, value) => {
@@ -231,7 +232,7 @@
       const table = (group) => Object.fromEntries(groups[group] || []);
       return { names: { events: list("event"), ends: list("end"), notes: list("note") }, limits: table("limit"),
         failures: table("failure"), commands: table("command"), handles: table("handle"), lineFields: list("lineField"),
-        batchFields: table("batchField") };
+        batchFields: table("batchField"), wordBytes: (groups.wordByte || []).map(([, value]) => value) };
     });
   }
 
@@ -971,6 +972,9 @@
         } else if (e instanceof WebAssembly.RuntimeError) {
           error = `the program stopped: ${e.message}`;
         } else {
+          // The host itself failed once the run began (a read answer that threw, room refused): no
+          // exit status, and no refusal of the request either.
+          if (e !== null && typeof e === "object") e.duringRun = true;
           throw e;
         }
       }
@@ -1061,11 +1065,28 @@
     return out;
   }
 
+  // The most bytes one buffer of an answer may hold: a browser refuses to hand a larger one from a
+  // worker to its page (chromium from about 2 GiB on).
+  const MostHandedBytes = 2 ** 31 - 2 ** 24;
+
+  // The buffers an answer moves, each with what it holds: [[what, ArrayBuffer]].
+  function handedBuffers(result) {
+    const handed = [];
+    for (const [field, value] of Object.entries(result.records)) {
+      if (ArrayBuffer.isView(value)) handed.push([`the line view's ${field}`, value.buffer]);
+      else if (Array.isArray(value)) for (const v of value) if (ArrayBuffer.isView(v)) handed.push([`the line view's ${field}`, v.buffer]);
+    }
+    for (const [name, bytes] of Object.entries(result.files)) handed.push([`the file ${name}`, bytes.buffer]);
+    handed.push(["standard output", result.stdout.buffer]);
+    return handed;
+  }
+
   // The worker's side (the page makes its worker of its own script, which calls serve there): compiles
   // the modules it is sent once, runs each request on a fresh instance, and answers with the records,
   // their buffers moved rather than copied. Messages in: {modules: {native, dos}}, {id, request},
   // {recycle: [ArrayBuffer]} (moved: the buffers of a result the page no longer shows);
-  // out: {id, progress}, {id, result} or {id, error: {name, message}}.
+  // out: {id, progress}, {id, result} or {id, error: {name, message, failed}} (failed: the run began
+  // and could not finish, or its result could not be handed back; else the request was refused).
   function serve(scope) {
     let host = null;
     scope.onmessage = (e) => {
@@ -1081,22 +1102,34 @@
       const { id, request } = message;
       const progress = (lines) => scope.postMessage({ id, progress: lines });
       const received = now();
+      const fail = (e, failed) => scope.postMessage({ id, error: { name: e && e.name, message: e && e.message ? e.message : String(e),
+        failed: Boolean(failed || (e && e.duringRun)) } });
       // A file may come as a Blob (a File the page's user picked, or the copy its storage gives back):
       // the page posts large files so, with no copy made on its thread, and read here from where the
       // browser holds them.
-      const files = Object.entries(request.files || {}).map(async ([name, value]) =>
-        [name, typeof Blob !== "undefined" && value instanceof Blob ? new Uint8Array(await value.arrayBuffer()) : value]);
+      const files = Object.entries(request.files || {}).map(async ([name, value]) => {
+        if (typeof Blob === "undefined" || !(value instanceof Blob)) return [name, value];
+        try {
+          return [name, new Uint8Array(await value.arrayBuffer())];
+        } catch (e) {
+          throw Object.assign(new Error(`the file ${name} could not be read (${e && e.message ? e.message : e})`), { duringRun: true });
+        }
+      });
       Promise.all(files).then((read) => host.runRecords({ ...request, files: Object.fromEntries(read) }, { progress })).then((result) => {
         result.workerMs = now() - received;  // from the request's arrival to the answer
         // A file that came as a Blob the page holds already: it goes back only if the run wrote it.
         for (const [name, value] of Object.entries(request.files || {})) {
           if (typeof Blob !== "undefined" && value instanceof Blob && !result.created.includes(name)) delete result.files[name];
         }
-        const moved = new Set(Object.values(result.records).filter((v) => ArrayBuffer.isView(v)).map((v) => v.buffer));
-        for (const bytes of Object.values(result.files)) moved.add(bytes.buffer);
-        moved.add(result.stdout.buffer);
-        scope.postMessage({ id, result }, [...moved]);
-      }, (e) => scope.postMessage({ id, error: { name: e && e.name, message: e && e.message ? e.message : String(e) } }));
+        const handed = handedBuffers(result);
+        try {
+          scope.postMessage({ id, result }, [...new Set(handed.map(([, buffer]) => buffer))]);
+        } catch (e) {
+          const [what, largest] = handed.reduce((most, h) => (h[1].byteLength > most[1].byteLength ? h : most));
+          fail(new Error(`the run ended, but its result could not be handed back to the page (${e && e.message ? e.message : e}; ` +
+            `the largest part, ${what}, holds ${largest.byteLength} bytes)`), true);
+        }
+      }, (e) => fail(e, false));
     };
   }
 

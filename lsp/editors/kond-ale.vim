@@ -10,10 +10,10 @@ execute 'autocmd BufRead,BufNewFile ' . join(get(g:, 'kond_files', ['*.src']), '
 call ale#linter#Define('kond', {
 \   'name': 'kond',
 \   'lsp': 'stdio',
-\   'executable': {-> get(g:, 'kond_lsp', 'kond-lsp')},
+\   'executable': {buffer -> get(g:, 'kond_lsp', 'kond-lsp')},
 \   'command': '%e --stdio',
-\   'project_root': {-> getcwd()},
-\   'initialization_options': {-> {'arguments': get(g:, 'kond_arguments', '')}},
+\   'project_root': {buffer -> getcwd()},
+\   'initialization_options': {buffer -> {'arguments': get(g:, 'kond_arguments', '')}},
 \})
 " ALE lists hints as warnings: a left-out region's code, left-out, tells it apart.
 let g:ale_echo_msg_format = '%code: %%s'

@@ -3,8 +3,8 @@
 //
 // The compile map: a compiler's message lines read and written back, and each output position put on
 // the input line that became it. Pure: no file, no process. Every position comes from the run's line
-// records (which input line became each output line, where a name was replaced, its length and its
-// value's): nothing here reads a directive. Columns are bytes from 1, as the compiler counts them (a
+// records (each line's number in its output, where a name was replaced and its length, and its
+// value's length): nothing here reads a directive. Columns are bytes from 1, as the compiler counts them (a
 // tab is one column). Lines are binary strings (one character per byte).
 "use strict";
 
@@ -49,8 +49,8 @@ function formatMessage(message, name, line, column) {
 const SeverityOf = { fatal: 1, "fatal error": 1, error: 1, warning: 2, note: 3, remark: 3, hint: 4 };
 const severityOf = (kind) => SeverityOf[kind.toLowerCase()] || 1;
 
-// Which input line became each output line, from the records of a run (result of runRecords): for
-// every output file the input it was last written for.
+// Which input line became each output line, from the records of a run (result of runRecords: each
+// record's line in its output): for every output file the input it was last written for.
 class OutputMap {
   constructor(result) {
     this.result = result;

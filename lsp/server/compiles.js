@@ -105,12 +105,15 @@ async function built(ctx, kind) {
 async function projectsFor(file, ctx) {
   const mainInputs = ctx.main && ctx.main.result.inputs ? ctx.main.result.inputs.map((input) => input.path) : [];
   const candidates = [];
-  if (mainInputs.length) candidates.push(mainProject(ctx, null));
-  for (const f of ctx.open) if (!mainInputs.includes(f)) candidates.push(aloneProject(ctx, f));
+  if (mainInputs.length) candidates.push({ kind: mainProject(ctx, null) });
+  for (const f of ctx.open) if (!mainInputs.includes(f)) candidates.push({ kind: aloneProject(ctx, f), program: f });
   const out = [];
-  for (const kind of candidates) {
+  const reaches = (project, f) => project.result.inputs.some((input) => input.path === f);
+  for (const { kind, program } of candidates) {
+    // A file another program's project holds is no program of its own here.
+    if (program && out.some((project) => reaches(project, program))) continue;
     const project = await built(ctx, kind);
-    if (project && project.result.inputs.some((input) => input.path === file)) out.push(project);
+    if (project && reaches(project, file)) out.push(project);
   }
   if (out.length) return out;
   const own = await built(ctx, mainInputs.includes(file) ? mainProject(ctx, file) : aloneProject(ctx, file));

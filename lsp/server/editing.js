@@ -5,11 +5,11 @@
 // name as an inlay hint, the defined names to complete, the code action that analyses a left-out region
 // as if its name were defined, and the rename of a defined name across the files of its run. Every
 // position comes from the core's line records (the replaced name, the name a directive line names),
-// never from a reading of the text of its own.
+// and the module's word bytes, never from a reading of the text of its own.
 "use strict";
 
 const lsp = require("vscode-languageserver/node");
-const { nameOf, unreplacedOf } = require("../../web/kond.js");
+const { nameOf } = require("../../web/kond.js");
 const { recordAt, replacedRange } = require("./facts");
 const { uriOfPath } = require("./workspace");
 const { shown } = require("./text");
@@ -77,6 +77,9 @@ function completion(run, file, params) {
 function codeActions(run, file, params, uri) {
   const input = run.inputFor(file);
   if (input < 0 || !params.range) return [];
+  // A client that asks for other kinds only (a source action on save): none of these.
+  const only = params.context && Array.isArray(params.context.only) ? params.context.only : null;
+  if (only && !only.some((kind) => kind === lsp.CodeActionKind.QuickFix || kind === "")) return [];
   const first = run.result.inputs[input].first;
   const records = run.result.records;
   const out = [];
@@ -147,41 +150,48 @@ function prepareRename(run, file, params) {
   return { range: found.range, placeholder: nameText(found.name) };
 }
 
-// Every place of the run where the name stands as KOND reads it: the definition lines and conditionals
-// that name it, the lines where it is replaced, and the lines where it is left unreplaced.
-function rename(run, file, params) {
+// Every place of the run where the name stands as a whole word (wordBytes: the module's bytes that make
+// up words), across its files: in text and in left-out lines alike, a definition line's name and value,
+// and the name a conditional names; never in a line that ends a conditional, nor in a directive's keyword.
+function rename(run, file, params, wordBytes) {
   const found = nameAt(run, file, params.position);
   if (!found) return null;
   renamable(run, found);
   if (typeof params.newName !== "string" || params.newName === "" || /[ \t]/.test(params.newName)) {
     throw new lsp.ResponseError(lsp.ErrorCodes.InvalidParams, "a name holds no blank or tab and is not empty");
   }
+  const word = new Uint8Array(256);
+  for (const b of wordBytes) word[b] = 1;
   const records = run.result.records;
-  const entries = new Set(run.definitions.filter((d) => d.name === found.name).map((d) => d.entry));
-  const length = Buffer.from(found.name, "latin1").length;
+  const name = Buffer.from(found.name, "latin1");
   const changes = {};
   const seen = new Set();
   const edit = (i, at) => {
-    const range = rangeIn(run, i, at, length);
+    const range = rangeIn(run, i, at, name.length);
     const uri = uriOfPath(run.place(i).path);
     const key = `${uri} ${range.start.line} ${range.start.character}`;
     if (seen.has(key)) return;  // a file the run read twice
     seen.add(key);
     (changes[uri] = changes[uri] || []).push({ range, newText: params.newName });
   };
-  const substituted = run.result.names.events.indexOf("substituted");
+  const events = run.result.names.events;
+  const directive = new Set(["define", "conditional-leaves-out", "conditional-keeps", "conditional-counted"].map((n) => events.indexOf(n)));
+  const endifs = new Set(["endif-ends-region", "endif-active", "endif-inside-region"].map((n) => events.indexOf(n)));
   for (let i = 0; i < records.count; i++) {
-    if (records.outcome[i] === substituted) {
-      if (entries.has(records.entry[i])) edit(i, records.replacedAt[i]);
-      const other = unreplacedOf(records, i);
-      if (other && entries.has(other.entry)) edit(i, other.at);
+    const kind = records.outcome[i];
+    if (endifs.has(kind)) continue;
+    const text = Buffer.from(run.text(i));
+    let from = 0;
+    if (directive.has(kind)) {
+      const named = nameOf(records, i);
+      if (!named) continue;
+      from = named.at;
     }
-  }
-  for (let k = 0; k < records.namedRecord.length; k++) {
-    const i = records.namedRecord[k];
-    const at = records.namedAt[k];
-    if (records.namedLength[k] !== length) continue;
-    if (Buffer.from(run.text(i).subarray(at, at + length)).toString("latin1") === found.name) edit(i, at);
+    for (let at = text.indexOf(name, from); at >= 0; at = text.indexOf(name, at + 1)) {
+      const behind = at + name.length;
+      if ((at > 0 && word[text[at - 1]]) || (behind < text.length && word[text[behind]])) continue;
+      edit(i, at);
+    }
   }
   return { changes };
 }

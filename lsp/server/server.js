@@ -86,7 +86,9 @@ function startServer(host, connection) {
     hoverKind = hoverKindFor(text.hover);
     watchFiles = !!(caps.workspace && caps.workspace.didChangeWatchedFiles && caps.workspace.didChangeWatchedFiles.dynamicRegistration);
     refreshHints = !!(caps.workspace && caps.workspace.inlayHint && caps.workspace.inlayHint.refreshSupport);
-    return { capabilities, serverInfo: { name: "kond-lsp" } };
+    // Rename with a prepare step only for a client that says it sends one.
+    const prepares = !!(text.rename && text.rename.prepareSupport);
+    return { capabilities: { ...capabilities, renameProvider: prepares ? { prepareProvider: true } : true }, serverInfo: { name: "kond-lsp" } };
   });
   connection.onInitialized(async () => {
     // A file changed on disk (a checkout, another program) can change any run that reads it.
@@ -133,7 +135,8 @@ function startServer(host, connection) {
   connection.onCompletion(about(documentUri, (run, file, params) => editing.completion(run, file, params)));
   connection.onCodeAction(about(documentUri, (run, file, params) => editing.codeActions(run, file, params, documentUri(params))));
   connection.onPrepareRename(about(documentUri, (run, file, params) => editing.prepareRename(run, file, params)));
-  connection.onRenameRequest(about(documentUri, (run, file, params) => editing.rename(run, file, params)));
+  connection.onRenameRequest(about(documentUri, async (run, file, params) =>
+    editing.rename(run, file, params, (await host.kond.vocabulary(settings.value.rules)).wordBytes)));
   const showOutput = about(requests.uriArgument, (run, file) => requests.output(run, file));
   connection.onExecuteCommand((params) => {
     if (params.command === "kond.compile") return compile(requests.uriArgument(params));

@@ -332,6 +332,12 @@ test("inlay hints: each replaced name's value after it, in the range asked; kond
   assert.deepEqual(off, []);
 }));
 
+test("rename without a prepare step for a client that sends none", () => session({
+  files: { "a.src": lines("#define X 1", "X") }, open: ["a.src"], settings: { arguments: "a.src" },
+}, async (s) => {
+  assert.equal((await s.client.initialized).capabilities.renameProvider, true);
+}));
+
 test("inlay hints: a client that can be told to ask again is told after a run", () => session({
   files: { "a.src": lines("#define X 1", "X") }, open: ["a.src"], settings: { arguments: "a.src" },
   capabilities: { workspace: { inlayHint: { refreshSupport: true } } },
@@ -376,9 +382,14 @@ test("code action on a left-out region: analyse as if its name were defined, whi
   assert.equal(action.kind, "quickfix");
   assert.deepEqual(action.diagnostics.map((d) => d.message), ['Left out: the condition of line 2, "#ifdef DEBUG", does not hold.']);
   assert.deepEqual(action.command, { title: action.title, command: "kond.analyseAsDefined", arguments: [s.uri("a.src"), "DEBUG"] });
-  // An #ifndef's region: its name is defined, no -D brings it in. Outside any region: nothing.
+  // An #ifndef's region: its name is defined, no -D brings it in. Outside any region: nothing. Asked for
+  // other kinds only (a source action on save): nothing.
   assert.deepEqual(await actions(5), []);
   assert.deepEqual(await actions(0), []);
+  assert.deepEqual(await s.client.request("textDocument/codeAction", { ...doc(s, "a.src"),
+    range: { start: { line: 2, character: 0 }, end: { line: 2, character: 0 } }, context: { diagnostics: [], only: ["source.organizeImports"] } }), []);
+  assert.equal((await s.client.request("textDocument/codeAction", { ...doc(s, "a.src"),
+    range: { start: { line: 2, character: 0 }, end: { line: 2, character: 0 } }, context: { diagnostics: [], only: ["quickfix"] } })).length, 1);
   // The command: -D DEBUG before the arguments, and both DEBUG regions are in.
   const done = await s.client.request("workspace/executeCommand", action.command);
   assert.deepEqual(done, { arguments: "-D DEBUG a.src" });
@@ -386,21 +397,26 @@ test("code action on a left-out region: analyse as if its name were defined, whi
   assert.deepEqual(faded(after.diagnostics), ["5-5"]);
 }));
 
-test("rename: every place of the run where KOND reads the name, across its files; a -D name is refused", () => session({
-  files: { "a.src": lines("#define A 0", "#define MAX 10", "x := MAX;", "#ifdef MAX", "#endif"),
+test("rename: the name as a whole word everywhere in the files of its run, left-out lines too; a -D name is refused", () => session({
+  files: { "a.src": lines("#define A 0", "#define MAX 10", "x := MAX;", "#ifdef MAX", "#endif", "#ifdef NOPE", "y := MAX+MAX_SIZE+MAXIMUM;",
+    "#define B MAX", "#endif"),
     "b.src": lines("#ifndef  MAX", "#endif", "MAX MAX", "#define MAXIMUM 1", "y := MAXIMUM + MAX;", "#define MAX 11", "A MAX") },
   open: ["b.src", "a.src"], settings: { arguments: "-D Q a.src b.src" },
+  capabilities: { textDocument: { rename: { prepareSupport: true } } },
 }, async (s) => {
+  assert.deepEqual((await s.client.initialized).capabilities.renameProvider, { prepareProvider: true });
   const prepared = await s.client.request("textDocument/prepareRename", { ...doc(s, "b.src"), position: { line: 0, character: 10 } });
   assert.deepEqual(prepared, { range: { start: { line: 0, character: 9 }, end: { line: 0, character: 12 } }, placeholder: "MAX" });
   assert.equal(await s.client.request("textDocument/prepareRename", { ...doc(s, "b.src"), position: { line: 1, character: 2 } }), null);
   const edit = await s.client.request("textDocument/rename", { ...doc(s, "a.src"), position: { line: 2, character: 6 }, newName: "LIMIT" });
   const places = (uri) => (edit.changes[uri] || []).map((e) => [e.range.start.line, e.range.start.character, e.range.end.character, e.newText])
     .sort((p, q) => p[0] - q[0] || p[1] - q[1]);
-  assert.deepEqual(places(s.uri("a.src")), [[1, 8, 11, "LIMIT"], [2, 5, 8, "LIMIT"], [3, 7, 10, "LIMIT"]]);
-  // Where KOND replaces it (once a line: the second MAX of a line is text to KOND), never inside MAXIMUM.
-  assert.deepEqual(places(s.uri("b.src")), [[0, 9, 12, "LIMIT"], [2, 0, 3, "LIMIT"], [4, 15, 18, "LIMIT"], [5, 8, 11, "LIMIT"],
-    [6, 2, 5, "LIMIT"]]);  // left unreplaced: A was replaced first
+  // In a left-out region too, and before "_" (no word character to KOND), never inside MAXIMUM.
+  assert.deepEqual(places(s.uri("a.src")), [[1, 8, 11, "LIMIT"], [2, 5, 8, "LIMIT"], [3, 7, 10, "LIMIT"], [6, 5, 8, "LIMIT"],
+    [6, 9, 12, "LIMIT"], [7, 10, 13, "LIMIT"]]);
+  // Both of a line's (KOND replaces the first), and where another name was replaced first.
+  assert.deepEqual(places(s.uri("b.src")), [[0, 9, 12, "LIMIT"], [2, 0, 3, "LIMIT"], [2, 4, 7, "LIMIT"], [4, 15, 18, "LIMIT"],
+    [5, 8, 11, "LIMIT"], [6, 2, 5, "LIMIT"]]);
   await assert.rejects(s.client.request("textDocument/rename", { ...doc(s, "a.src"), position: { line: 2, character: 6 }, newName: "A B" }),
     /no blank/);
   s.client.notify("workspace/didChangeConfiguration", { settings: { kond: { arguments: "-D MAX a.src b.src" } } });

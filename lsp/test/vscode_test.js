@@ -349,6 +349,7 @@ const FILES = {
 
 // The suggestions the suggest widget lists, as a screen reader hears them (empty when it is closed).
 const suggestions = (page) => page.$$eval(".suggest-widget.visible .monaco-list-row", (rows) => rows.map((r) => r.getAttribute("aria-label") || r.textContent));
+const { writeProject, Arguments } = require("./project");
 
 const CHECKS = [
   ["report.src opens as a KOND source", async ({ page }) => {
@@ -488,11 +489,42 @@ const CHECKS = [
     await waitProblem(page, { file: "compile.src", severity: "Error", message: /Identifier not found "Hed"/, line: 10, column: 11,
       source: /fpc/ }, "the compiler's error on Hed at 10:11");
   }],
+  ["Quick Fix on a left-out region: Analyse as if DEBUG were defined writes -D DEBUG into kond.arguments", async ({ page, ws }) => {
+    writeWorkspaceSettings(ws, { "kond.arguments": "report.src main.src" });
+    await openFile(page, "report.src");
+    await runCommand(page, "File: Revert File");  // the unsaved edit of a check before
+    await page.waitForSelector(".editor-group-container.active .tab.active:not(.dirty)", { timeout: WAIT });
+    await waitFaded(page, "11,12,13,14");
+    await goTo(page, 12, 3);
+    await ctrl(page, "Period");
+    await page.waitForFunction(() => [...document.querySelectorAll(".action-widget .monaco-list-row, .context-view .action-label")]
+      .some((r) => /Analyse as if DEBUG were defined/.test(r.textContent)), { timeout: WAIT });
+    await page.keyboard.press("Enter");
+    await waitFaded(page, "17");
+    const settings = JSON.parse(fs.readFileSync(path.join(ws, ".vscode", "settings.json"), "utf8"));
+    assert.equal(settings["kond.arguments"], "-D DEBUG report.src main.src");
+  }],
   ["kond.files naming *.pas: unit.pas opens as a KOND source, its DEBUG region faded", async ({ page, ws }) => {
     writeWorkspaceSettings(ws, { "kond.files": ["*.src", "*.pas"] });
     await openFile(page, "unit.pas");
     await waitStatus(page, "status.editor.mode", /^KOND source$/, "the language of unit.pas");
     await waitFaded(page, "2");
+  }],
+  ["kond.compile on a project: a save of the unit no argument names compiles the program, each file's message in Problems at its "
+    + "line and column", async ({ page, ws, opts, project }) => {
+    const quoted = Arguments.map((a) => (/\s/.test(a) ? `"${a}"` : a)).join(" ");
+    writeWorkspaceSettings(ws, { "kond.arguments": quoted, "kond.compile": `"${opts.fpc || "fpc"}" -vewn` });
+    await openFile(page, "util.src");
+    await goTo(page, 11, 5);
+    await page.keyboard.type(" ");
+    await save(page);
+    const { error, notes } = project;
+    await waitProblem(page, { file: "main.src", severity: "Error", message: new RegExp(`Identifier not found "${error.word}"`), line: error.line,
+      column: error.column, source: /fpc/ }, `the compiler's error in main.src at ${error.line}:${error.column}`);
+    for (const [file, note] of Object.entries(notes)) {
+      await waitProblem(page, { file, severity: "Info", message: new RegExp(`Local variable "${note.word}" not used`), line: note.line,
+        column: note.column, source: /fpc/ }, `the compiler's note in ${file} at ${note.line}:${note.column}`);
+    }
   }],
 ];
 
@@ -531,6 +563,8 @@ async function session(opts, entry, root, { trusted, checks, screenshot }) {
   fs.copyFileSync(path.join(opts.workspace, "main.src"), path.join(ws, "main.src"));
   fs.copyFileSync(path.join(opts.workspace, "compile.src"), path.join(ws, "compile.src"));
   for (const [name, bytes] of Object.entries(FILES)) fs.writeFileSync(path.join(ws, name), bytes);
+  // A project in a folder named with a blank and a non-ASCII letter (project.js), an error planted in its program.
+  const project = writeProject(ws, "main.src");
   const restricted = trusted ? { user: {}, folder: {} } : RESTRICTED(root);
   writeWorkspaceSettings(ws, { "kond.arguments": "report.src main.src", ...restricted.folder });
   const dirs = profile(root, restricted.user);
@@ -546,7 +580,7 @@ async function session(opts, entry, root, { trusted, checks, screenshot }) {
     const errors = [];
     page.on("console", (m) => { if (m.type() === "error" && /kond/i.test(m.text())) errors.push(m.text()); });
     await openWindow(page, server, ws);
-    const ctx = { page, opts, ws, root };
+    const ctx = { page, opts, ws, root, project };
     for (const [title, step, { picture } = {}] of checks) {
       try {
         await step(ctx);

@@ -10,6 +10,7 @@
 #include "driver/arguments.h"
 #include "driver/observe.h"
 #include "driver/run.h"
+#include "engine/word_rules.h"
 #include "platform/limits.h"
 #include "platform/platform.h"
 #include "textio/fixed_string.h"
@@ -220,6 +221,10 @@ void kond_vocabulary() {
   Word("limit", "extension", ExtensionLength);
   Word("limit", "dosTail", DosTailLength);
   Word("limit", "commandRoom", CommandLineRoom);
+  // The bytes that make up words (the others are boundaries): what a whole word is, for the host.
+  for (int32_t c = 0; c < 256; ++c) {
+    if (IsWordChar(static_cast<unsigned char>(c))) Word("wordByte", "byte", c);
+  }
   Word("failure", "fileNotFound", FailureFileNotFound);
   Word("failure", "pathNotFound", FailurePathNotFound);
   Word("failure", "tooManyOpenFiles", FailureTooManyOpenFiles);

@@ -145,3 +145,28 @@ test("the worker reads a file posted as a Blob, and answers a refused request wi
   assert.equal(refused.error.name, "RangeError");
   assert.match(refused.error.message, /rules must be "native" or "dos"/);
 });
+
+test("a result the worker cannot hand back, or a file it cannot read, is told as a failed run", async () => {
+  const scope = worker();
+  const post = scope.postMessage;
+  // As the browser refuses a buffer too large to hand over.
+  scope.postMessage = (message, moved) => {
+    if (message.result) throw new RangeError("The ArrayBuffer/ArrayBufferView size exceeds the supported range.");
+    post(message, moved);
+  };
+  const refused = await scope.ask(1, { args: ["a.c"], files: { "a.c": "#define A 2\nA\n" } });
+  assert.equal(refused.result, undefined);
+  assert.equal(refused.error.failed, true);
+  assert.match(refused.error.message, /^the run ended, but its result could not be handed back to the page \(The ArrayBuffer.*range\.; the largest part, .*, holds \d+ bytes\)$/);
+  scope.postMessage = post;
+  const unreadable = new Blob(["x"]);
+  unreadable.arrayBuffer = () => Promise.reject(new DOMException("the file changed on the disk", "NotReadableError"));
+  const unread = await scope.ask(2, { args: ["a.c"], files: { "a.c": unreadable } });
+  assert.deepEqual(unread.error, { name: "Error", message: "the file a.c could not be read (the file changed on the disk)", failed: true });
+  const missing = await scope.ask(3, { args: ["gone.c"], files: {} });
+  assert.equal(missing.error, undefined, "a run that names a missing file ends with its status");
+  const failing = await scope.ask(5, { args: ["gone.c"], files: {}, read() { throw new Error("the disk is gone"); } });
+  assert.deepEqual(failing.error, { name: "Error", message: "the disk is gone", failed: true }, "the host failed during the run");
+  const invalid = await scope.ask(4, { rules: "vms", files: {} });
+  assert.equal(invalid.error.failed, false, "a request refused before it began");
+});

@@ -225,6 +225,64 @@ async function main() {
       assert.equal(await page.evaluate(() => document.querySelectorAll("link[rel=manifest]").length), 0, "from the disk");
     });
 
+    await check("a worker that fails, or an answer the page cannot take in, ends the run with a status that says so", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "a.c", files: { "a.c": "x\n" } }));
+      await clickRun(page);
+      // The request is kept from the worker, so that the run is still going when the worker fails.
+      await page.evaluate(() => {
+        const post = Worker.prototype.postMessage;
+        Worker.prototype.postMessage = function (message, ...rest) {
+          if (!(window.swallowRuns && message && message.request)) post.call(this, message, ...rest);
+        };
+      });
+      const failures = [
+        [() => new ErrorEvent("error", { message: "Uncaught RangeError: Array buffer allocation failed", cancelable: true }),
+          "Did not finish: the worker failed (Uncaught RangeError: Array buffer allocation failed). The result below is the one of the run before."],
+        [() => new MessageEvent("messageerror"),
+          "Did not finish: the worker's answer could not be taken in by the page. The result below is the one of the run before."],
+      ];
+      for (const [make, said] of failures) {
+        const before = await runs(page);
+        await page.evaluate(() => (window.swallowRuns = true));
+        await page.click("#run");
+        await page.waitForFunction(() => document.body.dataset.running === "1");
+        // Every worker the page made is told (the editor's analysis has one of its own besides the run's).
+        await page.evaluate((source) => window.workers.forEach((w) => w.dispatchEvent(new Function(`return (${source})()`)())),
+          make.toString());
+        await waitRuns(page, before + 1);
+        assert.equal(await page.$eval("#progress", (e) => e.textContent), said);
+        assert.equal(await page.$eval("#stale-note", (e) => [e.hidden, e.textContent].join(" ")),
+          "false This is the result of the run before: the last run did not finish.");
+        assert.equal(await page.$eval("#request-error", (e) => e.hidden), true, "not a request refused");
+        await axe(page, "after a failed run");
+        await page.evaluate(() => (window.swallowRuns = false));
+        await clickRun(page);
+        assert.equal(await page.$eval("#status", (e) => e.textContent), "Exit status 0", "the next run, in a fresh worker");
+      }
+    });
+
+    await check("a picked file gone from the disk before the run ends the run with a status that names it", async () => {
+      const dir = temp("gone");
+      try {
+        const file = path.join(dir, "gone.src");
+        fs.writeFileSync(file, "x\n".repeat(400000));
+        await page.evaluate(() => window.kond.load({ commandLine: "", files: { "": "" } }));
+        const choosing = page.waitForFileChooser({ timeout: 10000 });
+        await page.click("#open-files");
+        await (await choosing).accept([file]);
+        await page.waitForFunction(() => document.querySelector(".file-card .file-name").value === "gone.src", { timeout: 20000 });
+        await page.$eval("#args", (e) => {
+          e.value = "gone.src";
+          e.dispatchEvent(new Event("input", { bubbles: true }));
+        });
+        fs.rmSync(file);
+        await clickRun(page);
+        assert.match(await page.$eval("#progress", (e) => e.textContent), /^Did not finish: the file gone\.src could not be read \(.+\)\./);
+      } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
+    });
+
     await check("no script error on the page", async () => assert.deepEqual(problems, []));
   } finally {
     await browser.close();

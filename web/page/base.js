@@ -11,8 +11,8 @@ export { KondHost };
 export const pageScript = typeof document !== "undefined" && document.currentScript ? document.currentScript.textContent : null;
 
 export const LineEnds = { lf: ["LF", "\n"], crlf: ["CR LF", "\r\n"], cr: ["CR", "\r"] };
-// A file larger than this is held as bytes with a read-only preview instead of a text area.
-export const LargeFile = 512 * 1024;
+// A file larger than this is held as bytes with a read-only preview instead of an editor.
+export const LargeFile = 16 * 1024 * 1024;
 export const PreviewBytes = 4096;
 // Standard output and each output file are shown up to this many bytes; the panes show every line.
 export const ShownBytes = 16 * 1024;
