@@ -13,7 +13,8 @@ const { runAlone, runNameOf, pathOf } = require("./run");
 const { RunFacts } = require("./facts");
 const { binaryOfBytes } = require("./text");
 const { wordsOf, projectOf, compileProject, startFailure, statusOf, DefaultTimeLimit, textOf } = require("./compile");
-const { severityOf, rangeOn, reachedBy } = require("./compile_map");
+const { severityOf, reachedBy } = require("./compile_map");
+const { rangeOn, protocolLine } = require("./positions");
 
 const None = Object.freeze([]);
 // How many of a failing compiler's first lines are said when it shows nothing on an open file.
@@ -184,7 +185,7 @@ async function compileForEditor(project, words, ctx, options) {
       if (mapped) {
         const facts = project.facts;
         const text = mapped.record >= 0 ? facts.text(mapped.record) : null;
-        d.range = rangeOn(text, mapped.line - 1, mapped.column, (offset) => facts.column(mapped.record, offset));
+        d.range = rangeOn(text, protocolLine(mapped.line), mapped.column, (offset) => facts.column(mapped.record, offset));
         add(project.result.inputs[mapped.input].path, d);
         return;
       }
@@ -195,9 +196,9 @@ async function compileForEditor(project, words, ctx, options) {
         return;
       }
       const lines = splitLines(Buffer.from(bytes).toString("latin1"));
-      const text = message.line >= 1 && message.line <= lines.length ? Buffer.from(lines[message.line - 1], "latin1") : null;
+      const text = message.line >= 1 && message.line <= lines.length ? Buffer.from(lines[protocolLine(message.line)], "latin1") : null;
       const units = workspace.unitsFor(at.real);
-      d.range = rangeOn(text, message.line - 1, message.column, (offset) => units(text, offset));
+      d.range = rangeOn(text, protocolLine(message.line), message.column, (offset) => units(text, offset));
       add(at.real, d);
     },
   });

@@ -144,6 +144,7 @@ test("the records carry each line's output line, region, nesting and notes on a 
     assert.deepEqual([0, 7, 12].map((i) => KondHost.definedAtOf(r, i)), [-1, 6, -1], rules);
     assert.deepEqual([...records.depth], [0, 1, 1, 2, 1, 0, 0, 0, -1, 0, 0, -1, -1], rules);
     assert.deepEqual([...records.replacedLength], [0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0], rules);
+    assert.deepEqual(KondHost.replacedOf(records, 7), { at: 0, length: 1, tailAt: 1 }, rules);
     const parts = [...records.partRecord].map((i, k) => [i, r.names.notes[records.partNote[k]], records.partAt[k], records.partLength[k]]);
     assert.deepEqual(parts, [[5, "text-after-endif", 6, 2], [7, "replaced-inside-identifier", 0, 1], [11, "text-after-endif", 6, 1]], rules);
     assert.deepEqual(r.inputs.map((input) => input.written), [2, 1], rules);
@@ -166,6 +167,22 @@ test("the records note directives KOND does not know, and where a directive line
     const words = (await host.vocabulary(rules)).wordBytes;
     assert.equal(String.fromCharCode(...words), "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", rules);
   }
+});
+
+// Where a byte of a line as written came from in the line as read, by what the core reports of the
+// substitution: a value longer and shorter than the name, and one the cut at the line limit drops.
+test("an offset in a written line goes back to the line as read, through the substitution the core reports", async () => {
+  const { line: limit, value: valueLimit } = (await host.vocabulary("native")).limits;
+  const lead = ".".repeat(limit - 10);
+  const r = await host.runRecords({ args: ["a.c"], files: { "a.c": `#define A 123\n#define LONG 1\n#define W ${"v".repeat(valueLimit)}\nx A y\nLONG;\n${lead} W tail\nplain\n` } });
+  const back = (i, offsets) => offsets.map((o) => KondHost.readOffsetOf(r.records, i, o));
+  // "x 123 y" from "x A y": before, inside the value, behind it.
+  assert.deepEqual(back(3, [0, 1, 2, 3, 4, 5, 6]), [0, 1, 2, 2, 2, 3, 4]);
+  // "1;" from "LONG;".
+  assert.deepEqual(back(4, [0, 1]), [0, 4]);
+  // The value runs past the line's end: every byte from the name on goes back to the name.
+  assert.deepEqual(back(5, [limit - 10, limit - 9, limit - 1]), [limit - 10, limit - 9, limit - 9]);
+  assert.deepEqual(back(6, [0, 3]), [0, 3]);
 });
 
 // What crosses from the worker: every part of the records that grows with the input is a typed array,
@@ -347,7 +364,8 @@ test("a command line near the module's room names every file on it", async () =>
 
 // The host reads a line record's fields where the module's vocabulary names them. A module that
 // names them in the reverse order and writes its records so (the same modules, their words and their
-// batches turned round in between) gives the same lines; one that leaves a field unnamed is refused.
+// batches turned round in between) gives the same lines; one that leaves a field unnamed, of a record
+// or of the batch, is refused.
 test("the host reads a line record's fields by the names the module gives them", async () => {
   const real = WebAssembly.instantiate;
   const turned = (leaveOut) => async (module, imports) => {
@@ -362,6 +380,7 @@ test("the host reads a line record's fields by the names the module gives them",
     };
     const fields = () => new Int32Array(instance.exports.memory.buffer, instance.exports.kond_line_batch(), 5)[2];
     kond.vocabulary_word = (group, groupLength, name, nameLength, value) => {
+      if (text(group, groupLength) === "batchField" && text(name, nameLength) === leaveOut) return undefined;
       if (text(group, groupLength) !== "lineField") return imports.kond.vocabulary_word(group, groupLength, name, nameLength, value);
       if (text(name, nameLength) === leaveOut) return undefined;
       return imports.kond.vocabulary_word(group, groupLength, name, nameLength, fields() - 1 - value);
@@ -391,6 +410,9 @@ test("the host reads a line record's fields by the names the module gives them",
     assert.deepEqual(await KondHost.create(modules).run(request, { lineFacts: true }), want);
     WebAssembly.instantiate = turned("note");
     await assert.rejects(KondHost.create(modules).run(request), /no field named note/);
+    // The batch's own words are read by their names too.
+    WebAssembly.instantiate = turned("textLength");
+    await assert.rejects(KondHost.create(modules).run(request), /line batch has no field named textLength/);
   } finally {
     WebAssembly.instantiate = real;
   }

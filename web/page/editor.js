@@ -3,8 +3,8 @@
 // The editor of a card held as text (CodeMirror): line numbers, control bytes as marks, its own undo
 // for typing, and what the analysis of the work says of the card drawn on it: the lines left out
 // faded (kond-left-out), the directives coloured, each replaced name marked with its value, the part
-// of a line past its limit faded (kond-dropped), the warnings on their lines. A click on a value, or Ctrl+click or F12 on a replaced name, goes to the
-// name's #define, in whichever card it stands.
+// of a line past its limit faded (kond-dropped), the warnings on their lines. A click on a value, or
+// Ctrl+click or F12 on a replaced name, goes to the name's definition line, in whichever card it stands.
 //
 // The facts come a moment after the text they were made of: the editor keeps the changes made since,
 // and draws each fact where its text now stands. Only the lines in sight are drawn, so a card of some
