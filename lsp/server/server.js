@@ -107,7 +107,7 @@ function startServer(host, connection) {
   documents.onDidOpen(changedDocument);
   documents.onDidChangeContent(changedDocument);
   documents.onDidSave((e) => {
-    changedDocument(e);
+    analysis.changed(workspace.pathOf(e.document.uri), true);
     if (settings.value.compile.length) compile(e.document.uri).catch((err) => connection.console.error(`kond-lsp: ${err && err.stack ? err.stack : err}`));
   });
   documents.onDidClose((e) => {
@@ -116,7 +116,7 @@ function startServer(host, connection) {
   });
   connection.onDidChangeWatchedFiles((params) => {
     for (const change of (params && Array.isArray(params.changes) ? params.changes : [])) {
-      analysis.changed(workspace.pathOf(change && change.uri));
+      analysis.changed(workspace.pathOf(change && change.uri), true);
     }
   });
 

@@ -8,7 +8,7 @@
 
 const fs = require("fs");
 const url = require("url");
-const { Utf8, decode, encode, candidatesFor } = require("./encoding");
+const { Utf8, decode, encode, encodingOf } = require("./encoding");
 const { unitsOf, lineLengthsOf, lineLengthIn } = require("./positions");
 
 // The path of a file URI; null for anything else (another scheme, or not a text at all).
@@ -102,7 +102,8 @@ class Workspace {
     let known = this.encodings.get(doc.uri);
     if (disk && (!known || known.disk !== disk)) {
       // Which encoding maps these disk bytes to the text (found once per reading of the disk).
-      const encoding = candidatesFor(disk.bytes).find((e) => this.textOf(disk, e) === text) || (known && known.encoding) || null;
+      const guess = encodingOf(disk.bytes, text);
+      const encoding = this.textOf(disk, guess) === text ? guess : (known && known.encoding) || null;
       known = { disk, encoding };
       this.encodings.set(doc.uri, known);
     }

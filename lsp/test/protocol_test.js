@@ -7,8 +7,12 @@
 "use strict";
 
 const nodeTest = require("node:test");
-// A case that waits for something the server never sends fails instead of waiting for ever.
-const test = (name, fn) => nodeTest(name, { timeout: 30000 }, fn);
+// A case that waits for something the server never sends fails instead of waiting for ever. Each case
+// has a workspace and a server of its own, so the cases run side by side (Cases at a time, in one
+// suite at the end of this file).
+const cases = [];
+const test = (name, fn) => cases.push([name, fn]);
+const Cases = 8;
 const assert = require("node:assert/strict");
 const fs = require("fs");
 const os = require("os");
@@ -79,6 +83,8 @@ const diagnosticCases = [
       assert.equal(ds[0].code, "left-out");  // what tells it apart where hints are shown as warnings
     } },
   { name: "-D keeps the region", files: { "a.src": region }, args: "-D DEBUG a.src", expect: (ds) => assert.deepEqual(ds, []) },
+  { name: "kond.arguments as a list, as neovim and Emacs users write them", files: { "a.src": region }, args: ["-D", "DEBUG", "a.src"],
+    expect: (ds) => assert.deepEqual(ds, []) },
   { name: "kond.fadeLeftOut off: the region is still told, not faded",
     files: { "a.src": region }, args: "a.src", fadeLeftOut: false,
     expect: (ds) => { assert.deepEqual(faded(ds), ["1-2"]); assert.equal(ds[0].tags, undefined); } },
@@ -470,6 +476,49 @@ test("a change is analysed after the pause: quick edits publish only the last ve
   assert.deepEqual(s.client.log.slice(before).map((p) => p.version), [6]);
 }));
 
+// Churn on disk: a file of the workspace written (and told changed) every 20 ms while a file is edited.
+// An edit's diagnostics come within a second whether the file written is read by no run or by the
+// edited file's own run; typing that never pauses is analysed within a second too. A file no run reads
+// delays nothing: the edit is analysed after the pause alone (150 ms), long before the second.
+const churnCases = [
+  { name: "a log no run reads", settings: { arguments: "a.src" }, written: "build.log", within: 500 },
+  { name: "a file the edited file's run reads", settings: { arguments: "b.src a.src" }, written: "b.src" },
+  { name: "the edited file itself, typed into every 20 ms", settings: { arguments: "a.src" }, typed: true },
+];
+for (const c of churnCases) {
+  test(`churn: ${c.name}: diagnostics within a second`, () => session({
+    files: { "a.src": region, "b.src": lines("#define OTHER"), "build.log": "" }, open: ["a.src"], settings: c.settings,
+    capabilities: { workspace: { didChangeWatchedFiles: { dynamicRegistration: true } } },
+  }, async (s) => {
+    assert.deepEqual(faded(s.first), ["1-2"]);
+    let n = 0;
+    const write = () => {
+      n += 1;
+      if (c.typed) {
+        s.client.change(s.file("a.src"), n % 2 ? lines("#define DEBUG", region) : lines("#define DEBUG", "", region));
+        return;
+      }
+      fs.appendFileSync(s.file(c.written), c.written === "b.src" ? `#define X${n}\n` : `line ${n}\n`);
+      s.client.notify("workspace/didChangeWatchedFiles", { changes: [{ uri: s.uri(c.written), type: 2 }] });
+    };
+    const churn = setInterval(write, 20);
+    try {
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      const sent = Date.now();
+      if (!c.typed) s.client.change(s.file("a.src"), lines("#define DEBUG", region));
+      const shown = await s.client.until((cl) => {
+        const p = cl.diagnostics.get(s.uri("a.src"));
+        return p && p.version > 1 && faded(p.diagnostics).length === 0 ? p : null;
+      });
+      assert.ok(shown);
+      const took = Date.now() - sent;
+      assert.ok(took < (c.within || 1000), `diagnostics after ${took} ms`);
+    } finally {
+      clearInterval(churn);
+    }
+  }));
+}
+
 test("the run never writes a file", () => session({
   files: { "a.src": region }, open: ["a.src"], settings: { arguments: "a.src" },
 }, async (s) => {
@@ -683,6 +732,15 @@ test("line lengths of an unsaved buffer are the buffer's, not the disk's", () =>
   assert.equal(symbols[0].range.end.character, "#define A 12345".length);
 }));
 
+test("a file closed: its diagnostics are cleared", () => session({
+  files: { "a.src": region, "b.src": region }, open: ["a.src", "b.src"],
+}, async (s) => {
+  assert.deepEqual(faded(s.first), ["1-2"]);
+  s.client.notify("textDocument/didClose", { textDocument: { uri: s.uri("a.src") } });
+  const cleared = await s.client.until((c) => { const p = c.diagnostics.get(s.uri("a.src")); return p && p.diagnostics.length === 0 ? p : null; });
+  assert.deepEqual(cleared.diagnostics, []);
+}));
+
 test("one edit: only the edited file is published again", () => session({
   files: { "a.src": region, "b.src": region, "c.src": region }, open: ["a.src", "b.src", "c.src"],
 }, async (s) => {
@@ -774,6 +832,41 @@ const hostileCases = [
     expect: (out) => { assert.ok(answered(out, 3), out); assert.match(out, /starts a left-out region/); assert.doesNotMatch(out, /-32700/); } },
   { name: "bytes that are no message before one: skipped",
     messages: () => [init(), { bytes: "garbage\r\n" }, ...end], expect: (out, code) => { assert.match(out, /"id":90,"result":null/); assert.equal(code, 0); } },
+  { name: "a huge Content-Length with a short body: dropped, and the stream goes on",
+    messages: (root) => [init(1, uriOf(root)), { bytes: 'Content-Length: 99999999999\r\n\r\n{"jsonrpc":"2.0","id":4,"method":"textDocument/hov' },
+      open(uriOf(path.join(root, "a.src")), region), hoverOf(5, uriOf(path.join(root, "a.src"))), { wait: /"id":5,/ }, ...end],
+    expect: (out, code) => { assert.ok(answered(out, 5), out); assert.doesNotMatch(out, /"id":4,/); assert.equal(code, 0); } },
+  { name: "100 MB of bytes with no header: skipped (in linear time: within the case's 30 s), the next request answered",
+    messages: () => [init(), { bytes: Buffer.alloc(100e6, "x") }, ...end], expect: (out, code) => { assert.match(out, /"id":90,"result":null/); assert.equal(code, 0); } },
+  { name: "\"Content-Length:\" and 10 MB with no empty line: no header, the next request answered",
+    messages: () => [init(), { bytes: "Content-Length: 12\r\n" }, { bytes: Buffer.alloc(10e6, "x") }, ...end],
+    expect: (out, code) => { assert.match(out, /"id":90,"result":null/); assert.equal(code, 0); } },
+  { name: "a batch array: -32600, and the next request answered",
+    messages: () => [init(), { json: [request(2, "shutdown").json] }, ...end],
+    expect: (out) => { assert.match(out, /"id":null,"error":\{"code":-32600,"message":"a batch of messages is not taken/); assert.match(out, /"id":90,"result":null/); } },
+  { name: "a body that is JSON but no object: -32600", messages: () => [init(), { json: 5 }, ...end],
+    expect: (out) => { assert.match(out, /"id":null,"error":\{"code":-32600/); assert.match(out, /"id":90,"result":null/); } },
+  { name: "a method that is no string: -32600 with the request's id", messages: () => [init(), request(2, 5, {}), ...end],
+    expect: (out) => { assert.match(out, /"id":2,"error":\{"code":-32600,"message":"a message's method is a string"/); assert.match(out, /"id":90,"result":null/); } },
+  { name: "a message with neither a method nor a result: -32600", messages: () => [init(), { json: { jsonrpc: "2.0", id: 3 } }, ...end],
+    expect: (out) => assert.match(out, /"id":3,"error":\{"code":-32600/) },
+  { name: "params: null: -32602 in words, and a notification with them dropped",
+    messages: (root) => [init(1, uriOf(root)), notice("textDocument/didOpen", null), request(2, "textDocument/hover", null),
+      request(3, "workspace/executeCommand", 7), { wait: /"id":3,/ }, ...end],
+    expect: (out) => {
+      assert.match(out, /"id":2,"error":\{"code":-32602,"message":"the params of textDocument\/hover are an object or an array, not null"/);
+      assert.match(out, /"id":3,"error":\{"code":-32602,"message":"the params of workspace\/executeCommand are an object or an array, not number"/);
+      assert.doesNotMatch(out, /TypeError|Cannot read|undefined/);
+    } },
+  { name: "shutdown with params: null, as some clients send it: answered", messages: () => [init(), request(2, "shutdown", null), { wait: /"id":2,/ }, notice("exit", null)],
+    expect: (out, code) => { assert.match(out, /"id":2,"result":null/); assert.equal(code, 0); } },
+  { name: "a second initialize: -32600, and the settings of the first kept",
+    messages: (root) => [{ json: { ...init(1, uriOf(root)).json, params: { ...init(1, uriOf(root)).json.params, initializationOptions: { arguments: "-D DEBUG a.src" } } } },
+      init(2, uriOf(root)), open(uriOf(path.join(root, "a.src")), region), hoverOf(3, uriOf(path.join(root, "a.src"))), { wait: /"id":3,/ }, ...end],
+    expect: (out) => {
+      assert.match(out, /"id":2,"error":\{"code":-32600,"message":"the server is initialized already/);
+      assert.match(out, /"id":3,"result":\{[^}]*the region stays in/, "the hover of line 1 says the region stays in, as -D DEBUG makes it");
+    } },
   { name: "the end of the input without shutdown ends the server with 1",
     messages: () => [init()], expect: (out, code) => assert.equal(code, 1) },
   { name: "the end of the input after shutdown ends it with 0",
@@ -796,3 +889,7 @@ for (const c of hostileCases) {
     }
   });
 }
+
+nodeTest.describe("kond-lsp over the protocol", { concurrency: Cases }, () => {
+  for (const [name, fn] of cases) nodeTest(name, { timeout: 30000 }, fn);
+});
