@@ -26,7 +26,7 @@ add_test(NAME lsp_modules
 add_test(NAME lsp_compile
   COMMAND ${CMAKE_COMMAND} -E env KOND_LSP=${KOND_LSP} KOND_FPC=${KOND_FPC}
           ${KOND_NODE} --test --test-concurrency=4 ${CMAKE_SOURCE_DIR}/lsp/test/compile_test.js
-          ${CMAKE_SOURCE_DIR}/lsp/test/compile_editor_test.js)
+          ${CMAKE_SOURCE_DIR}/lsp/test/compile_editor_test.js ${CMAKE_SOURCE_DIR}/lsp/test/compile_map_test.js)
 add_test(NAME lsp_outputs
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/outputs_test.py --native $<TARGET_FILE:kond>
           --server ${KOND_LSP} ${KOND_CASES})

@@ -36,7 +36,9 @@
   const FirstFileHandle = 5;
   const ProgramName = "KOND";
 
+  // Bytes as a string of one character per byte (in node through its own Buffer, which is quicker).
   function binaryOf(bytes) {
+    if (typeof Buffer !== "undefined") return Buffer.from(bytes.buffer, bytes.byteOffset, bytes.length).toString("latin1");
     let text = "";
     for (let i = 0; i < bytes.length; i += 8192) {
       text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
@@ -94,15 +96,24 @@
   const noPool = { take: (Type, length) => new Type(length) };
 
   // Bytes that grow as they are written, from room for capacity bytes (taken from pool when given).
+  // most, when given, is as large as it grows by doubling (beyond it, only as large as it must);
+  // ahead, when set, says how many times what it holds it will take at the end, as far as is known
+  // (0: not known): it then grows to about that instead, by a quarter at least.
   class Growing {
-    constructor(capacity = 256, pool = noPool) {
-      this.data = pool.take(Uint8Array, Math.max(256, capacity));
+    constructor(capacity = 256, pool = noPool, most = Infinity) {
+      this.data = pool.take(Uint8Array, Math.max(256, Math.min(capacity, most)));
       this.length = 0;
+      this.most = most;
+      this.ahead = null;
     }
     append(bytes) {
-      if (this.length + bytes.length > this.data.length) {
+      const need = this.length + bytes.length;
+      if (need > this.data.length) {
         let size = this.data.length;
-        while (size < this.length + bytes.length) size *= 2;
+        while (size < need) size *= 2;
+        const about = this.ahead ? Math.ceil(need * this.ahead() * 1.02) : 0;
+        if (about > 0) size = Math.min(size, Math.max(about, Math.ceil(this.data.length * 1.25)));
+        size = Math.max(need, Math.min(size, this.most));
         const larger = new Uint8Array(size);
         larger.set(this.data.subarray(0, this.length));
         this.data = larger;
@@ -123,10 +134,10 @@
     bytes() {
       return this.data.subarray(0, this.length);
     }
-    // The same, with a buffer at most twice as large as they are (a copy when the room made was much
-    // more than they took).
-    snug() {
-      return this.data.length > 2 * Math.max(256, this.length) ? this.data.slice(0, this.length) : this.bytes();
+    // The same, with a buffer at most `slack` times as large as they are (a copy when the room made
+    // was more than they took).
+    snug(slack = 2) {
+      return this.data.length > slack * Math.max(256, this.length) ? this.data.slice(0, this.length) : this.bytes();
     }
   }
 
@@ -230,7 +241,7 @@
       const table = (group) => Object.fromEntries(groups[group] || []);
       return { names: { events: list("event"), ends: list("end"), notes: list("note") }, limits: table("limit"),
         failures: table("failure"), commands: table("command"), handles: table("handle"), lineFields: list("lineField"),
-        wordBytes: (groups.wordByte || []).map(([, value]) => value) };
+        batchFields: table("batchField"), wordBytes: (groups.wordByte || []).map(([, value]) => value) };
     });
   }
 
@@ -269,7 +280,7 @@
 
   // The fields of a line record this host reads, by the names the module gives them.
   const LineFieldsRead = ["outcome", "entry", "textAt", "beforeLength", "textEnd", "afterLength", "lengthAsRead",
-    "replacedAt", "replacedLength", "unreplacedEntry", "unreplacedAt", "note", "outputLine", "regionStart", "depth",
+    "replacedAt", "replacedLength", "tailAt", "unreplacedEntry", "unreplacedAt", "note", "outputLine", "regionStart", "depth",
     "partNote", "partAt", "partLength", "nameAt", "nameLength"];
 
   // Where each field read stands in a line record of the module's batch, and how many fields a record
@@ -282,6 +293,20 @@
       if (layout[name] < 0) throw new Error(`the module's line records have no field named ${name}`);
     }
     return layout;
+  }
+
+  // Where the words of the module's batch header stand (in 32-bit words from its start), by the names
+  // the module gives them, and how many words it takes: {count, textLength, fields, records, text, size}.
+  const BatchFieldsRead = ["count", "textLength", "fields", "records", "text"];
+  function batchLayoutOf(vocabulary) {
+    const at = { size: 0 };
+    for (const name of BatchFieldsRead) {
+      const word = (vocabulary.batchFields || {})[name];
+      if (word === undefined) throw new Error(`the module's line batch has no field named ${name}`);
+      at[name] = word;
+      at.size = Math.max(at.size, word + 1);
+    }
+    return at;
   }
 
   // What the line records' decoding does with each outcome (named by the module's vocabulary).
@@ -297,21 +322,62 @@
     return larger;
   }
 
+  // The most bytes one buffer of an answer may hold: a browser refuses to hand a larger one from a
+  // worker to its page (chromium from about 2 GiB on). The lines' bytes are kept in parts of at most
+  // TextPartBytes.
+  const MostHandedBytes = 2 ** 31 - 2 ** 24;
+  const TextPartBytes = 2 ** 28;
+
+  // The lines' bytes of a run, in parts of at most TextPartBytes (a batch of lines never split
+  // between two), so that no buffer grows past what can be handed over, and none is copied to grow
+  // past a part. first: the first record of each part.
+  class TextParts {
+    // ahead(): as for Growing.
+    constructor(capacity, pool, most = TextPartBytes, ahead = null) {
+      this.pool = pool;
+      this.most = most;
+      this.ahead = ahead;
+      this.done = [];
+      this.first = [0];
+      this.part = new Growing(capacity, pool, most);
+      this.part.ahead = ahead;
+    }
+    // Adds the bytes of the lines from record `record` on; returns where they begin in their part.
+    add(bytes, record) {
+      if (this.part.length > 0 && this.part.length + bytes.length > this.most) {
+        this.done.push(this.part.snug(1.125));
+        this.first.push(record);
+        this.part = new Growing(this.most, this.pool, this.most);
+        this.part.ahead = this.ahead;
+      }
+      const at = this.part.length;
+      this.part.append(bytes);
+      return at;
+    }
+    finish() {
+      return { texts: [...this.done, this.part.snug()], textFirst: Int32Array.from(this.first) };
+    }
+  }
+
   // The line records of one run, built from the core's reports as it runs: one entry per input line
   // in typed arrays (so that a run of any size costs a few bytes a line and crosses from a worker
-  // without a copy), the lines' bytes in one buffer.
+  // without a copy), the lines' bytes in parts of a most size.
   // Every field is what the core reported of the line; none is worked out here.
   //   outcome[i]  an index into names.events; entry[i] the entry a substitution used or a definition
   //               line recorded
   //   region[i]   the record of the directive that began the left-out region line i was handled in
   //               (the one that ends it too), or -1 (regionOf)
-  //   textEnd[i]  where line i's bytes end in bytes (they begin where line i-1's end); the text after a
-  //               substitution, or the value a definition line recorded, follows the text as read, from
+  //   texts, textFirst  the lines' bytes, in parts (TextParts): part k holds those of records
+  //               textFirst[k] on (textPartOf finds a record's)
+  //   textEnd[i]  where line i's bytes end in its part (they begin where line i-1's end, or at the
+  //               part's start for the part's first record); the text after a substitution, or the
+  //               value a definition line recorded, follows the text as read, from
   //               afterAt[i]
   //   outLine[i]  the line's number in its output file, or 0 when it was not written
   //   depth[i]    the conditionals open after line i
-  //   replacedAt[i], replacedLength[i]  for a substitution, where (from 0) the replaced name stood in the
-  //               line as read and how long it was (replacedOf); -1 and 0
+  //   replacedAt[i], replacedLength[i], tailAt[i]  for a substitution, where (from 0) the replaced name
+  //               stood in the line as read, how long it was, and where the text behind it stands in the
+  //               line as written (replacedOf); -1, 0 and -1
   //   note[i]     an index into names.notes: a rule the line ran into that its writer may not have meant
   //   unreplacedEntry[i], unreplacedAt[i]  for a substitution, the entry that would have replaced had
   //               the replaced name not stood there (a name left unreplaced; 0 for none), and where it
@@ -332,7 +398,7 @@
     // layout: where the fields stand in a record of the module's batch (lineLayoutOf); pool: buffers
     // given back, to take room from; defines: how many entries the table holds, which sets how wide an
     // entry number is kept.
-    constructor(names, layout, progress, textBytes, lineCount, pool = noPool, defines = 255) {
+    constructor(names, layout, progress, textBytes, lineCount, pool = noPool, defines = 255, textPart = TextPartBytes) {
       this.names = names;
       this.layout = layout;
       const Entries = defines <= 0xff ? Uint8Array : defines <= 0xffff ? Uint16Array : Uint32Array;
@@ -340,6 +406,7 @@
       this.capacity = Math.max(1024, Math.min(lineCount, 1 << 22));
       this.replacedAt = pool.take(Int16Array, this.capacity);
       this.replacedLength = pool.take(Uint8Array, this.capacity);
+      this.tailAt = pool.take(Int16Array, this.capacity);
       this.depth = pool.take(Int32Array, this.capacity);
       this.note = pool.take(Uint8Array, this.capacity);
       this.unreplacedEntry = pool.take(Entries, this.capacity);
@@ -367,7 +434,10 @@
       this.textEnd = pool.take(Uint32Array, this.capacity);
       this.afterAt = pool.take(Uint32Array, this.capacity);
       this.outLine = pool.take(Int32Array, this.capacity);
-      this.bytes = new Growing(textBytes, pool);
+      // ahead(): how many times the input bytes read so far the inputs hold (0: not known yet), by
+      // which the records' room grows to about what the run will take.
+      this.ahead = () => 0;
+      this.text = new TextParts(textBytes, pool, textPart, () => this.ahead());
       this.inputs = [];
       this.lastOpened = null;
       this.lastCreated = null;
@@ -432,20 +502,21 @@
     lines(records, count, text) {
       const first = this.count;
       if (first + count > this.capacity) {
-        let size = this.capacity;
-        while (size < first + count) size *= 2;
-        for (const field of ["outcome", "entry", "region", "textEnd", "afterAt", "outLine", "replacedAt", "replacedLength", "depth", "note",
+        // Room for about as many lines as the inputs will make, as far as the bytes read so far tell
+        // (a quarter more than there was at least; twice as much when nothing is read yet).
+        const about = Math.ceil((first + count) * this.ahead() * 1.02);
+        const size = Math.max(first + count, Math.ceil(this.capacity * 1.25), about > 0 ? about : 2 * this.capacity);
+        for (const field of ["outcome", "entry", "region", "textEnd", "afterAt", "outLine", "replacedAt", "replacedLength", "tailAt", "depth", "note",
           "unreplacedEntry", "unreplacedAt"]) {
           this[field] = grown(this[field], size);
         }
         this.capacity = size;
       }
-      const base = this.bytes.length;
-      this.bytes.append(text);
+      const base = this.text.add(text, first);
       this.count = first + count;
       const current = this.current;
       current.lines += count;
-      const { outcome, entry: entries, region, textEnd, afterAt, outLine, replacedAt, replacedLength, depth, note, unreplacedEntry,
+      const { outcome, entry: entries, region, textEnd, afterAt, outLine, replacedAt, replacedLength, tailAt, depth, note, unreplacedEntry,
         unreplacedAt, kinds } = this;
       const field = this.layout;
       let { widest } = this;
@@ -468,6 +539,7 @@
         region[i] = records[f + field.regionStart] - 1;
         outLine[i] = out;
         replacedLength[i] = records[f + field.replacedLength];
+        tailAt[i] = records[f + field.tailAt];
         depth[i] = records[f + field.depth];
         if (records[f + field.partNote] !== this.noNote) {
           this.partOf(i, records[f + field.partNote], records[f + field.partAt], records[f + field.partLength]);
@@ -530,6 +602,7 @@
         outLine: this.outLine.subarray(0, n),
         replacedAt: this.replacedAt.subarray(0, n),
         replacedLength: this.replacedLength.subarray(0, n),
+        tailAt: this.tailAt.subarray(0, n),
         depth: this.depth.subarray(0, n),
         note: this.note.subarray(0, n),
         unreplacedEntry: this.unreplacedEntry.subarray(0, n),
@@ -543,9 +616,31 @@
         namedRecord: this.namedRecord.subarray(0, this.named),
         namedAt: this.namedAt.subarray(0, this.named),
         namedLength: this.namedLength.subarray(0, this.named),
-        bytes: this.bytes.snug(),
+        ...this.text.finish(),
       };
     }
+  }
+
+  // The records with each field's buffer no more than a little larger than the field (a copy of
+  // those that grew past what the run took).
+  function trimmed(records) {
+    for (const [field, value] of Object.entries(records)) {
+      if (ArrayBuffer.isView(value) && value.buffer.byteLength > 1.125 * value.byteLength + 65536) records[field] = value.slice();
+    }
+    return records;
+  }
+
+  // The part of the lines' bytes that holds record i's (an index into records.texts).
+  function textPartOf(records, i) {
+    const first = records.textFirst;
+    let low = 0;
+    let high = first.length - 1;
+    while (low < high) {
+      const mid = (low + high + 1) >> 1;
+      if (first[mid] <= i) low = mid;
+      else high = mid - 1;
+    }
+    return low;
   }
 
   // Which input (an index into inputs) record i belongs to: the inputs hold their records in order.
@@ -615,9 +710,20 @@
   // The record of the directive that began the left-out region record i was handled in, or -1.
   const regionOf = (records, i) => records.region[i];
 
-  // For a substitution, where the replaced name stood in the line as read: {at, length}, or null.
+  // For a substitution, where the replaced name stood in the line as read and where the text behind it
+  // went in the line as written: {at, length, tailAt}, or null.
   function replacedOf(records, i) {
-    return records.replacedAt[i] >= 0 ? { at: records.replacedAt[i], length: records.replacedLength[i] } : null;
+    return records.replacedAt[i] >= 0 ? { at: records.replacedAt[i], length: records.replacedLength[i], tailAt: records.tailAt[i] } : null;
+  }
+
+  // Where (from 0) the byte at `offset` of record i's line as written came from in the line as read:
+  // before the replaced name the same place, inside the value that replaced it the name's first byte,
+  // behind it the same byte of the text behind the name.
+  function readOffsetOf(records, i, offset) {
+    const r = replacedOf(records, i);
+    if (!r || offset < r.at) return offset;
+    if (offset < r.tailAt) return r.at;
+    return offset - r.tailAt + r.at + r.length;
   }
 
   // The record of the line that recorded the entry record i used (a substitution's, or a definition
@@ -648,11 +754,12 @@
 
   // The bytes of record i: as read, and after its substitution.
   function textOfRecord(records, i) {
-    const start = i === 0 ? 0 : records.textEnd[i - 1];
-    return records.bytes.subarray(start, records.afterAt[i]);
+    const part = textPartOf(records, i);
+    const start = i === records.textFirst[part] ? 0 : records.textEnd[i - 1];
+    return records.texts[part].subarray(start, records.afterAt[i]);
   }
   function afterOfRecord(records, i) {
-    return records.bytes.subarray(records.afterAt[i], records.textEnd[i]);
+    return records.texts[textPartOf(records, i)].subarray(records.afterAt[i], records.textEnd[i]);
   }
 
   // The records as one object per line (what run answers):
@@ -679,7 +786,7 @@
           line.after = binaryOf(afterOfRecord(records, i));
           const at = definedAtOf({ records, defines }, i);
           line.definedAt = at >= 0 ? place(at) : null;
-          if (facts && replacedOf(records, i)) line.replaced = replacedOf(records, i);
+          if (facts && replacedOf(records, i)) line.replaced = { at: records.replacedAt[i], length: records.replacedLength[i] };
           if (facts && records.unreplacedEntry[i] > 0) line.unreplaced = unreplacedOf(records, i);
           break;
         }
@@ -744,7 +851,8 @@
     }).join(" ");
   }
 
-  // options: {progress(linesDone)} called now and then while the core runs; pool: buffers given back.
+  // options: {progress(linesDone)} called now and then while the core runs, textPart: the most bytes
+  // a part of the lines' texts holds (TextPartBytes); pool: buffers given back.
   function instantiateRun(module, vocabulary, request, options, pool = noPool) {
     const rules = request.rules === undefined ? "native" : request.rules;
     const command = commandLineOf(request, rules, vocabulary);
@@ -764,7 +872,8 @@
     if (Math.max(StandardInput, StandardOutput) >= FirstFileHandle) throw new Error("the module's standard handles are where this host puts files");
     let nextHandle = FirstFileHandle;
     // The lines' texts take about the bytes of the inputs (their line ends left out, the texts after
-    // substitution added): room for a quarter more than the folder and standard input hold.
+    // substitution added, which in definition-heavy text are a third more): room for half as much
+    // again as the folder and standard input hold, most of it never touched when the run needs less.
     // The lines: about as many as the line ends in the first bytes of each input suggest.
     let inputBytes = stdin.length;
     let lineCount = linesAbout(stdin);
@@ -772,9 +881,17 @@
       inputBytes += file.length;
       lineCount += linesAbout(file.bytes());
     }
+    // The line view keeps four bytes a line in fields that are handed over whole: a run of more lines
+    // than one field can hold is refused before it begins.
+    const mostLines = Math.floor(MostHandedBytes / 4);
+    if (lineCount > mostLines) {
+      throw new RangeError(`these inputs hold about ${lineCount} lines, and the line view holds at most ${mostLines}: the run would not fit`);
+    }
     const layout = lineLayoutOf(vocabulary);
-    const view = new LineRecords(vocabulary.names, layout, options && options.progress, Math.ceil(inputBytes * 1.25), lineCount,
-      pool, vocabulary.limits.defines);
+    let bytesRead = 0;
+    const view = new LineRecords(vocabulary.names, layout, options && options.progress, Math.ceil(inputBytes * 1.5), lineCount,
+      pool, vocabulary.limits.defines, options && options.textPart);
+    view.ahead = () => (bytesRead > 0 ? inputBytes / bytesRead : 0);
     const failures = vocabulary.failures;
     const created = new Set();
     let lastRead = null;  // the input last closed: its bytes and how many of them the core took
@@ -787,23 +904,25 @@
     const textAt = (pointer, length) => binaryOf(bytesAt(pointer, length));
 
     // The line records the module has written into its batch and not yet handed over (LineBatch in
-    // kond_wasm.cc: count, textLength, fields, records, text), taken into the view, the batch emptied.
+    // kond_wasm.cc, its words read by their names: count, textLength, fields, records, text), taken into
+    // the view, the batch emptied.
     // Taken when the module says the batch is full, before the events that must follow every line so
     // far (a file's bounds, a definition: its record number), and once the run is over, however it
     // ended.
     let batchAt = 0;
     let batch = null;
+    const at = batchLayoutOf(vocabulary);
     const takeLines = () => {
       if (batch === null || batch.header.buffer !== memory.buffer) {
-        const header = new Int32Array(memory.buffer, batchAt, 5);
-        if (header[2] !== layout.count) throw new Error(`the module's line records have ${header[2]} fields, not the ${layout.count} it names`);
-        batch = { header, records: new Int32Array(memory.buffer, header[3] >>> 0), text: new Uint8Array(memory.buffer, header[4] >>> 0) };
+        const header = new Int32Array(memory.buffer, batchAt, at.size);
+        if (header[at.fields] !== layout.count) throw new Error(`the module's line records have ${header[at.fields]} fields, not the ${layout.count} it names`);
+        batch = { header, records: new Int32Array(memory.buffer, header[at.records] >>> 0), text: new Uint8Array(memory.buffer, header[at.text] >>> 0) };
       }
-      const count = batch.header[0];
+      const count = batch.header[at.count];
       if (count === 0) return;
-      view.lines(batch.records, count, batch.text.subarray(0, batch.header[1]));
-      batch.header[0] = 0;
-      batch.header[1] = 0;
+      view.lines(batch.records, count, batch.text.subarray(0, batch.header[at.textLength]));
+      batch.header[at.count] = 0;
+      batch.header[at.textLength] = 0;
     };
 
     const imports = {
@@ -833,6 +952,7 @@
           // can take a little more), so that a large output is not copied over and over as it grows.
           const reading = folder.get(view.lastOpened);
           const file = new Growing(reading ? Math.ceil(reading.length * 1.1) : 256, pool);
+          file.ahead = view.ahead;
           folder.set(name, file);
           view.lastCreated = name;
           created.add(name);
@@ -857,6 +977,7 @@
           const n = Math.max(0, Math.min(size, open.file.length - open.at));
           heap().set(open.file.data.subarray(open.at, open.at + n), pointer);
           open.at += n;
+          bytesRead += n;
           return n;
         },
         write(handle, pointer, size) {
@@ -948,7 +1069,7 @@
       takeLines();
       const coreMs = now() - started;
       // created: the names of the files the run created (or emptied), in the order it first did.
-      const result = { status, stdout: stdout.bytes(), files: {}, created: [...created], records: view.finish(), inputs: view.inputs,
+      const result = { status, stdout: stdout.bytes(), files: {}, created: [...created], records: trimmed(view.finish()), inputs: view.inputs,
         defines: view.defines, end: view.end, names: vocabulary.names, limits: vocabulary.limits, coreMs };
       for (const [name, file] of folder) result.files[name] = file.bytes();
       if (error !== undefined) result.error = error;
@@ -1032,10 +1153,6 @@
     return out;
   }
 
-  // The most bytes one buffer of an answer may hold: a browser refuses to hand a larger one from a
-  // worker to its page (chromium from about 2 GiB on).
-  const MostHandedBytes = 2 ** 31 - 2 ** 24;
-
   // The buffers an answer moves, each with what it holds: [[what, ArrayBuffer]].
   function handedBuffers(result) {
     const handed = [];
@@ -1104,8 +1221,8 @@
 
   // The run model: what the records say of each line, for the page, the editor's server and its
   // compile map alike.
-  const api = { create, serve, answer, binaryOf, bytesOf, joinCommandLine, textOfRecord, afterOfRecord, inputOf, placeOf, cutOf,
-    nameOf, unreplacedOf, replacedOf, regionOf, definedAtOf, partOf, utf8LengthAt, codePointAt };
+  const api = { create, serve, answer, binaryOf, bytesOf, joinCommandLine, textOfRecord, afterOfRecord, textPartOf, inputOf, placeOf, cutOf,
+    nameOf, unreplacedOf, replacedOf, readOffsetOf, regionOf, definedAtOf, partOf, utf8LengthAt, codePointAt };
   if (typeof module === "object" && module.exports) {
     module.exports = api;
   } else {

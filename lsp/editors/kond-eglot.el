@@ -5,7 +5,8 @@
 ;; Load this from your init file, or copy it there; then M-x eglot in a .src file of a project. Set
 ;; kond-files before it loads to serve other files.
 ;; The command line is the eglot workspace configuration's kond.arguments (here for the example); a
-;; compiler run after each save is its kond.compile, such as (:arguments "report.src" :compile "fpc -vew").
+;; compiler run after each save is its kond.compile, such as (:arguments "report.src" :compile "fpc -vew"),
+;; and the seconds it may take its kond.compileTimeLimit (:compileTimeLimit 20; default 60).
 (require 'eglot)
 (define-derived-mode kond-mode prog-mode "KOND" "Major mode for KOND source files.")
 ;; The files KOND serves, as globs: '("*.src" "*.pas") serves Pascal units too.

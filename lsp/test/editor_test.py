@@ -6,6 +6,7 @@ settings lone.src and a file deep below the folder) in a real editor that starts
 that editor's checks: editor_test.py nvim|emacs --server kond-lsp.js
 --example examples/report.src."""
 import argparse
+import json
 import os
 import shlex
 import shutil
@@ -42,10 +43,21 @@ def main():
             f.write(lone)
         with open(os.path.join(ws, "notes.txt"), "w") as f:
             f.write(lone)
+        # A project in a folder named with a blank and a non-ASCII letter (project.js): a program with an
+        # error, a unit no argument names, a unit and an include they name, a plain include; a note in each.
+        project = subprocess.run(["node", os.path.join(HERE, "project.js"), ws, "main.src"], check=True,
+                                 capture_output=True, text=True).stdout
+        project_args = " ".join(f'"{a}"' if " " in a else a for a in json.loads(project)["args"])
+        # A compiler that never ends, for the time limit.
+        hang = os.path.join(ws, "hang.sh")
+        with open(hang, "w") as f:
+            f.write("#!/bin/sh\nexec sleep 60\n")
+        os.chmod(hang, 0o755)
         subprocess.run(["git", "init", "-q", ws], check=True)
         env = dict(os.environ, KOND_LSP_CMD=f"node {os.path.abspath(args.server)} --stdio", KOND_WS=ws, KOND_DEEP=DEEP,
+                   KOND_COMPILE=f"{args.fpc} -vew", KOND_COMPILE_NOTES=f"{args.fpc} -vewn",
+                   KOND_PROJECT=project, KOND_PROJECT_ARGS=project_args, KOND_HANG=hang,
                    KOND_EDITORS=os.path.join(HERE, "..", "editors"),
-                   KOND_COMPILE=f"{args.fpc} -vew",
                    HOME=ws, XDG_CONFIG_HOME=ws, XDG_DATA_HOME=ws, XDG_STATE_HOME=ws)
         if args.editor == "vim":
             # ALE starts the server by a program's name: a small one that runs the bundle in node.

@@ -154,6 +154,16 @@
   (kond-wait (lambda () (string= (kond-errors) "5,21 5,28 10,11")))
   (kond-check (string= (kond-errors) "5,21 5,28 10,11")
               (format "after a save the compiler's errors are at compile.src (5,21), (5,28) and (10,11), got %s" (kond-errors)))
+  ;; kond.compileTimeLimit: a compiler that never ends is stopped after the seconds the configuration gives.
+  (setq-default eglot-workspace-configuration
+                `((:kond . (:arguments "compile.src" :compile ,(getenv "KOND_HANG") :compileTimeLimit 1))))
+  (eglot-signal-didChangeConfiguration (eglot--current-server-or-lose))
+  (set-buffer-modified-p t)
+  (save-buffer)
+  (let ((said (lambda () (with-current-buffer "*Messages*"
+                           (save-excursion (goto-char (point-min)) (search-forward "took longer than 1 seconds" nil t))))))
+    (kond-wait said)
+    (kond-check (funcall said) "with :compileTimeLimit 1 a compiler that never ends is stopped after 1 second"))
   (ignore-errors (eglot-shutdown (eglot--current-server-or-lose)))
   ;; No settings at all, as a new user starts it: each file alone, no error, at any depth.
   (setq-default eglot-workspace-configuration nil)

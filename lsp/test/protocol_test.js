@@ -7,8 +7,12 @@
 "use strict";
 
 const nodeTest = require("node:test");
-// A case that waits for something the server never sends fails instead of waiting for ever.
-const test = (name, fn) => nodeTest(name, { timeout: 30000 }, fn);
+// A case that waits for something the server never sends fails instead of waiting for ever. Each case
+// has a workspace and a server of its own, so the cases run side by side (Cases at a time, in one
+// suite at the end of this file).
+const cases = [];
+const test = (name, fn) => cases.push([name, fn]);
+const Cases = 8;
 const assert = require("node:assert/strict");
 const fs = require("fs");
 const os = require("os");
@@ -878,3 +882,7 @@ for (const c of hostileCases) {
     }
   });
 }
+
+nodeTest.describe("kond-lsp over the protocol", { concurrency: Cases }, () => {
+  for (const [name, fn] of cases) nodeTest(name, { timeout: 30000 }, fn);
+});

@@ -349,6 +349,7 @@ const FILES = {
 
 // The suggestions the suggest widget lists, as a screen reader hears them (empty when it is closed).
 const suggestions = (page) => page.$$eval(".suggest-widget.visible .monaco-list-row", (rows) => rows.map((r) => r.getAttribute("aria-label") || r.textContent));
+const { writeProject, Arguments } = require("./project");
 
 const CHECKS = [
   ["report.src opens as a KOND source", async ({ page }) => {
@@ -509,6 +510,22 @@ const CHECKS = [
     await waitStatus(page, "status.editor.mode", /^KOND source$/, "the language of unit.pas");
     await waitFaded(page, "2");
   }],
+  ["kond.compile on a project: a save of the unit no argument names compiles the program, each file's message in Problems at its "
+    + "line and column", async ({ page, ws, opts, project }) => {
+    const quoted = Arguments.map((a) => (/\s/.test(a) ? `"${a}"` : a)).join(" ");
+    writeWorkspaceSettings(ws, { "kond.arguments": quoted, "kond.compile": `"${opts.fpc || "fpc"}" -vewn` });
+    await openFile(page, "util.src");
+    await goTo(page, 11, 5);
+    await page.keyboard.type(" ");
+    await save(page);
+    const { error, notes } = project;
+    await waitProblem(page, { file: "main.src", severity: "Error", message: new RegExp(`Identifier not found "${error.word}"`), line: error.line,
+      column: error.column, source: /fpc/ }, `the compiler's error in main.src at ${error.line}:${error.column}`);
+    for (const [file, note] of Object.entries(notes)) {
+      await waitProblem(page, { file, severity: "Info", message: new RegExp(`Local variable "${note.word}" not used`), line: note.line,
+        column: note.column, source: /fpc/ }, `the compiler's note in ${file} at ${note.line}:${note.column}`);
+    }
+  }],
 ];
 
 // Restricted Mode: the folder is not trusted (code-server asks nothing, and the folder opens restricted).
@@ -546,6 +563,8 @@ async function session(opts, entry, root, { trusted, checks, screenshot }) {
   fs.copyFileSync(path.join(opts.workspace, "main.src"), path.join(ws, "main.src"));
   fs.copyFileSync(path.join(opts.workspace, "compile.src"), path.join(ws, "compile.src"));
   for (const [name, bytes] of Object.entries(FILES)) fs.writeFileSync(path.join(ws, name), bytes);
+  // A project in a folder named with a blank and a non-ASCII letter (project.js), an error planted in its program.
+  const project = writeProject(ws, "main.src");
   const restricted = trusted ? { user: {}, folder: {} } : RESTRICTED(root);
   writeWorkspaceSettings(ws, { "kond.arguments": "report.src main.src", ...restricted.folder });
   const dirs = profile(root, restricted.user);
@@ -561,7 +580,7 @@ async function session(opts, entry, root, { trusted, checks, screenshot }) {
     const errors = [];
     page.on("console", (m) => { if (m.type() === "error" && /kond/i.test(m.text())) errors.push(m.text()); });
     await openWindow(page, server, ws);
-    const ctx = { page, opts, ws, root };
+    const ctx = { page, opts, ws, root, project };
     for (const [title, step, { picture } = {}] of checks) {
       try {
         await step(ctx);

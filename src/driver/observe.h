@@ -23,6 +23,9 @@ struct LineFacts {
   int32_t lengthAsRead;     // bytes before its line end; above 255 the line was cut to 255
   Counter replacedAt;       // a substituted line: where (from 0) the replaced name stood; otherwise -1
   Counter replacedLength;   // and how long it was; otherwise 0
+  // A substituted line: where (from 0) the text behind the replaced name stands in the line as written
+  // (at or past its end when the cut to 255 dropped it); otherwise -1.
+  Counter tailAt;
   // A substituted line: the entry that would have replaced had the replaced name not stood there
   // (another name left unreplaced, KOND making one substitution a line), and where (from 0) it stands in
   // the line as read; 0 and -1 when none.
@@ -115,7 +118,7 @@ struct LineObserver {
   }
   static void Tell(LineOutcome outcome, Counter entry, const LineBuffer& after, const DefineTable& table,
                    const ConditionState& conditions) {
-    LineFacts facts{lengthAsRead, -1, 0, 0, -1, LineNote::None, 0, 0, conditions.depth, LineNote::None, -1, 0, -1, 0};
+    LineFacts facts{lengthAsRead, -1, 0, -1, 0, -1, LineNote::None, 0, 0, conditions.depth, LineNote::None, -1, 0, -1, 0};
     const bool wrote = outcome == LineOutcome::Kept || outcome == LineOutcome::Substituted;
     if (wrote) facts.outputLine = ++written;
     records += 1;
@@ -218,6 +221,7 @@ struct LineObserver {
     const Counter at = replacedAt;
     facts.replacedAt = at;
     facts.replacedLength = table.names[k - 1].length;
+    facts.tailAt = TailAfterReplacing(table, k, at);
     // Masked in place, and put back.
     char saved[NameLength];
     for (Counter i = 0; i < facts.replacedLength; ++i) {

@@ -45,6 +45,7 @@ struct Line {
   std::string before, after;
   int lengthAsRead, replacedAt, replacedLength, unreplacedEntry, unreplacedAt;
   LineNote note;
+  int tailAt;
   int outputLine, regionStart, depth;
   LineNote partNote;
   int partAt, partLength;
@@ -307,6 +308,32 @@ TEST_F(ObserveTest, ADefineLineWithoutANameRecordsNothingAndIsToldSo) {
   EXPECT_EQ(fake::FileContent("a.PAS"), "1\r\n");
 }
 
+// Where the text behind a replaced name went in the line as written: behind the value, whether the
+// value is longer or shorter than the name, and past the line's end when the cut drops it.
+TEST_F(ObserveTest, ASubstitutionTellsWhereTheTextBehindTheNameWent) {
+  const std::string longValue(ValueLength, 'v');
+  const std::string lead(LineLength - 10, '.');
+  fake::SetFile("a.c", "#define A 1\r\n#define LONGNAME 2\r\n#define W " + longValue + "\r\nx A y\r\nLONGNAME;\r\n" + lead +
+                           " W tail\r\nno name\r\n");
+  Run({"KOND", "a.c"});
+  ASSERT_EQ(lines.size(), 7u);
+  struct Want {
+    int replacedAt, replacedLength, tailAt;
+  };
+  const Want want[] = {{2, 1, 3}, {0, 8, 1}, {LineLength - 9, 1, LineLength - 9 + ValueLength}, {-1, 0, -1}};
+  for (size_t i = 3; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i].before);
+    EXPECT_EQ(lines[i].replacedAt, want[i - 3].replacedAt);
+    EXPECT_EQ(lines[i].replacedLength, want[i - 3].replacedLength);
+    EXPECT_EQ(lines[i].tailAt, want[i - 3].tailAt);
+    if (lines[i].tailAt >= 0 && lines[i].tailAt < static_cast<int>(lines[i].after.size())) {
+      EXPECT_EQ(lines[i].after.substr(static_cast<size_t>(lines[i].tailAt)),
+                lines[i].before.substr(static_cast<size_t>(lines[i].replacedAt + lines[i].replacedLength)));
+    }
+  }
+  EXPECT_EQ(lines[5].after.size(), static_cast<size_t>(LineLength));
+}
+
 TEST_F(ObserveTest, ANoteIsToldForLeftOutLinesToo) {
   fake::SetFile("a.c", "#ifdef NOPE\r\n#Define X 1\r\n#endif\r\n#ifdef NOPE\r\n");
   fake::SetFile("b.c", "#endif\r\n");
@@ -483,7 +510,7 @@ void ObserveFile(FileEvent event, Counter depth, bool active, Counter endOfText)
 
 void ObserveLine(LineOutcome outcome, Counter entry, TextView before, TextView after, const LineFacts& facts) {
   lines.push_back({outcome, Str(before), Str(after), facts.lengthAsRead, facts.replacedAt, facts.replacedLength,
-                   facts.unreplacedEntry, facts.unreplacedAt, facts.note, facts.outputLine, facts.regionStart,
+                   facts.unreplacedEntry, facts.unreplacedAt, facts.note, facts.tailAt, facts.outputLine, facts.regionStart,
                    facts.depth, facts.partNote, facts.partAt, facts.partLength, entry, facts.nameAt, facts.nameLength});
 }
 

@@ -61,7 +61,7 @@ void ReplaceAt(char* text, Counter* length, Counter capacity, const DefineTable&
   const int32_t room = capacity;
   const int32_t valueLength = value.length;
   const int32_t tail = textLength - behind;
-  const int32_t newTailStart = start + valueLength;
+  const int32_t newTailStart = TailAfterReplacing(table, k, at);
   if (newTailStart > behind) {
     for (int32_t i = tail - 1; i >= 0; --i) {
       if (newTailStart + i < room) text[newTailStart + i] = text[behind + i];

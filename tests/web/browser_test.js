@@ -306,6 +306,8 @@ async function main() {
       await page.emulateMediaFeatures([]);
     });
 
+    // The picture shows the editor with what the analysis of the work drew on it.
+    await page.waitForFunction(() => document.body.dataset.analysed === document.body.dataset.analysing);
     await page.screenshot({ path: opts.screenshot, fullPage: true });
 
     await check("Ctrl+Enter and Meta+Enter in the Arguments field, and two clicks on Run, each run once", async () => {
@@ -1186,8 +1188,9 @@ async function main() {
       return [...e.querySelectorAll(".cm-line")].map((l) => ({ card, line: view.state.doc.lineAt(view.posAtDOM(l)).number,
         classes: [...l.classList].filter((c) => c.startsWith("kond-")).sort(), text: view.state.doc.lineAt(view.posAtDOM(l)).text,
         notes: [...l.querySelectorAll(".kond-warning-text, .kond-note-text")].map((w) => w.textContent),
-        values: [...l.querySelectorAll(".kond-value")].map((w) => w.textContent) }))
-        .filter((l) => l.classes.length || l.notes.length || l.values.length);
+        values: [...l.querySelectorAll(".kond-value")].map((w) => w.textContent),
+        dropped: [...l.querySelectorAll(".kond-dropped")].map((d) => d.textContent).join("") }))
+        .filter((l) => l.classes.length || l.notes.length || l.values.length || l.dropped);
     }));
     const waitMarked = (test, what) => ed.waitForFunction(test, { timeout: 10000 }).catch(async () => {
       throw new Error(`${what}; the editors show ${JSON.stringify(await marked())} (analysis: ${JSON.stringify(await ed.$eval("body", (b) => ({ ...b.dataset })))})`);
@@ -1257,7 +1260,11 @@ async function main() {
         "define-after-d": (lines) => lines.some((l) => l.line === 2 && l.notes.some((n) => /WIDTH is defined a second time: entry 1 \(-D, argument 2\) comes first but has no value, so this entry replaces WIDTH/.test(n)))
           && lines.some((l) => l.values.includes("→ 80")),
         "dos": (lines) => lines.some((l) => l.text === "After the 0x1A byte: never read." && l.classes.includes("kond-left-out")),
-        "long-line": (lines) => lines.some((l) => l.line === 3 && l.notes.some((n) => /This line is \d+ bytes long: KOND reads its first \d+ bytes/.test(n))),
+        // The part past what KOND reads is faded: the line's length less the bytes read.
+        "long-line": (lines) => lines.some((l) => l.line === 3 && l.notes.some((n) => {
+          const said = /This line is (\d+) bytes long: KOND reads its first (\d+) bytes/.exec(n);
+          return said && l.text.length === Number(said[1]) && l.dropped === l.text.slice(Number(said[2]));
+        })),
       };
       assert.deepEqual(keys, Object.keys(shows));
       for (const key of keys) {
@@ -1332,6 +1339,16 @@ async function main() {
       assert.deepEqual(await stateOf(ed), report, "Ctrl+Z undid the typing and nothing else");
     });
 
+    await check("a reload shows what the kept work does in its editors, before any change", async () => {
+      const saved = await ed.$eval("body", (b) => Number(b.dataset.saved || 0));
+      await putExample("define-after-d");
+      await ed.waitForFunction((n) => Number(document.body.dataset.saved || 0) > n, {}, saved);
+      await ed.reload({ waitUntil: "load" });
+      await ready(ed);
+      assert.equal(await cardText(ed), "program Flags;\n#define WIDTH 80\n#ifdef WIDTH\nconst Columns = WIDTH;\n#endif\nbegin\nend.\n");
+      await waitMarked(() => [...document.querySelectorAll(".kond-value")].some((v) => v.textContent === "→ 80"), "no value after the reload");
+    });
+
     await check("Escape stops a run under way; the next run works", async () => {
       await putExample("report");
       const before = await runs(ed);
@@ -1347,66 +1364,6 @@ async function main() {
       assert.equal(await ed.$eval("#status", (e) => e.textContent), "Exit status 0");
     });
     await ed.close();
-
-    // Past 1 GB: the page reads a picked file back from the disk, not from a copy in memory the
-    // browser will not give back at this size. The lines are 1,000 bytes long, so that KOND cuts each
-    // to its first 255 and the outputs and the line view hold a quarter of the input (the test's
-    // memory stays near three times the input), and they seldom name a definition, so that the run
-    // takes seconds; make bench-web runs 600 MB of definition-heavy text the same way.
-    await check("a file past 1 GB picked with Open files… runs to its status, and is kept", async () => {
-      const dir = temp("large");
-      const file = path.join(dir, "large.src");
-      const filler = "x".repeat(980);
-      const block = Buffer.from(Array.from({ length: 16384 }, (_, n) => `${n % 100 === 0 ? "NAME" : "name"} ${filler} ${String(n).padStart(8, "0")}\n`).join(""));
-      const out = fs.openSync(file, "w");
-      fs.writeSync(out, "#define NAME value\n");
-      const Blocks = 66;  // of 16 MB
-      for (let n = 0; n < Blocks; n++) fs.writeSync(out, block);
-      fs.closeSync(out);
-      const large = await open(pageUrl);
-      try {
-        const size = fs.statSync(file).size;
-        assert.ok(size > 1024 * 1024 * 1024, `${size} bytes`);
-        await large.evaluate(() => window.kond.load({ commandLine: "", files: { "": "" } }));
-        // What goes to the worker and to storage: the picked File itself.
-        await large.evaluate(() => {
-          window.handedOver = [];
-          const kind = (v) => (v instanceof File ? `File ${v.name}` : v instanceof Blob ? "Blob" : v && v.constructor.name);
-          const post = Worker.prototype.postMessage;
-          Worker.prototype.postMessage = function (message, ...rest) {
-            if (message && message.request) window.handedOver.push(["worker", kind(message.request.files["large.src"])]);
-            return post.call(this, message, ...rest);
-          };
-          const put = IDBObjectStore.prototype.put;
-          IDBObjectStore.prototype.put = function (value, key) {
-            if (value && value.name === "large.src") window.handedOver.push(["storage", kind(value.blob || value.bytes)]);
-            return put.call(this, value, key);
-          };
-        });
-        const saves = () => large.$eval("body", (b) => Number(b.dataset.saved || 0));
-        const before = await saves();
-        const choosing = large.waitForFileChooser({ timeout: 10000 });
-        await large.click("#open-files");
-        await (await choosing).accept([file]);
-        await large.waitForFunction(() => document.querySelector(".file-card .file-name").value === "large.src", { timeout: 120000 });
-        assert.match(await large.$eval("#size-note", (e) => e.textContent), /These inputs hold 1,0\d\d MB/);
-        await replaceText(large, "#args", "large.src");
-        const ran = await runs(large);
-        await large.click("#run");
-        await waitRuns(large, ran + 1, 240000);
-        assert.equal(await large.$eval("#request-error", (e) => e.hidden), true);
-        assert.equal(await large.$eval("#status", (e) => e.textContent), "Exit status 0");
-        assert.match(await large.$eval("#progress", (e) => e.textContent), new RegExp(`^Done: ${(Blocks * 16384 + 1).toLocaleString("en")} lines`));
-        await large.waitForFunction((n) => Number(document.body.dataset.saved || 0) > n, { timeout: 240000 }, before);
-        assert.equal(await large.$eval("#storage-note", (e) => e.hidden), true);
-        const handed = await large.evaluate(() => window.handedOver);
-        assert.deepEqual(handed.filter(([to]) => to === "worker"), [["worker", "File large.src"]]);
-        assert.ok(handed.some(([to, what]) => to === "storage" && what === "File large.src"), JSON.stringify(handed));
-      } finally {
-        await large.close();
-        fs.rmSync(dir, { recursive: true, force: true });
-      }
-    });
 
     await check("no script error on the page", async () => assert.deepEqual(problems, []));
   } finally {

@@ -128,7 +128,7 @@ test("the worker answers each request with its id, its progress first, the buffe
   const progress = scope.answers.filter((a) => a.message.progress !== undefined).map((a) => a.message);
   assert.deepEqual(progress, [{ id: 7, progress: 8192 }, { id: 7, progress: 16384 }]);
   const { moved } = scope.answers.find((a) => a.message === answer);
-  for (const buffer of [result.records.outcome.buffer, result.records.bytes.buffer, result.files["a.PAS"].buffer, result.stdout.buffer]) {
+  for (const buffer of [result.records.outcome.buffer, result.records.texts[0].buffer, result.files["a.PAS"].buffer, result.stdout.buffer]) {
     assert.ok(moved.includes(buffer), "a buffer of the result is moved, not copied");
   }
 });

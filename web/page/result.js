@@ -156,7 +156,7 @@ export function makeResult({ view, downloads, recycle = () => {} }) {
   // the run wrote.
   function buffersOf(old) {
     const r = old.result;
-    const buffers = new Set(Object.values(r.records).filter((v) => ArrayBuffer.isView(v)).map((v) => v.buffer));
+    const buffers = new Set(Object.values(r.records).flat().filter((v) => ArrayBuffer.isView(v)).map((v) => v.buffer));
     buffers.add(r.stdout.buffer);
     for (const name of r.created) if (r.files[name] && !old.sent.files[name]) buffers.add(r.files[name].buffer);
     return [...buffers].filter((b) => b instanceof ArrayBuffer && b.byteLength > 0);
