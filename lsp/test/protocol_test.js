@@ -732,6 +732,27 @@ test("line lengths of an unsaved buffer are the buffer's, not the disk's", () =>
   assert.equal(symbols[0].range.end.character, "#define A 12345".length);
 }));
 
+// A file whose bytes are no UTF-8: when the editor shows it as UTF-8 the server says which encoding
+// to reopen it in, once; shown in that encoding, it says nothing.
+const notUtf8Cases = [
+  { name: "Latin-1 bytes shown as UTF-8", bytes: Buffer.from("{ Caf\xe9 }\nx\n", "latin1"), encoding: "utf8", said: /a\.src is not UTF-8 but shown as UTF-8: its bytes read as Latin-1 \(ISO 8859-1\)/ },
+  { name: "windows-1252 bytes shown as UTF-8", bytes: Buffer.from("{ \x93quoted\x94 }\nx\n", "latin1"), encoding: "utf8", said: /its bytes read as windows-1252/ },
+  { name: "Latin-1 bytes shown as Latin-1", bytes: Buffer.from("{ Caf\xe9 }\nx\n", "latin1"), encoding: "latin1", said: null },
+  { name: "UTF-8 bytes", bytes: Buffer.from("{ Caf\u00e9 }\nx\n", "utf8"), encoding: "utf8", said: null },
+];
+for (const c of notUtf8Cases) {
+  test(`not UTF-8: ${c.name}`, () => session({
+    files: { "a.src": c.bytes }, open: ["a.src"], texts: { "a.src": c.encoding === "utf8" ? new TextDecoder().decode(c.bytes) : c.bytes.toString("latin1") },
+  }, async (s) => {
+    await s.client.request("textDocument/hover", { textDocument: { uri: s.uri("a.src") }, position: { line: 0, character: 0 } });
+    const said = s.client.messages.filter((m) => /not UTF-8/.test(m.message));
+    if (!c.said) return assert.deepEqual(said, []);
+    assert.equal(said.length, 1);
+    assert.equal(said[0].type, Warning);
+    return assert.match(said[0].message, c.said);
+  }));
+}
+
 test("a file closed: its diagnostics are cleared", () => session({
   files: { "a.src": region, "b.src": region }, open: ["a.src", "b.src"],
 }, async (s) => {
