@@ -268,7 +268,8 @@ async function main() {
       const dir = temp("gone");
       try {
         const file = path.join(dir, "gone.src");
-        fs.writeFileSync(file, "x\n".repeat(400000));
+        // Larger than a card takes as text: held as bytes, it goes to the worker as the picked file.
+        fs.writeFileSync(file, "x\n".repeat(9 * 1024 * 1024));
         await page.evaluate(() => window.kond.load({ commandLine: "", files: { "": "" } }));
         const choosing = page.waitForFileChooser({ timeout: 10000 });
         await page.click("#open-files");
