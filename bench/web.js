@@ -18,7 +18,7 @@
 //   typing     keys typed into the middle of a card of 5 MB of definition-heavy text: the longest
 //              main-thread task from the first key to the facts of the last drawn, and last key -> drawn
 //   memory     20 runs of 20 MB of definition-heavy text in a row: the browser's and the renderer's
-//              resident memory after the first run and after the last
+//              resident memory after the first three runs and after the last three (each the median)
 //   core       for each kind, the core's time in the page (the median of 20 runs of 20 MB) against the
 //              native program's on the same bytes with the same arguments (the median of 20 runs, one
 //              after each of them)
@@ -228,15 +228,17 @@ async function main() {
       await new Promise((resolve) => setTimeout(resolve, 1500));
       const pid = browser.process().pid;
       const cores = [];
-      let first = 0;
+      // The resident memory after each run: what the garbage collector has not yet freed comes and
+      // goes, so the first three and the last three are each taken by their median.
+      const resident = [];
       for (let n = 0; n < Runs; n++) {
         const r = await runOnce();
         console.error(`bench-web:   run ${n + 1}: core ${Math.round(r.coreMs)} ms`);
         cores.push(r.coreMs);
-        if (n === 0) first = residentMB(pid);
+        resident.push(residentMB(pid));
         runNative();
       }
-      if (kind === "definitions") figures.memory = { first, last: residentMB(pid) };
+      if (kind === "definitions") figures.memory = { first: median(resident.slice(0, 3)), last: median(resident.slice(-3)) };
       figures.core[kind] = { core: median(cores), native: median(natives) };
     }
 
@@ -389,7 +391,7 @@ async function main() {
     line("  last key -> its facts drawn (the pause included)", ms(factsMs), "(seen)", true);
   }
   if (figures.memory) {
-  line(`browser + renderer after run 1 -> run ${Runs} of 20 MB`, `${Math.round(figures.memory.first)} -> ${Math.round(figures.memory.last)} MB`,
+  line(`browser + renderer after runs 1-3 -> ${Runs - 2}-${Runs} of 20 MB`, `${Math.round(figures.memory.first)} -> ${Math.round(figures.memory.last)} MB`,
     "flat (+10 %)", figures.memory.last <= figures.memory.first * 1.1);
   }
   for (const kind of Object.keys(figures.core)) {
