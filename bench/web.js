@@ -38,6 +38,9 @@ const pageFile = option("--page");
 const program = option("--program");
 // KOND_BENCH_SIZES=50,200 measures those sizes alone (the other figures still follow).
 const sizes = process.env.KOND_BENCH_SIZES ? process.env.KOND_BENCH_SIZES.split(",").map(Number) : [1, 5, 20, 50, 200];
+// KOND_BENCH_ONLY=core,memory measures those parts alone (of sizes, core, memory, large, files).
+const only = process.env.KOND_BENCH_ONLY ? process.env.KOND_BENCH_ONLY.split(",") : null;
+const want = (part) => !only || only.includes(part);
 const Kinds = ["definitions", "crlf"];
 const KindNames = { definitions: "definition-heavy", crlf: "CR LF, few names" };
 const LargeMB = 600;
@@ -158,7 +161,7 @@ async function main() {
       return { ms: performance.now() - started, bytes: bytes.length };
     }, makeInput.toString(), mb * 1024 * 1024, kind, commandLine);
 
-    for (const mb of sizes) {
+    for (const mb of want("sizes") ? sizes : []) {
       for (const kind of Kinds) {
         console.error(`bench-web: ${mb} MB, ${KindNames[kind]}`);
         const loaded = await load(mb, kind);
@@ -180,7 +183,7 @@ async function main() {
     // both meet the same load of the machine.
     const median = (list) => [...list].sort((a, b) => a - b)[list.length >> 1];
     figures.core = {};
-    for (const kind of Kinds) {
+    for (const kind of want("core") ? Kinds : []) {
       fs.writeFileSync(path.join(work, "big.src"), Buffer.from(makeInput(20 * 1024 * 1024, kind), "latin1"));
       const natives = [];
       const runNative = () => {
@@ -209,10 +212,10 @@ async function main() {
 
     // A file of 600 MB, definition-heavy, picked with Open files… and run with Run, in a page of its
     // own: the status it ends with.
-    console.error(`bench-web: ${LargeMB} MB through Open files…`);
-    await page.close();
-    page = await openPage();
-    {
+    if (want("large")) {
+      console.error(`bench-web: ${LargeMB} MB through Open files…`);
+      await page.close();
+      page = await openPage();
       const file = path.join(work, "large.src");
       const chunk = Buffer.from(makeInput(8 * 1024 * 1024, "definitions"), "latin1");
       const body = chunk.subarray(chunk.indexOf("\n", chunk.lastIndexOf("#define ")) + 1);
@@ -262,6 +265,7 @@ async function main() {
       }, { timeout: 900000, polling: "raf" }, count);
       return { ms: (await listed.jsonValue()) - pickedAt, longest: await longestSince(pickedAt) };
     };
+    if (want("files")) {
     console.error(`bench-web: ${FileCount} files`);
     figures.files = await pickFiles(FileCount, (k) => `#define N${k} ${k}\nline N${k}\n`);
 
@@ -289,6 +293,7 @@ async function main() {
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
     figures.many.scroll = await longestSince(scrolledAt);
+    }
   } finally {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
@@ -325,11 +330,14 @@ async function main() {
     const longest = Math.max(...big.map((r) => r.longest));
     line(`longest main-thread task at 50 and 200 MB, ${KindNames[kind]}`, ms(longest), "<= 200 ms", longest <= 200);
   }
-  line("DOM nodes after a run (most)", Math.max(...rows.map((r) => r.nodes)).toLocaleString("en"), "< 5,000", rows.every((r) => r.nodes < 5000));
+  if (rows.length) line("DOM nodes after a run (most)", Math.max(...rows.map((r) => r.nodes)).toLocaleString("en"), "< 5,000", rows.every((r) => r.nodes < 5000));
   const large = figures.large;
+  if (large) {
   line(`${LargeMB} MB definition-heavy, Open files… -> listed`, ms(large.pickMs), "(seen)", true);
   line(`  Run -> shown (core ${ms(large.coreMs)}), longest task`, `${ms(large.shownMs)} / ${ms(large.longest)}`, "(seen)", true);
   line(`  status: ${large.status}`, "", "a status", /^Exit status/.test(large.status));
+  }
+  if (figures.files) {
   line(`${FileCount.toLocaleString("en")} files picked -> listed`, ms(figures.files.ms), "< 2,000 ms", figures.files.ms < 2000);
   line(`  longest task meanwhile`, ms(figures.files.longest), "(seen)", true);
   line(`${ManyFiles.toLocaleString("en")} files picked -> listed`, ms(figures.many.ms), "(seen)", true);
@@ -337,9 +345,12 @@ async function main() {
   line(`  a run naming ${figures.many.named.toLocaleString("en")} of them: click -> shown`, ms(figures.many.run.ms), "(seen)", true);
   line(`  longest task in that run / scrolling the list`, `${ms(figures.many.run.longest)} / ${ms(figures.many.scroll)}`, "<= 200 ms",
     figures.many.run.longest <= 200 && figures.many.scroll <= 200);
+  }
+  if (figures.memory) {
   line(`browser + renderer after run 1 -> run ${Runs} of 20 MB`, `${Math.round(figures.memory.first)} -> ${Math.round(figures.memory.last)} MB`,
     "flat (+10 %)", figures.memory.last <= figures.memory.first * 1.1);
-  for (const kind of Kinds) {
+  }
+  for (const kind of Object.keys(figures.core)) {
     const { core, native } = figures.core[kind];
     line(`core in the page / native, ${KindNames[kind]}`, `${ms(core)} / ${ms(native)}`, "(medians of 20)", true);
     line("  ratio", (core / native).toFixed(2), "<= 1.3", core / native <= 1.3);

@@ -187,8 +187,9 @@ add_test(NAME web_browser
   COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/browser_test.js --page ${KOND_WEB_BUILD}/index.html
           --program $<TARGET_FILE:kond> --example ${CMAKE_SOURCE_DIR}/examples/report.src
           --screenshot ${KOND_WEB_BUILD}/playground.png)
-set_tests_properties(web_line_view web_events web_words web_host web_modules web_card web_browser PROPERTIES LABELS web)
-set_tests_properties(web_browser PROPERTIES TIMEOUT 300)
+add_test(NAME web_page COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/page_test.js --page ${KOND_WEB_BUILD}/index.html)
+set_tests_properties(web_line_view web_events web_words web_host web_modules web_card web_browser web_page PROPERTIES LABELS web)
+set_tests_properties(web_browser web_page PROPERTIES TIMEOUT 300)
 include(${CMAKE_SOURCE_DIR}/tests/playground.cmake)
 
 # The native program and its unit tests built for the other architectures, run under emulation.

@@ -8,6 +8,10 @@ modules of web/page/ and the host kond.js by esbuild (pinned in web/package-lock
 travels as one file: the version, the copyright and the licence (LICENSE) in a comment at its top,
 and in its footer.
 
+Beside the page it writes what makes it installable when its folder is served: manifest.webmanifest,
+icon.svg and service-worker.js (the page asks for them only when it is served, and only when they are
+there, so the page alone is still the whole playground).
+
 usage: build_page.py --native kond.wasm --dos kond-dos.wasm --example report.src [--version X.Y.Z]
                      [--esbuild PROGRAM] --out index.html
 The version defaults to that of NEWS's newest entry (packaging/news version, which checks it against
@@ -16,6 +20,7 @@ the project's); esbuild defaults to the one web/node_modules holds.
 
 import argparse
 import base64
+import hashlib
 import html
 import json
 import os
@@ -81,6 +86,26 @@ def notices(version: str) -> dict[str, str]:
     return {"<!--NOTICE-->": comment, "<!--FOOTER-->": footer}
 
 
+def manifest() -> str:
+    """The web app manifest of the served page: its names, where it starts and its icon."""
+    return json.dumps({
+        "name": "KOND playground",
+        "short_name": "KOND",
+        "description": "KOND itself, compiled to WebAssembly: try a set of definitions on your files.",
+        "start_url": "index.html",
+        "scope": "./",
+        "display": "standalone",
+        "background_color": "#f6f7f9",
+        "theme_color": "#2454c6",
+        "icons": [{"src": "icon.svg", "sizes": "any", "type": "image/svg+xml", "purpose": "any"}],
+    }, indent=2) + "\n"
+
+
+def write(path: str, text: str) -> None:
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+
+
 def main() -> int:
     ap = argparse.ArgumentParser()
     ap.add_argument("--native", required=True)
@@ -108,15 +133,24 @@ def main() -> int:
         "/*STYLE*/": own("style.css"),
         "/*DATA*/": data(payload),
         "/*PAGE*/": page_script(opts.esbuild),
+        "/*ICON*/": "data:image/svg+xml;base64," + base64.b64encode(read("icon.svg").encode("utf-8")).decode("ascii"),
         **notices(opts.version),
     }
     for mark, text in pieces.items():
         if page.count(mark) != 1:
             raise SystemExit(f"web/index.html must hold {mark} exactly once")
         page = page.replace(mark, text)
-    os.makedirs(os.path.dirname(os.path.abspath(opts.out)), exist_ok=True)
-    with open(opts.out, "w", encoding="utf-8", newline="\n") as f:
-        f.write(page)
+    folder = os.path.dirname(os.path.abspath(opts.out))
+    os.makedirs(folder, exist_ok=True)
+    write(opts.out, page)
+    # The service worker's cache is named by the page it keeps: a new page is a new service worker.
+    digest = hashlib.sha256(page.encode("utf-8")).hexdigest()[:16]
+    worker = read("service-worker.js")
+    if worker.count("/*DIGEST*/") != 1:
+        raise SystemExit("web/service-worker.js must hold /*DIGEST*/ exactly once")
+    write(os.path.join(folder, "service-worker.js"), worker.replace("/*DIGEST*/", digest))
+    write(os.path.join(folder, "manifest.webmanifest"), manifest())
+    write(os.path.join(folder, "icon.svg"), read("icon.svg"))
     return 0
 
 

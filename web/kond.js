@@ -267,7 +267,8 @@
 
   // The fields of a line record this host reads, by the names the module gives them.
   const LineFieldsRead = ["outcome", "entry", "textAt", "beforeLength", "textEnd", "afterLength", "lengthAsRead",
-    "replacedAt", "unreplacedEntry", "unreplacedAt", "note"];
+    "replacedAt", "replacedLength", "unreplacedEntry", "unreplacedAt", "note", "outputLine", "regionStart", "depth",
+    "partNote", "partAt", "partLength"];
 
   // Where each field read stands in a line record of the module's batch, and how many fields a record
   // has: {count, outcome, entry, ...}, from the module's names of the fields in their order.
@@ -282,10 +283,8 @@
   }
 
   // What the line records' decoding does with each outcome (named by the module's vocabulary).
-  const Kind = { other: 0, kept: 1, substituted: 2, define: 3, leavesOut: 4, endsRegion: 5, inRegion: 6 };
-  const KindOf = { "kept": Kind.kept, "substituted": Kind.substituted, "define": Kind.define,
-    "conditional-leaves-out": Kind.leavesOut, "endif-ends-region": Kind.endsRegion, "conditional-counted": Kind.inRegion,
-    "endif-inside-region": Kind.inRegion, "left-out": Kind.inRegion };
+  const Kind = { other: 0, substituted: 1, define: 2 };
+  const KindOf = { "substituted": Kind.substituted, "define": Kind.define };
 
   // Grows by doubling: one typed array for each field of the line records.
   function grown(array, size) {
@@ -326,12 +325,20 @@
       // (At most 4M lines at first: a guess from the first bytes may be far too many; past it they grow.)
       this.capacity = Math.max(1024, Math.min(lineCount, 1 << 22));
       this.replacedAt = pool.take(Int16Array, this.capacity);
+      this.replacedLength = pool.take(Uint8Array, this.capacity);
+      this.depth = pool.take(Int32Array, this.capacity);
       this.note = pool.take(Uint8Array, this.capacity);
       this.unreplacedEntry = pool.take(Entries, this.capacity);
       this.unreplacedAt = pool.take(Int16Array, this.capacity);
       this.cutRecord = new Int32Array(16);
       this.cutLength = new Int32Array(16);
       this.cuts = 0;
+      // The lines with a note about a part of them, in order: each one's record, note and span.
+      this.partRecord = new Int32Array(16);
+      this.partNote = new Uint8Array(16);
+      this.partAt = new Int32Array(16);
+      this.partLength = new Int32Array(16);
+      this.parts = 0;
       this.defines = [];
       this.end = null;
       this.argument = 0;
@@ -347,7 +354,6 @@
       this.lastOpened = null;
       this.lastCreated = null;
       this.current = null;
-      this.leftOutBy = -1;
       this.widest = 0;
       this.definedAt = [];  // entry number -> the record of its "#define " line
       this.kinds = Uint8Array.from(names.events, (name) => KindOf[name] || Kind.other);
@@ -410,8 +416,8 @@
       if (first + count > this.capacity) {
         let size = this.capacity;
         while (size < first + count) size *= 2;
-        for (const field of ["outcome", "entry", "ref", "textEnd", "afterAt", "outLine", "replacedAt", "note", "unreplacedEntry",
-          "unreplacedAt"]) {
+        for (const field of ["outcome", "entry", "ref", "textEnd", "afterAt", "outLine", "replacedAt", "replacedLength", "depth", "note",
+          "unreplacedEntry", "unreplacedAt"]) {
           this[field] = grown(this[field], size);
         }
         this.capacity = size;
@@ -421,10 +427,10 @@
       this.count = first + count;
       const current = this.current;
       current.lines += count;
-      const { outcome, entry: entries, ref: refs, textEnd, afterAt, outLine, replacedAt, note, unreplacedEntry, unreplacedAt, kinds,
-        definedAt } = this;
+      const { outcome, entry: entries, ref: refs, textEnd, afterAt, outLine, replacedAt, replacedLength, depth, note, unreplacedEntry,
+        unreplacedAt, kinds, definedAt } = this;
       const field = this.layout;
-      let { leftOutBy, widest } = this;
+      let { widest } = this;
       let written = current.written;
       for (let r = 0, f = 0; r < count; r++, f += field.count) {
         const i = first + r;
@@ -436,39 +442,32 @@
         textEnd[i] = base + records[f + field.textEnd];
         if (beforeLength > widest) widest = beforeLength;
         if (afterLength > widest) widest = afterLength;
-        let ref = -1;
-        let out = 0;
+        // The record of the directive that began the left-out region the line was handled in (the
+        // core numbers the run's records from 1), or -1.
+        let ref = records[f + field.regionStart] - 1;
         let used = 0;
         switch (kinds[kind]) {
-          case Kind.kept:
-            out = ++written;
-            break;
           case Kind.substituted:
-            out = ++written;
             used = entry;
-            if (definedAt[entry] !== undefined) ref = definedAt[entry];
+            ref = definedAt[entry] !== undefined ? definedAt[entry] : -1;
             break;
           case Kind.define:
             // The value the entry recorded, earlier entries brought in, follows the line as read.
             if (entry > 0) definedAt[entry] = i;
             used = entry;
-            ref = leftOutBy;
-            break;
-          case Kind.leavesOut:
-            leftOutBy = i;
-            break;
-          case Kind.endsRegion:
-            ref = leftOutBy;
-            leftOutBy = -1;
-            break;
-          case Kind.inRegion:
-            ref = leftOutBy;
             break;
         }
+        const out = records[f + field.outputLine];
+        if (out > 0) written = out;
         outcome[i] = kind;
         entries[i] = used;
         refs[i] = ref;
         outLine[i] = out;
+        replacedLength[i] = records[f + field.replacedLength];
+        depth[i] = records[f + field.depth];
+        if (records[f + field.partNote] !== 0) {
+          this.partOf(i, records[f + field.partNote], records[f + field.partAt], records[f + field.partLength]);
+        }
         replacedAt[i] = records[f + field.replacedAt];
         note[i] = records[f + field.note];
         unreplacedEntry[i] = records[f + field.unreplacedEntry];
@@ -481,7 +480,6 @@
         }
       }
       current.written = written;
-      this.leftOutBy = leftOutBy;
       this.widest = widest;
     }
     cutAt(i, lengthAsRead) {
@@ -492,6 +490,16 @@
       this.cutRecord[this.cuts] = i;
       this.cutLength[this.cuts] = lengthAsRead;
       this.cuts += 1;
+    }
+    partOf(i, note, at, length) {
+      if (this.parts === this.partRecord.length) {
+        for (const field of ["partRecord", "partNote", "partAt", "partLength"]) this[field] = grown(this[field], 2 * this.parts);
+      }
+      this.partRecord[this.parts] = i;
+      this.partNote[this.parts] = note;
+      this.partAt[this.parts] = at;
+      this.partLength[this.parts] = length;
+      this.parts += 1;
     }
     // The records alone, cut to their count (views, not copies): what a result carries.
     finish() {
@@ -506,11 +514,17 @@
         afterAt: this.afterAt.subarray(0, n),
         outLine: this.outLine.subarray(0, n),
         replacedAt: this.replacedAt.subarray(0, n),
+        replacedLength: this.replacedLength.subarray(0, n),
+        depth: this.depth.subarray(0, n),
         note: this.note.subarray(0, n),
         unreplacedEntry: this.unreplacedEntry.subarray(0, n),
         unreplacedAt: this.unreplacedAt.subarray(0, n),
         cutRecord: this.cutRecord.subarray(0, this.cuts),
         cutLength: this.cutLength.subarray(0, this.cuts),
+        partRecord: this.partRecord.subarray(0, this.parts),
+        partNote: this.partNote.subarray(0, this.parts),
+        partAt: this.partAt.subarray(0, this.parts),
+        partLength: this.partLength.subarray(0, this.parts),
         bytes: this.bytes.snug(),
       };
     }
@@ -579,7 +593,7 @@
           line.after = binaryOf(afterOfRecord(records, i));
           line.definedAt = ref >= 0 ? place(ref) : null;
           if (facts && records.replacedAt[i] >= 0) {
-            line.replaced = { at: records.replacedAt[i], length: defines[line.entry - 1].name.length };
+            line.replaced = { at: records.replacedAt[i], length: records.replacedLength[i] };
           }
           if (facts && records.unreplacedEntry[i] > 0) line.unreplaced = unreplacedOf(records, i);
           break;

@@ -25,13 +25,17 @@ const Outcomes = {
   "left-out": { kind: "left-out", title: "left out" },
 };
 
-// What a line's note tells its writer ("none": the line has no note).
+// What a line's note tells its writer ("none": the line has no note). A note about a part of a line
+// (the record's partNote) is told of that part: its words take the part's text as shown.
 const Notes = {
   "none": null,
   "endif-without-region": "This #endif has no region to end.",
   "no-blank-after-keyword": "This line looks like a directive but is an ordinary line: the keyword needs a blank after it.",
   "other-letter-case": "This line looks like a directive but is an ordinary line: directives are written in small letters.",
   "blank-before-hash": "This line looks like a directive but is an ordinary line: a directive starts in the first column.",
+  "text-after-endif": (part) => `The whole #endif line is dropped: "${part}" after #endif is not written either.`,
+  "replaced-inside-identifier": (part) =>
+    `${part} is replaced inside a longer identifier: "_" and bytes from 0x80 up are not word characters for KOND.`,
 };
 
 // Why a run ended early, from the core's end event and the module's limits ("normal": it did not).
@@ -54,9 +58,10 @@ function outcomeWords(name) {
   return has(Outcomes, name) ? Outcomes[name] : { kind: null, title: name };
 }
 
-// What a note tells the writer, or null for "none"; a note without words is told by its name.
-function noteWords(name) {
-  if (has(Notes, name)) return Notes[name];
+// What a note tells the writer, or null for "none"; a note without words is told by its name. part:
+// for a note about a part of the line, that part's text as shown.
+function noteWords(name, part = "") {
+  if (has(Notes, name)) return typeof Notes[name] === "function" ? Notes[name](part) : Notes[name];
   return `This line has a note this version does not describe: ${name}.`;
 }
 

@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The KOND authors
 // SPDX-License-Identifier: MIT
 //
-// A compiler's messages on the source: KOND's outputs are written into a private temporary folder, a
-// compiler runs there on one of them, and each message it prints about an output line is put back on
-// the input line that became it. Every position comes from the run's line records (which input line
-// became each output line, where a name was replaced, its length and its value's): nothing here reads
-// a directive. Columns are bytes from 1, as the compiler counts them (a tab is one column).
+// A compiler's messages on the source: the project a program reaches is run through KOND, its outputs
+// are written into a private mirror of the source folders (the outputs where they would stand, every
+// other file of those folders as a link to the user's), the compiler runs there in the mirror of the
+// program's folder, and each message it prints about an output line is put back on the input line
+// that became it (compile_map.js). Nothing is written into the user's folders.
 "use strict";
 
 const fs = require("fs");
@@ -13,24 +13,16 @@ const os = require("os");
 const path = require("path");
 const { spawn } = require("child_process");
 const { endWords } = require("../../web/words.js");
+const { parseMessage, formatMessage, severityOf, OutputMap, rangeOn, reachedBy } = require("./compile_map");
 
 // How long a compiler may take before it is stopped, in seconds, unless told otherwise.
 const DefaultTimeLimit = 60;
+// How long the output of a compiler that has ended is read on while something it started holds it.
+const Drain = 500;
 
-// A message as the compiler writes it: NAME(LINE,COL) KIND: TEXT or NAME(LINE) KIND: TEXT.
-const MessagePattern = /^(.+?)\((\d+)(?:,(\d+))?\) (Fatal|Error|Warning|Note|Hint): (.*)$/;
-
-// The message of one line of the compiler's output (without its line end), or null when it is none:
-// {name, line, column (null when the message gives none), kind, text}.
-function parseMessage(text) {
-  const m = MessagePattern.exec(text);
-  if (!m) return null;
-  return { name: m[1], line: Number(m[2]), column: m[3] === undefined ? null : Number(m[3]), kind: m[4], text: m[5] };
-}
-
-// A message written back in the compiler's own form.
-const formatMessage = (name, line, column, kind, text) =>
-  `${name}(${line}${column === null ? "" : `,${column}`}) ${kind}: ${text}`;
+// Names as a run spells them (one character per byte) and as paths (UTF-8 text).
+const textOf = (binary) => Buffer.from(binary, "latin1").toString("utf8");
+const binaryOf = (text) => Buffer.from(text, "utf8").toString("latin1");
 
 // A command line as words: blanks separate them, "..." and '...' hold blanks; nothing else is special
 // (no variables, no patterns, no shell). An array is taken as its words already.
@@ -58,115 +50,198 @@ function wordsOf(command) {
   return words;
 }
 
-// Which input line became each output line, from the records of a run (result of runRecords): for
-// every output file the input it was last written for.
-class OutputMap {
-  constructor(result) {
-    this.result = result;
-    this.outputs = new Map();  // output name -> {input, records: the record of each output line (from 1)}
-    const records = result.records;
-    result.inputs.forEach((input, k) => {
-      if (input.output === null || input.output === undefined) return;
-      const lines = [0];
-      for (let i = input.first; i < input.first + input.lines; i++) if (records.outLine[i] > 0) lines[records.outLine[i]] = i;
-      this.outputs.set(input.output, { input: k, records: lines });
-    });
+// The .src files of a folder by their lower-case names (read once per search).
+function sourcesIn(folder, cache) {
+  if (!cache.has(folder)) {
+    const found = new Map();
+    try {
+      for (const name of fs.readdirSync(folder)) if (/\.src$/i.test(name)) found.set(name.toLowerCase(), path.join(folder, name));
+    } catch (e) {
+      // no folder: no sources
+    }
+    cache.set(folder, found);
   }
-
-  // Where line `line` and byte column `column` (both from 1; column null for none) of the output
-  // `name` stand in its input: {input, line, column, record (-1 past the output's end)}, or null for a
-  // name that is no output of the run.
-  locate(name, line, column) {
-    const output = this.outputs.get(name);
-    if (!output) return null;
-    const input = this.result.inputs[output.input];
-    const i = line >= 1 && line < output.records.length ? output.records[line] : -1;
-    if (i < 0) return { input: output.input, line: Math.max(1, input.lines), column, record: -1 };
-    return { input: output.input, line: i - input.first + 1, column: column === null ? null : this.columnIn(i, column), record: i };
-  }
-
-  // The column in the line as read of a column of its output line: before the replaced name the same,
-  // inside the value that replaced it the name's first column, after it moved back by the difference
-  // of the value's length and the name's.
-  columnIn(i, column) {
-    const records = this.result.records;
-    const at = records.replacedAt[i];
-    const definition = at >= 0 ? this.result.defines[records.entry[i] - 1] : null;
-    if (!definition) return column;
-    const offset = column - 1;
-    const valueLength = definition.expanded.length;
-    if (offset < at) return column;
-    if (offset < at + valueLength) return at + 1;
-    return column - (valueLength - definition.name.length);
-  }
+  return cache.get(folder);
 }
 
-// A run's outputs written into folder (created private): each file the run created, by its name, or by
-// its last part when its name leads out of the folder. Returns name -> the name written in the folder.
-function writeOutputs(result, folder) {
-  const placed = new Map();
-  const binaryFolder = Buffer.from(folder, "utf8").toString("latin1");
-  for (const name of result.created || []) {
-    const bytes = result.files[name];
+// The project of a program: runs(extras) runs the arguments with the KOND sources `extras` (absolute
+// paths) after them and resolves to the run's result, where realOf(result, name) is the absolute path
+// of a name the run opened or created. Every unit a uses clause of an output names whose .src lies
+// beside the file that uses it or beside the program is added, until none is new. Resolves to {result,
+// extras, units: [{unit, input}]}: the units the outputs use that are inputs of the run.
+async function projectOf(runs, realOf, programOf) {
+  let extras = [];
+  let result = await runs(extras);
+  const cache = new Map();
+  for (;;) {
+    const program = result.inputs[programOf(result, extras)];
+    if (!program || !result.end || result.end.kind !== "normal") break;
+    const programFolder = path.dirname(realOf(result, program.file));
+    const reals = new Set(result.inputs.map((input) => realOf(result, input.file)));
+    const added = [];
+    for (const input of result.inputs) {
+      const bytes = input.output !== null && input.output !== undefined ? result.files[input.output] : null;
+      if (!bytes) continue;
+      const folder = path.dirname(realOf(result, input.file));
+      for (const unit of reachedBy(Buffer.from(bytes).toString("latin1")).uses) {
+        const file = sourcesIn(folder, cache).get(`${unit}.src`) || sourcesIn(programFolder, cache).get(`${unit}.src`);
+        if (file && !reals.has(file) && !added.includes(file) && !extras.includes(file)) added.push(file);
+      }
+    }
+    if (!added.length) break;
+    const more = await runs([...extras, ...added]);
+    if (!more.end || more.end.kind !== "normal") break;  // a unit that ends the run early is left out
+    extras = [...extras, ...added];
+    result = more;
+  }
+  // The units used, by the inputs whose output is a unit's file.
+  const units = [];
+  for (const input of result.inputs) {
+    const bytes = input.output !== null && input.output !== undefined ? result.files[input.output] : null;
     if (!bytes) continue;
-    let inside = path.normalize(name);
-    if (path.isAbsolute(inside) || inside === ".." || inside.startsWith(`..${path.sep}`)) inside = path.basename(name);
-    const full = path.join(binaryFolder, inside);
-    fs.mkdirSync(Buffer.from(path.dirname(full), "latin1"), { recursive: true });
-    fs.writeFileSync(Buffer.from(full, "latin1"), bytes);
-    placed.set(name, inside);
+    for (const unit of reachedBy(Buffer.from(bytes).toString("latin1")).uses) {
+      const k = result.inputs.findIndex((i) => i.output && path.basename(textOf(i.output)).split(".")[0].toLowerCase() === unit);
+      if (k >= 0 && !units.some((u) => u.unit === unit)) units.push({ unit, input: k });
+    }
   }
-  return placed;
+  return { result, extras, units };
 }
 
-// A private temporary folder, and its removal.
-const makeFolder = () => fs.mkdtempSync(path.join(os.tmpdir(), "kond-compile-"));
+// The private mirror of a project's folders, and what stands where in it. project: {result, realOf,
+// program (the input compiled), writes(input) (whether its output is placed), within (the folder up to
+// which the folders above a source are mirrored too), units}. Returns {folder, cwd (the mirror of the
+// program's folder), target (the program's output from there), outputs: Map(binary path in the mirror
+// -> output name)}.
+function mirrorOf(project) {
+  const { result, realOf, program, writes, within } = project;
+  const folder = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), "kond-compile-")));
+  const inMirror = (real) => path.join(folder, real);
+  const outputs = new Map();
+  const filled = new Set();
+  const place = (real, bytes, name) => {
+    const at = inMirror(real);
+    if (outputs.has(binaryOf(at))) return;
+    fs.mkdirSync(path.dirname(at), { recursive: true });
+    fs.writeFileSync(at, bytes);
+    outputs.set(binaryOf(at), name);
+    filled.add(path.dirname(real));
+  };
+  const written = result.inputs.filter((input) => input.output !== null && input.output !== undefined && writes(input));
+  for (const input of written) {
+    const bytes = result.files[input.output];
+    if (bytes) place(realOf(result, input.output), bytes, input.output);
+  }
+  // A unit's output also stands under the name the compiler looks for (its name in lower case, .pas),
+  // when no file of the folder has that name.
+  for (const { unit, input: k } of project.units || []) {
+    const input = result.inputs[k];
+    if (!written.includes(input) || !result.files[input.output]) continue;
+    const real = realOf(result, input.output);
+    const alias = path.join(path.dirname(real), `${unit}.pas`);
+    if (alias !== real && !fs.existsSync(alias)) place(alias, result.files[input.output], input.output);
+  }
+  for (const input of written) filled.add(path.dirname(realOf(result, input.file)));
+  // Each folder that holds a source or an output, and the folders above it inside `within`: the
+  // user's files as links, beside the outputs.
+  const fill = (real) => {
+    const at = inMirror(real);
+    fs.mkdirSync(at, { recursive: true });
+    let names = [];
+    try {
+      names = fs.readdirSync(real);
+    } catch (e) {
+      return;
+    }
+    for (const name of names) {
+      const link = path.join(at, name);
+      try {
+        fs.lstatSync(link);
+      } catch (e) {
+        fs.symlinkSync(path.join(real, name), link);
+      }
+    }
+  };
+  const done = new Set();
+  for (const real of filled) {
+    for (let f = real; ; f = path.dirname(f)) {
+      if (!done.has(f)) {
+        done.add(f);
+        fill(f);
+      }
+      const up = path.relative(within, f);
+      if (f === within || up === "" || up.startsWith("..") || path.isAbsolute(up) || path.dirname(f) === f) break;
+    }
+  }
+  const source = result.inputs[program];
+  const cwd = inMirror(path.dirname(realOf(result, source.file)));
+  fs.mkdirSync(cwd, { recursive: true });
+  const target = path.relative(cwd, inMirror(realOf(result, source.output)));
+  return { folder, cwd, target, outputs };
+}
+
 const removeFolder = (folder) => fs.rmSync(folder, { recursive: true, force: true });
 
-// The output a name the compiler printed stands for: the name itself, the name in the folder, a path
-// into the folder, or the one output whose last part it is.
-function resolverOf(placed, folder) {
-  const byPlace = new Map();
-  for (const [name, inside] of placed) byPlace.set(inside, name);
-  const binaryFolder = Buffer.from(folder, "utf8").toString("latin1");
-  return (printed) => {
-    if (placed.has(printed)) return printed;
-    const normal = path.normalize(printed);
-    if (byPlace.has(normal)) return byPlace.get(normal);
-    if (path.isAbsolute(printed)) {
-      const relative = path.relative(binaryFolder, printed);
-      if (byPlace.has(relative)) return byPlace.get(relative);
-    }
-    const base = path.basename(printed);
-    const same = [...byPlace.keys()].filter((inside) => path.basename(inside) === base);
-    return same.length === 1 ? byPlace.get(same[0]) : null;
+// Reads a stream's lines as they come, each once: onLine(text, end) (binary text without its line
+// end; end "\r\n", "\n" or "" for the last), onChunk() after the lines of each chunk.
+function lineReader(onLine, onChunk) {
+  let pieces = [];  // the line under way, in pieces
+  return {
+    data(chunk) {
+      let from = 0;
+      for (let at = chunk.indexOf(10); at >= 0; at = chunk.indexOf(10, from)) {
+        let line = chunk.subarray(from, at + 1);
+        if (pieces.length) {
+          pieces.push(line);
+          line = Buffer.concat(pieces);
+          pieces = [];
+        }
+        const cr = line.length > 1 && line[line.length - 2] === 13;
+        onLine(line.toString("latin1", 0, line.length - (cr ? 2 : 1)), cr ? "\r\n" : "\n");
+        from = at + 1;
+      }
+      if (from < chunk.length) pieces.push(chunk.subarray(from));
+      onChunk();
+    },
+    end() {
+      if (pieces.length) onLine(Buffer.concat(pieces).toString("latin1"), "");
+      pieces = [];
+      onChunk();
+    },
   };
 }
 
-// Runs words[0] with the other words (no shell) in folder, its standard input empty; each line it
-// writes goes to onLine(stream, text, end) as it comes (text without its line end, end the line end).
-// signal: an AbortSignal that stops it. Resolves to {status, signal, timedOut, stopped, failed}
-// (failed: the error that kept it from starting).
-function runCompiler(words, folder, { timeLimit = DefaultTimeLimit, onLine = () => {}, signal } = {}) {
+// Runs words[0] with the other words (no shell) in folder, in a process group of its own, its
+// standard input empty; each line it writes goes to onLine(stream, text, end) as it comes, and
+// onChunk(stream) follows the lines of each piece read. signal: an AbortSignal that stops it. The time
+// limit and the signal end the whole group. The outcome is the compiler's own exit, whatever what it
+// started still holds: what is left of its group is ended then, and its output read on for a moment.
+// Resolves to {status, signal, timedOut, stopped, failed} (failed: the error that kept it from
+// starting).
+function runCompiler(words, folder, { timeLimit = DefaultTimeLimit, onLine = () => {}, onChunk = () => {}, signal } = {}) {
   return new Promise((resolve) => {
     let child;
     let done = false;
     let timedOut = false;
     let stopped = false;
+    let exit = null;
+    let drain = null;
+    let open = 2;
     const finish = (outcome) => {
       if (done) return;
       done = true;
       clearTimeout(timer);
+      clearTimeout(drain);
       if (signal) signal.removeEventListener("abort", abort);
+      if (child) for (const s of [child.stdout, child.stderr]) if (s) s.destroy();
       resolve({ timedOut, stopped, ...outcome });
     };
-    // The compiler and whatever it started: its own process group.
+    const group = process.platform !== "win32";
     const kill = () => {
       try {
-        if (process.platform !== "win32") process.kill(-child.pid, "SIGKILL");
+        if (group) process.kill(-child.pid, "SIGKILL");
         else child.kill("SIGKILL");
       } catch (e) {
-        try { child.kill("SIGKILL"); } catch (f) { /* it has ended */ }
+        // the group has ended
       }
     };
     const abort = () => {
@@ -186,33 +261,28 @@ function runCompiler(words, folder, { timeLimit = DefaultTimeLimit, onLine = () 
       signal.addEventListener("abort", abort);
     }
     try {
-      child = spawn(words[0], words.slice(1), { cwd: folder, stdio: ["ignore", "pipe", "pipe"], shell: false,
-        detached: process.platform !== "win32", windowsHide: true });
+      child = spawn(words[0], words.slice(1), { cwd: folder, stdio: ["ignore", "pipe", "pipe"], shell: false, detached: group, windowsHide: true });
     } catch (e) {
       finish({ status: null, signal: null, failed: e });
       return;
     }
-    const reader = (stream) => {
-      let pending = "";
-      child[stream].on("data", (chunk) => {
-        pending += chunk.toString("latin1");
-        let at;
-        while ((at = pending.indexOf("\n")) >= 0) {
-          const line = pending.slice(0, at + 1);
-          pending = pending.slice(at + 1);
-          const end = line.endsWith("\r\n") ? "\r\n" : "\n";
-          onLine(stream, line.slice(0, line.length - end.length), end);
-        }
-      });
-      child[stream].on("end", () => {
-        if (pending) onLine(stream, pending, "");
-        pending = "";
-      });
+    const closed = () => {
+      open -= 1;
+      if (open === 0 && exit) finish(exit);
     };
-    reader("stdout");
-    reader("stderr");
+    for (const stream of ["stdout", "stderr"]) {
+      const reader = lineReader((text, end) => onLine(stream, text, end), () => onChunk(stream));
+      child[stream].on("data", (chunk) => reader.data(chunk));
+      child[stream].on("end", () => reader.end());
+      child[stream].on("close", closed);
+    }
     child.on("error", (e) => finish({ status: null, signal: null, failed: e }));
-    child.on("close", (status, sig) => finish({ status, signal: sig }));
+    child.on("exit", (status, sig) => {
+      exit = { status, signal: sig };
+      kill();
+      if (open === 0) finish(exit);
+      else drain = setTimeout(() => finish(exit), Drain);
+    });
   });
 }
 
@@ -230,31 +300,39 @@ function statusOf(outcome) {
   return outcome.status === null ? 1 : outcome.status;
 }
 
-// Compiles output `target` of a run: writes its outputs into a private folder, runs words with the
-// target's name in the folder added, maps each message, removes the folder. onLine(stream, line, end,
-// message) hears each line of the compiler's, the message mapped ({kind, text, input, line, column,
-// record, output}, the line rewritten on the source's name) or null. Resolves to the compiler's outcome.
-async function compileRun(result, words, target, options = {}) {
-  const map = new OutputMap(result);
-  const folder = makeFolder();
+// Compiles a project's program: its mirror, words with the program's output added, each message
+// mapped, the mirror removed. onLine(stream, line, end, at) hears each line of the compiler's, with
+// at: {message, mapped} where mapped is {input, line, column, record, output} for a message on an
+// output (the line rewritten on the source's name) and null for one on another file (its path: `real`,
+// the line as printed), or at null for a line that is no message. Resolves to the compiler's outcome.
+async function compileProject(project, words, options = {}) {
+  const map = new OutputMap(project.result);
+  const mirror = mirrorOf(project);
+  const hear = options.onLine || (() => {});
+  const cwd = binaryOf(mirror.cwd);
+  const inside = binaryOf(mirror.folder) + path.sep;
   try {
-    const placed = writeOutputs(result, folder);
-    const resolve = resolverOf(placed, folder);
     const onLine = (stream, text, end) => {
       const message = parseMessage(text);
-      const name = message && resolve(message.name);
-      const at = name !== null && name !== undefined ? map.locate(name, message.line, message.column) : null;
-      if (!at) {
-        (options.onLine || (() => {}))(stream, text, end, null);
+      if (!message) {
+        hear(stream, text, end, null);
         return;
       }
-      const source = result.inputs[at.input].file;
-      const mapped = { kind: message.kind, text: message.text, input: at.input, line: at.line, column: at.column, record: at.record, output: name };
-      (options.onLine || (() => {}))(stream, formatMessage(source, at.line, at.column, message.kind, message.text), end, mapped);
+      const printed = path.resolve(cwd, message.name);
+      const name = mirror.outputs.get(printed);
+      const at = name !== undefined ? map.locate(name, message.line, message.column) : null;
+      if (!at) {
+        const real = textOf(printed.startsWith(inside) ? printed.slice(inside.length - 1) : printed);
+        hear(stream, text, end, { message, mapped: null, real });
+        return;
+      }
+      const source = project.result.inputs[at.input].file;
+      const mapped = { ...at, output: name };
+      hear(stream, formatMessage(message, source, at.line, at.column), end, { message, mapped });
     };
-    return await runCompiler([...words, placed.get(target) || target], folder, { ...options, onLine });
+    return await runCompiler([...words, mirror.target], mirror.cwd, { ...options, onLine });
   } finally {
-    removeFolder(folder);
+    removeFolder(mirror.folder);
   }
 }
 
@@ -284,22 +362,34 @@ function readInput(size) {
   }
 }
 
-const Usage = "usage: kond-lsp --compile [--time-limit SECONDS] COMMAND ARGUMENTS...\n";
+const Usage = "usage: kond-lsp --compile [--time-limit SECONDS] [--program FILE] COMMAND ARGUMENTS...\n";
 
-// kond-lsp --compile [--time-limit SECONDS] COMMAND ARGUMENTS...: KOND on ARGUMENTS as the program
-// runs (its messages, its prompts answered from standard input), its outputs into a temporary folder,
-// COMMAND on the last file's output there, the compiler's messages put on the source. Resolves to
-// the exit status.
+// kond-lsp --compile [--time-limit SECONDS] [--program FILE] COMMAND ARGUMENTS...: KOND on ARGUMENTS
+// as the program runs (its messages, its prompts answered from standard input) and on the units
+// beside them that the outputs use, COMMAND on the program's output (the last file's, or FILE's) in
+// the private mirror, the compiler's messages put on the sources. Resolves to the exit status.
 async function compileCommand(host, argv) {
   const say = (text) => writeAll(2, Buffer.from(`kond-lsp: ${text}\n`, "utf8"));
   let timeLimit = DefaultTimeLimit;
+  let programName = null;
   let args = argv.slice();
-  if (args[0] === "--time-limit") {
-    timeLimit = Number(args[1]);
-    args = args.slice(2);
-    if (!(timeLimit > 0)) {
-      say("--time-limit takes a number of seconds above 0");
-      return 2;
+  for (;;) {
+    if (args[0] === "--time-limit") {
+      timeLimit = Number(args[1]);
+      args = args.slice(2);
+      if (!(timeLimit > 0)) {
+        say("--time-limit takes a number of seconds above 0");
+        return 2;
+      }
+    } else if (args[0] === "--program") {
+      programName = args[1];
+      args = args.slice(2);
+      if (!programName) {
+        say("--program takes the file that is the program");
+        return 2;
+      }
+    } else {
+      break;
     }
   }
   if (args.length < 1) {
@@ -317,20 +407,56 @@ async function compileCommand(host, argv) {
     writeAll(2, Buffer.from(Usage));
     return 2;
   }
-  const result = await host.kond.runRecords({
-    args: args.slice(1).map((a) => Buffer.from(a, "utf8").toString("latin1")),
-    rules: "native",
-    read(name) {
-      const file = Buffer.from(name, "latin1");
-      try {
-        return fs.statSync(file).isFile() ? fs.readFileSync(file) : null;
-      } catch (e) {
-        return null;
-      }
-    },
-    input: readInput,
-    output: (bytes) => writeAll(1, bytes),
-  });
+  const cwd = process.cwd();
+  const realOf = (result, name) => path.resolve(cwd, textOf(name));
+  const read = (name) => {
+    const file = Buffer.from(name, "latin1");
+    try {
+      return fs.statSync(file).isFile() ? fs.readFileSync(file) : null;
+    } catch (e) {
+      return null;
+    }
+  };
+  // The first run is the user's (its messages and prompts); the runs that add units answer the same
+  // prompts the same way and say nothing.
+  const answers = [];
+  const given = args.slice(1).map((a) => binaryOf(a));
+  const limits = (await host.kond.vocabulary("native")).limits;
+  let first = true;
+  const runs = async (extras) => {
+    const names = [];
+    for (const file of extras) {
+      const name = binaryOf(path.relative(cwd, file));
+      if (name.length <= limits.fileName) names.push(name);
+      else say(`${path.relative(cwd, file)} is used, but its name is longer than the ${limits.fileName} bytes KOND reads: it is not run`);
+    }
+    let replay = 0;
+    const user = first;
+    first = false;
+    return host.kond.runRecords({
+      args: [...given, ...names],
+      rules: "native",
+      read,
+      input: user ? (size) => {
+        const bytes = readInput(size);
+        answers.push(Buffer.from(bytes));
+        return bytes;
+      } : () => answers[replay++] || new Uint8Array(0),
+      output: user ? (bytes) => writeAll(1, bytes) : () => {},
+    });
+  };
+  const programPath = programName === null ? null : path.resolve(cwd, programName);
+  const programOf = (result, extras) => {
+    let found = -1;
+    result.inputs.forEach((input, k) => {
+      if (input.output === null || input.output === undefined) return;
+      const real = realOf(result, input.file);
+      if (programPath === null ? !extras.includes(real) : real === programPath) found = k;
+    });
+    return found;
+  };
+  const project = await projectOf(runs, realOf, programOf);
+  const result = project.result;
   if (result.error) {
     say(`KOND stopped: ${result.error}`);
     return 1;
@@ -339,118 +465,26 @@ async function compileCommand(host, argv) {
     say(`KOND ended before its last file: ${endWords(result.end, result.limits) || "it did not end normally"}; nothing is compiled`);
     return result.status > 0 ? result.status : 1;
   }
-  const last = [...result.inputs].reverse().find((input) => input.output !== null && input.output !== undefined);
-  if (!last) {
-    say("KOND wrote no output file: nothing to compile");
+  const program = programOf(result, project.extras);
+  if (program < 0) {
+    say(programName === null ? "KOND wrote no output file: nothing to compile"
+      : `${programName} is no file of the run that KOND wrote an output for: nothing to compile`);
     return 1;
   }
-  const outcome = await compileRun(result, words, last.output, {
+  const pending = { stdout: [], stderr: [] };
+  const outcome = await compileProject({ result, realOf, program, writes: () => true, within: cwd, units: project.units }, words, {
     timeLimit,
-    onLine: (stream, line, end) => writeAll(stream === "stdout" ? 1 : 2, Buffer.from(line + end, "latin1")),
+    onLine: (stream, line, end) => pending[stream].push(line, end),
+    onChunk: (stream) => {
+      if (!pending[stream].length) return;
+      writeAll(stream === "stdout" ? 1 : 2, Buffer.from(pending[stream].join(""), "latin1"));
+      pending[stream] = [];
+    },
   });
   if (outcome.failed) say(startFailure(words[0], outcome.failed));
   else if (outcome.timedOut) say(`the compiler ${words[0]} took longer than ${timeLimit} seconds: it is stopped`);
   return statusOf(outcome);
 }
 
-// The editor's side: the compile of one file of a run (run: its RunFacts). Resolves to {diagnostics:
-// Map(absolute path -> [diagnostic]), log: [lines that are no message], problem: a sentence when the
-// compiler did not run to its end, status, stopped}. The columns become the editor's (the UTF-16
-// units it shows for the bytes of the line as read).
-const EditorSeverity = { Fatal: 1, Error: 1, Warning: 2, Note: 3, Hint: 4 };
-
-async function compileForEditor(run, file, command, options = {}) {
-  const result = run.result;
-  const words = wordsOf(command);
-  const diagnostics = new Map();
-  const log = [];
-  const input = result.inputs.find((i) => i.path === file && i.output !== null && i.output !== undefined);
-  if (!words.length) return { diagnostics, log, problem: null, status: null };
-  if (!input) return { diagnostics, log, problem: "the run writes no output for this file: nothing to compile", status: null };
-  const sourceName = path.basename(words[0]);
-  const outcome = await compileRun(result, words, input.output, {
-    timeLimit: options.timeLimit || DefaultTimeLimit,
-    signal: options.signal,
-    onLine: (stream, line, end, message) => {
-      if (!message) {
-        if (line !== "") log.push(line);
-        return;
-      }
-      const d = { range: rangeOf(run, message), severity: EditorSeverity[message.kind], source: sourceName,
-        message: Buffer.from(message.text, "latin1").toString("utf8") };
-      const source = result.inputs[message.input].path;
-      if (!diagnostics.has(source)) diagnostics.set(source, []);
-      diagnostics.get(source).push(d);
-    },
-  });
-  let problem = null;
-  if (outcome.failed) problem = startFailure(words[0], outcome.failed);
-  else if (outcome.timedOut) problem = `the compiler ${words[0]} took longer than ${options.timeLimit || DefaultTimeLimit} seconds: it is stopped`;
-  return { diagnostics, log, problem, status: statusOf(outcome), stopped: outcome.stopped };
-}
-
-// A message's range in the editor: from its column to the end of the word that starts there (at least
-// one character); a message without a column, its whole line; one past the output's end, the start
-// of the input's last line. A column past the line's end counts on in bytes.
-function rangeOf(run, message) {
-  const line = message.line - 1;
-  if (message.record < 0) return { start: { line, character: 0 }, end: { line, character: 0 } };
-  const text = run.text(message.record);
-  const units = (offset) => run.column(message.record, Math.min(offset, text.length)) + Math.max(0, offset - text.length);
-  if (message.column === null) return { start: { line, character: 0 }, end: { line, character: units(text.length) } };
-  const from = message.column - 1;
-  const word = (b) => (b >= 0x30 && b <= 0x39) || (b >= 0x41 && b <= 0x5a) || (b >= 0x61 && b <= 0x7a) || b === 0x5f || b >= 0x80;
-  let to = from + 1;
-  if (from < text.length && word(text[from])) while (to < text.length && word(text[to])) to++;
-  return { start: { line, character: units(from) }, end: { line, character: from < text.length ? units(to) : units(from) } };
-}
-
-const None = Object.freeze([]);
-
-// The compiles of an editor: one at a time (a newer one stops the one under way), the messages of the
-// latest by the absolute path of the source they stand on. hooks: {publish(), log(line), problem(text)}.
-class EditorCompiles {
-  constructor(hooks) {
-    this.hooks = hooks;
-    this.diagnostics = new Map();
-    this.controller = null;
-  }
-
-  // The compile's diagnostics on a source (an absolute path; the same list until the next compile),
-  // and the sources that have some.
-  on(file) { return this.diagnostics.get(file) || None; }
-  sources() { return [...this.diagnostics.keys()]; }
-
-  // Compiles the output of file (an absolute path) of a run (its RunFacts) with the command; resolves to
-  // {status, messages, problem} or, when a newer compile stopped it, {stopped: true}.
-  async compile(run, file, command, timeLimit) {
-    if (this.controller) this.controller.abort();
-    const controller = new AbortController();
-    this.controller = controller;
-    let out;
-    try {
-      out = await compileForEditor(run, file, command, { timeLimit, signal: controller.signal });
-    } catch (e) {
-      out = { diagnostics: new Map(), log: [], problem: e && e.message ? e.message : String(e), status: null };
-    }
-    if (controller !== this.controller) return { stopped: true };
-    this.controller = null;
-    for (const line of out.log) this.hooks.log(Buffer.from(line, "latin1").toString("utf8"));
-    if (out.problem) this.hooks.problem(`kond.compile: ${out.problem}`);
-    this.diagnostics = out.diagnostics;
-    this.hooks.publish();
-    let messages = 0;
-    for (const list of out.diagnostics.values()) messages += list.length;
-    return { status: out.status, messages, problem: out.problem };
-  }
-
-  // No compile: its messages go.
-  clear() {
-    if (this.controller) this.controller.abort();
-    this.controller = null;
-    this.diagnostics = new Map();
-  }
-}
-
-module.exports = { EditorCompiles, parseMessage, formatMessage, wordsOf, OutputMap, writeOutputs, runCompiler, compileRun, compileCommand,
-  compileForEditor, statusOf, DefaultTimeLimit, EditorSeverity };
+module.exports = { wordsOf, projectOf, mirrorOf, lineReader, runCompiler, compileProject, compileCommand, startFailure, statusOf,
+  DefaultTimeLimit, textOf, binaryOf, severityOf, rangeOn };

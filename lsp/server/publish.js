@@ -92,24 +92,24 @@ class Publisher {
     this.connection = connection;
     this.inactiveRegions = false;  // the client greys inactive regions itself
     this.sent = new Map();         // uri -> {run, version, error}: what was last sent for an open file
-    this.compiles = null;          // the compiler's messages (an EditorCompiles), shown beside KOND's
     this.unplaced = null;          // the early end last said as a message of its own
   }
 
-  // Sends what an analysis (state: {runs, main}) shows in each open file of the workspace whose run,
-  // text or error changed since it was last sent.
-  publish(state, workspace, settings) {
+  // Sends what an analysis (state: {runs, main}) and the compiler's messages (compiled: {on(file, doc),
+  // sources()}, or none) show in each open file of the workspace whose run, text, error or compiler's
+  // messages changed since they were last sent, and the compiler's messages on files not open.
+  publish(state, workspace, settings, compiled = null) {
     const open = workspace.open();
     const errors = errorsOf(state, open);
     const now = new Map();
     for (const { doc, file } of open) {
       const run = state.runs.get(file);
       const error = errors.get(file);
-      const compiled = this.compiles ? this.compiles.on(file) : [];
-      const key = { run, version: doc.version, error: error ? `${error.line}:${error.message}` : "", compiled };
+      const messages = compiled ? compiled.on(file, doc) : [];
+      const key = { run, version: doc.version, error: error ? `${error.line}:${error.message}` : "", compiled: messages };
       now.set(doc.uri, key);
       const last = this.sent.get(doc.uri);
-      if (last && last.run === key.run && last.version === key.version && last.error === key.error && last.compiled === compiled) continue;
+      if (last && last.run === key.run && last.version === key.version && last.error === key.error && last.compiled === messages) continue;
       const lineLength = lineLengthIn(doc);
       const diagnostics = run ? diagnosticsOf(run, file, lineLength, settings, doc.lineCount) : [];
       if (error) {
@@ -118,7 +118,7 @@ class Publisher {
       for (const message of aloneNotesOf(run)) {
         diagnostics.push({ range: linesRange(0, 0, lineLength), severity: Severity.Information, source: "kond", message });
       }
-      diagnostics.push(...compiled);
+      diagnostics.push(...messages);
       this.connection.sendDiagnostics({ uri: doc.uri, version: doc.version, diagnostics });
       if (this.inactiveRegions) {
         this.connection.sendNotification("textDocument/inactiveRegions", {
@@ -128,13 +128,13 @@ class Publisher {
       }
     }
     // The compiler's messages on sources that are not open.
-    for (const file of this.compiles ? this.compiles.sources() : []) {
+    for (const file of compiled ? compiled.sources() : []) {
       const uri = uriOfPath(file);
       if (now.has(uri)) continue;
-      const compiled = this.compiles.on(file);
-      now.set(uri, { compiled });
+      const messages = compiled.on(file, null);
+      now.set(uri, { compiled: messages });
       const last = this.sent.get(uri);
-      if (!last || last.compiled !== compiled) this.connection.sendDiagnostics({ uri, diagnostics: compiled });
+      if (!last || last.compiled !== messages) this.connection.sendDiagnostics({ uri, diagnostics: messages });
     }
     for (const uri of this.sent.keys()) if (!now.has(uri)) this.connection.sendDiagnostics({ uri, diagnostics: [] });
     this.sent = now;

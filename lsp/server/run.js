@@ -86,15 +86,16 @@ const nameTaken = (result, own, argument) => !result.refused && result.end
   && (result.end.argument === undefined || result.end.argument === argument) && !result.inputs.some((input) => input.file === own);
 
 // The file `file` (an absolute path) alone, after the arguments' options.
-async function runAlone(host, settings, workspace, file) {
+// extras: names of other files (as the run spells them, from the folder) read after it, as they are.
+async function runAlone(host, settings, workspace, file, extras = []) {
   const before = commandLineOf(settings);
   const args = before ? await host.kond.splitCommandLine(before, settings.rules) : [];
   const taken = new Set(args);
   const limits = (await host.kond.vocabulary(settings.rules)).limits;
   const own = aloneNameOf(file, taken, limits.fileName);
   const join = (list) => host.KondHost.joinCommandLine(list, settings.rules);
-  const line = `${before} ${join([own]) || own}`.trim();
-  const read = (name) => (name === own ? workspace.bytesOf(file) || empty : empty);
+  const line = `${before} ${join([own, ...extras]) || own}`.trim();
+  const read = (name) => (name === own ? workspace.bytesOf(file) || empty : extras.includes(name) ? workspace.bytesOf(pathOf(workspace.root, name)) : empty);
   const files = { [own]: read(own) };
   const real = binaryOfBytes(Buffer.from(path.basename(file), "utf8"));
   const pathOfName = (name) => (name === own ? file : pathOf(workspace.root, name));
@@ -106,7 +107,7 @@ async function runAlone(host, settings, workspace, file) {
   let dangling = null;
   if (args.length > 0 && nameTaken(result, own, result.aloneArgument)) {
     dangling = args[args.length - 1];
-    const kept = join([...args.slice(0, -1), own]);
+    const kept = join([...args.slice(0, -1), own, ...extras]);
     if (kept !== null) {
       result = await runWith(host, settings, kept, read, pathOfName, workspace.root, files);
       result.aloneArgument = args.length;
@@ -115,7 +116,7 @@ async function runAlone(host, settings, workspace, file) {
   // Arguments that end the run before the file's turn, or that the file's name makes too long to hand
   // over (their own fault, said where they end): the file is analysed on its own.
   if (result.refused || (result.end && result.end.argument !== undefined && result.end.argument < result.aloneArgument)) {
-    const alone = join([own]) || own;
+    const alone = join([own, ...extras]) || own;
     result = await runWith(host, settings, alone, read, pathOfName, workspace.root, files);
     result.aloneArgument = 1;
   }

@@ -17,7 +17,7 @@ const { Analysis } = require("./analysis");
 const { Publisher } = require("./publish");
 const { hoverAt } = require("./facts");
 const requests = require("./requests");
-const { EditorCompiles } = require("./compile");
+const { EditorCompiles } = require("./compiles");
 
 // What the server offers.
 const capabilities = {
@@ -51,20 +51,18 @@ function startServer(host, connection) {
   const workspace = new Workspace(documents);
   const settings = new Settings(connection);
   const publisher = new Publisher(connection);
-  const analysis = new Analysis(host, workspace, settings,
-    (state) => publisher.publish(state, workspace, settings.value),
+  // kond.compile: the compiler after a save, its messages published beside the analysis's.
+  const compiles = new EditorCompiles({ log: (line) => connection.console.log(line),
+    problem: (message) => connection.sendNotification(lsp.ShowMessageNotification.type, { type: lsp.MessageType.Error, message }) });
+  const publish = (state) => publisher.publish(state, workspace, settings.value, compiles);
+  const analysis = new Analysis(host, workspace, settings, publish,
     (e) => connection.console.error(`kond-lsp: ${e && e.stack ? e.stack : e}`));
   const changedDocument = (e) => analysis.changed(workspace.pathOf(e.document.uri));
-  // kond.compile: the compiler after a save, its messages published beside the analysis's.
-  const compiles = new EditorCompiles({ publish: () => publisher.publish(analysis.state, workspace, settings.value),
-    log: (line) => connection.console.log(line),
-    problem: (message) => connection.sendNotification(lsp.ShowMessageNotification.type, { type: lsp.MessageType.Error, message }) });
-  publisher.compiles = compiles;
   const compile = async (uri) => {
-    const { compile: command, compileTimeLimit } = settings.value;
-    if (!command.length) return { status: null, messages: 0, problem: "kond.compile is not set" };
-    const { run, file } = await analysis.runOf(uri);
-    return compiles.compile(run, file, command, compileTimeLimit);
+    if (!settings.value.compile.length) return { status: null, messages: 0, problem: "kond.compile is not set" };
+    const { file } = await analysis.runOf(uri);
+    const state = await analysis.current();
+    return compiles.compile(file, { host, settings: settings.value, workspace, main: state.main }, () => publish(analysis.state));
   };
   let hoverKind = "markdown";
   let watchFiles = false;

@@ -34,7 +34,7 @@ function compile(files, argv, { input = "", setup, after } = {}) {
     }
     const extra = setup ? setup(root) : {};
     const r = spawnSync(process.execPath, [server, "--compile", ...argv(extra)], { cwd: work, input,
-      env: { ...process.env, TMPDIR: tmp }, encoding: "latin1", timeout: 50000 });
+      env: { ...process.env, TMPDIR: tmp }, encoding: "utf8", timeout: 50000 });
     return { status: r.status, stdout: r.stdout, stderr: r.stderr, left: fs.readdirSync(tmp), made: fs.readdirSync(work).sort(),
       after: after ? after(extra) : undefined };
   } finally {
@@ -61,7 +61,7 @@ const unit = lines(
   "end.");
 
 // The messages of a compile: the lines of the compiler's that are messages, as printed.
-const messages = (out) => out.split("\n").filter((l) => / (Fatal|Error|Warning|Note|Hint): /.test(l));
+const messages = (out) => out.split("\n").filter((l) => / (Fatal|Error|Warning|Note|Hint): |:\d+: (error|warning|note|hint): /.test(l));
 
 const cases = [
   { name: "the example: errors after a replaced name move back, lines moved by #define and a left-out region, the end past the output",
@@ -91,6 +91,12 @@ const cases = [
     files: { "sub/util.src": unit, "sub/main.src": lines("program Main;", "uses util;", "begin", "  WriteLn(Greet);", "end.") },
     argv: () => [`"${fpc}" -vew`, "-E", "pas", "sub/util.src", "sub/main.src"], status: 1,
     first: "sub/util.src(8,23) Error: Identifier not found \"Oops\"" },
+  { name: "any name: a blank, quotes and a non-ASCII letter in the folder and the file",
+    files: { "dé x/it's \"é\".src": lines("#define WHO 'you'", "program P;", "begin", "  WriteLn(WHO, Nope);", "end.") },
+    argv: () => [`"${fpc}" -vew`, "dé x/it's \"é\".src"], status: 1, first: "dé x/it's \"é\".src(4,16) Error: Identifier not found \"Nope\"" },
+  { name: "Free Pascal's -vr form, on the stream it came on",
+    files: { "p.src": lines("#define LONGNAME 1", "program P;", "begin", "  WriteLn(LONGNAME + Oops);", "end.") },
+    argv: () => [`"${fpc}" -vewr`, "p.src"], status: 1, stream: "stderr", first: "p.src:4:22: error: Identifier not found \"Oops\"" },
   { name: "a message past the output's end is on the source's last line",
     files: { "g.src": lines("program P;", "begin", "  WriteLn('x');", "#ifdef NEVER", "end.", "#endif") },
     argv: () => [`"${fpc}" -vew`, "g.src"], status: 1, expect: ["g.src(6) Fatal: Unexpected end of file"] },
@@ -108,7 +114,7 @@ const cases = [
 for (const c of cases) {
   test(c.name, () => {
     const r = compile(c.files, c.argv, { input: c.input });
-    const said = messages(r.stdout);
+    const said = messages(c.stream === "stderr" ? r.stderr : r.stdout);
     if (c.expect) assert.deepEqual(said, c.expect, r.stdout + r.stderr);
     if (c.first) assert.equal(said[0], c.first, r.stdout + r.stderr);
     for (const k of c.kept || []) assert.ok(r.stdout.split("\n").includes(k), `${k} is kept:\n${r.stdout}`);
@@ -185,3 +191,132 @@ test("the compiler is the one of this machine", () => {
   const r = spawnSync(fpc, ["-iV"], { encoding: "utf8" });
   assert.equal(r.status, 0, `${fpc} runs: scripts/install-deps installs fp-compiler`);
 });
+
+// A project: a program, a unit beside it that no argument names, a unit the arguments name, an
+// include that is a KOND output and a plain include beside them, in a folder named with a blank and a
+// non-ASCII letter (project.js). The compiler stops at the first file with an error: one compile per
+// planted error, and the notes of every file in one.
+const { writeProject, Folder } = require("./project");
+function compileProject(errorIn, command) {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), "kond-compile-project-"));
+  const tmp = path.join(root, "tmp");
+  fs.mkdirSync(tmp);
+  try {
+    const project = writeProject(path.join(root, "work"), errorIn);
+    const before = fs.readdirSync(project.folder).sort();
+    const r = spawnSync(process.execPath, [server, "--compile", command, ...project.args], { cwd: path.join(root, "work"),
+      env: { ...process.env, TMPDIR: tmp }, encoding: "utf8", timeout: 50000 });
+    return { ...r, project, left: fs.readdirSync(tmp), same: JSON.stringify(fs.readdirSync(project.folder).sort()) === JSON.stringify(before) };
+  } finally {
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+}
+
+for (const file of ["main.src", "util.src", "shapes.src", "defs.src"]) {
+  test(`a project: the error planted in ${file} is on its line and column`, () => {
+    const r = compileProject(file, `${fpc} -vew`);
+    const { error } = r.project;
+    assert.deepEqual(messages(r.stdout).filter((l) => l.includes(" Error: ")),
+      [`${Folder}/${file}(${error.line},${error.column}) Error: Identifier not found "${error.word}"`], r.stdout + r.stderr);
+    assert.equal(r.status, 1);
+    assert.ok(r.same, "nothing is written beside the sources");
+    assert.deepEqual(r.left, [], "the mirror is removed");
+  });
+}
+
+test("a project: each file's note on its source, the plain include found", () => {
+  const r = compileProject(null, `${fpc} -vewn`);
+  const notes = messages(r.stdout).filter((l) => l.includes(" Note: ")).sort();
+  assert.deepEqual(notes, Object.entries(r.project.notes).map(([file, at]) =>
+    `${Folder}/${file}(${at.line},${at.column}) Note: Local variable "${at.word}" not used`).sort(), r.stdout + r.stderr);
+  assert.equal(r.status, 0, r.stdout + r.stderr);
+  assert.doesNotMatch(r.stdout, /Cannot open|Can't find/);
+});
+
+// A real multi-unit program nobody here wrote, from Debian's fpc-source: the pasjpeg demo and the two
+// units beside it, copied in at test time as KOND sources: in each a #define replaces its first
+// "begin", and plant names the file whose line after it is an unknown identifier.
+const pasjpeg = (fs.readdirSync("/usr/share/fpcsrc").sort().map((v) => path.join("/usr/share/fpcsrc", v, "packages/pasjpeg/examples"))
+  .filter((d) => fs.existsSync(path.join(d, "demo.pas"))).pop()) || null;
+function pasjpegProject(plant) {
+  const files = {};
+  const planted = {};
+  for (const name of ["demo", "test", "example"]) {
+    const text = fs.readFileSync(path.join(pasjpeg, `${name}.pas`), "latin1").split(/\r?\n/);
+    const at = text.findIndex((l) => l.trim().toLowerCase() === "begin");
+    text[at] = text[at].replace(/begin/i, "KONDBEGIN");
+    const out = ["#define KONDBEGIN begin", ...text];
+    if (plant === name) {
+      out.splice(at + 2, 0, "  KondPlanted;");
+      planted.line = at + 3;
+    }
+    files[`${name}.src`] = out.join("\n");
+  }
+  return { files, planted };
+}
+for (const plant of ["demo", "test", "example"]) {
+  test(`Debian's pasjpeg demo as KOND sources: the error planted in ${plant} lands where it was planted`, { skip: !pasjpeg && "no fpc-source" }, () => {
+    const { files, planted } = pasjpegProject(plant);
+    const r = compile(files, () => [`${fpc} -vew`, "demo.src"]);
+    assert.deepEqual(messages(r.stdout).filter((l) => l.includes(" Error: ")),
+      [`${plant}.src(${planted.line},3) Error: Identifier not found "KondPlanted"`], r.stdout + r.stderr);
+    assert.equal(r.status, 1);
+    assert.deepEqual(r.made, Object.keys(files).sort(), "nothing is written beside the sources");
+  });
+}
+test("Debian's pasjpeg demo as KOND sources compiles", { skip: !pasjpeg && "no fpc-source" }, () => {
+  const r = compile(pasjpegProject(null).files, () => [`${fpc} -vew`, "demo.src"]);
+  assert.equal(r.status, 0, r.stdout + r.stderr);
+  assert.match(r.stdout, /Linking demo/);
+});
+
+// Messages are tied to outputs by their paths, from a stand-in compiler that prints them.
+function sayer(lines) {
+  return (root) => {
+    const script = path.join(root, "say");
+    fs.writeFileSync(script, ["#!/bin/sh", ...lines, ""].join("\n"), { mode: 0o755 });
+    return { script, root };
+  };
+}
+test("the file being compiled wins over a namesake, a plain file is no output of the same base name", () => {
+  const a = lines("program A;", "begin", "  a;", "end.");
+  const b = lines("#define X 1", "program B;", "begin", "  b;", "end.");
+  const r = compile({ "a/main.src": a, "b/main.src": b, "defs.src": lines("#define Q 2", "x := Q;") }, ({ script, root }) => [script, "-E", "inc", "defs.src",
+    "-E", "PAS", "a/main.src", "b/main.src"], {
+    setup: sayer(["echo \"$1(3,3) Error: on b\"", "mkdir -p \"$TMPDIR/../lib\"", "echo \"$(cd \"$TMPDIR/../lib\" && pwd)/defs.inc(1,6) Error: plain\"",
+      "echo \"../defs.inc(1,6) Error: the output\"", "echo \"$PWD/../a/main.PAS(3,3) Error: on a\""]),
+  });
+  const said = r.stdout.split("\n");
+  assert.equal(said[0], "b/main.src(4,3) Error: on b");
+  assert.match(said[1], /\/lib\/defs\.inc\(1,6\) Error: plain$/);
+  assert.equal(said[2], "defs.src(2,6) Error: the output");
+  assert.equal(said[3], "a/main.src(3,3) Error: on a");
+});
+
+test("gcc's and clang's form: with a column, without, a fatal error", () => {
+  const r = compile({ "main.src": example }, ({ script }) => [script, "main.src"], {
+    setup: sayer(["echo \"$1:4:47: error: with a column\"", "echo \"$1:6: warning: without\" >&2", "echo \"$1:4:47: fatal error: fatal\"",
+      "echo \"$1:x: error: not a message\""]),
+  });
+  assert.equal(r.stdout, lines("main.src:5:21: error: with a column", "main.src:5:21: fatal error: fatal", "main.PAS:x: error: not a message"));
+  assert.equal(r.stderr, "main.src:10: warning: without\n");
+});
+
+// The compiler's own exit status, whatever what it started still holds of its output.
+for (const [what, start] of [["a child in its group", "sleep 30 &"], ["a child in a session of its own", "setsid sleep 30 &"]]) {
+  test(`the compiler's exit status with ${what} holding its output`, async () => {
+    const r = compile({ "main.src": example }, ({ script }) => ["--time-limit", "20", script, "main.src"], {
+      setup: (root) => {
+        const s = sayer([`${start}`, "echo $! > \"$0.pid\"", "echo \"$1(6) Warning: said\"", "exit 3"])(root);
+        return s;
+      },
+      after: ({ script }) => Number(fs.readFileSync(`${script}.pid`, "utf8")),
+    });
+    try {
+      assert.equal(r.status, 3, r.stderr);
+      assert.equal(r.stdout, "main.src(10) Warning: said\n");
+    } finally {
+      try { process.kill(r.after, "SIGKILL"); } catch (e) { /* ended */ }
+    }
+  });
+}

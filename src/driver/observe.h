@@ -8,9 +8,11 @@
 
 #include "engine/conditions.h"
 #include "engine/define_table.h"
+#include "engine/directives.h"
 #include "engine/line_outcome.h"
 #include "engine/lookalike.h"
 #include "engine/substitute.h"
+#include "engine/word_rules.h"
 #include "textio/fixed_string.h"
 #include "textio/text_file.h"
 
@@ -26,7 +28,19 @@ struct LineFacts {
   // the line as read; 0 and -1 when none.
   Counter unreplacedEntry;
   Counter unreplacedAt;
-  LineNote note;
+  LineNote note;            // about the whole line
+  // The line's number in its output file (from 1), 0 when it is not written.
+  int32_t outputLine;
+  // The record (the run's lines numbered from 1 across its files) of the "#ifdef " or "#ifndef " line
+  // that began the left-out region this line was handled in, the "#endif" that ends it included; 0 for
+  // a line handled while lines are active, the directive that begins a region too.
+  int32_t regionStart;
+  Counter depth;            // the conditionals open after the line (ConditionState's depth)
+  // A note about a part of the line: partLength bytes from partAt (from 0) of the line as read; None,
+  // -1 and 0 when there is none.
+  LineNote partNote;
+  Counter partAt;
+  Counter partLength;
 };
 
 // A definition as it is recorded.
@@ -68,13 +82,23 @@ struct LineObserver {
   static inline Counter argument;  // the argument being handled (from 1); 0 before and after the walk
   static inline Counter line;      // the line being handled (from 1) in the file open; 0 outside its lines
   static inline Counter endOfText; // the file's input ended at a 0x1A byte: the bytes of its buffer left (Stopped)
+  static inline int32_t records;   // the lines told so far in the run
+  static inline int32_t written;   // the lines written so far to the open output file
+  static inline int32_t region;    // the record that began the left-out region under way, 0 while active
 
+  // The run begins: no line told yet, lines active.
+  static void Start() {
+    records = 0;
+    written = 0;
+    region = 0;
+  }
   static void Argument(Counter n) {
     argument = n;
     line = 0;
   }
   static void File(FileEvent event, const ConditionState& conditions) {
     line = 0;
+    written = 0;
     ObserveFile(event, conditions.depth, conditions.active, event == FileEvent::Ends ? endOfText : 0);
     endOfText = 0;
   }
@@ -87,13 +111,28 @@ struct LineObserver {
   }
   static void Tell(LineOutcome outcome, Counter entry, const LineBuffer& after, const DefineTable& table,
                    const ConditionState& conditions) {
-    LineFacts facts{lengthAsRead, -1, 0, 0, -1, LineNote::None};
-    if (outcome == LineOutcome::Substituted) Unreplaced(table, entry, facts);
-    if (outcome == LineOutcome::Kept || outcome == LineOutcome::Substituted || outcome == LineOutcome::LeftOut) {
+    LineFacts facts{lengthAsRead, -1, 0, 0, -1, LineNote::None, 0, 0, conditions.depth, LineNote::None, -1, 0};
+    const bool wrote = outcome == LineOutcome::Kept || outcome == LineOutcome::Substituted;
+    if (wrote) facts.outputLine = ++written;
+    records += 1;
+    facts.regionStart = region;
+    if (outcome == LineOutcome::ConditionalLeavesOut) {
+      region = records;
+    } else if (conditions.active) {
+      region = 0;
+    }
+    if (outcome == LineOutcome::Substituted) {
+      Unreplaced(table, entry, facts);
+      if (InsideIdentifier(facts.replacedAt, facts.replacedLength)) {
+        SetPart(facts, LineNote::ReplacedInsideIdentifier, facts.replacedAt, facts.replacedLength);
+      }
+    }
+    if (wrote || outcome == LineOutcome::LeftOut) {
       facts.note = LookalikeOf(before);
     } else if (outcome == LineOutcome::EndifActive && conditions.depth < 0) {
       facts.note = LineNote::EndifWithoutRegion;
     }
+    if (outcome == LineOutcome::EndifActive || outcome == LineOutcome::EndifEndsRegion) TextAfterEndif(facts);
     const bool recorded = outcome == LineOutcome::Define && entry > 0;
     ObserveLine(outcome, entry, before.View(), recorded ? table.values[entry - 1].View() : after.View(), facts);
   }
@@ -120,6 +159,29 @@ struct LineObserver {
   }
 
  private:
+  static void SetPart(LineFacts& facts, LineNote note, Counter at, Counter length) {
+    facts.partNote = note;
+    facts.partAt = at;
+    facts.partLength = length;
+  }
+  // Whether the length bytes at `at` of the line as read stand beside a byte that joins a name in
+  // other languages.
+  static bool InsideIdentifier(Counter at, Counter length) {
+    const auto byte = [](Counter i) { return static_cast<unsigned char>(before.data[i]); };
+    const Counter behind = static_cast<Counter>(at + length);
+    return (at > 0 && JoinsNameElsewhere(byte(static_cast<Counter>(at - 1)))) ||
+           (behind < before.length && JoinsNameElsewhere(byte(behind)));
+  }
+  // An "#endif" line followed by more than blanks and tabs: that text is dropped with it.
+  static void TextAfterEndif(LineFacts& facts) {
+    const Counter from = EndifDirective.length;
+    for (Counter i = from; i < before.length; ++i) {
+      if (!IsBlankOrTab(static_cast<unsigned char>(before.data[i]))) {
+        SetPart(facts, LineNote::TextAfterEndif, from, static_cast<Counter>(before.length - from));
+        return;
+      }
+    }
+  }
   // Where entry k replaced in the line as read, and which entry would replace were that name not there:
   // the line as read with the replaced name's bytes made NUL, looked at as substitution looks.
   static void Unreplaced(const DefineTable& table, Counter k, LineFacts& facts) {
@@ -145,6 +207,7 @@ struct LineObserver {
 // Inlined whatever the optimisation, so that no call of it is left even in an unoptimised build.
 template <>
 struct LineObserver<false> {
+  [[gnu::always_inline]] static void Start() {}
   [[gnu::always_inline]] static void Argument(Counter) {}
   [[gnu::always_inline]] static void File(FileEvent, const ConditionState&) {}
   [[gnu::always_inline]] static void Stopped(const TextFile&) {}

@@ -45,6 +45,9 @@ struct Line {
   std::string before;
   int lengthAsRead, replacedAt, replacedLength, unreplacedEntry, unreplacedAt;
   LineNote note;
+  int outputLine, regionStart, depth;
+  LineNote partNote;
+  int partAt, partLength;
 };
 
 struct End {
@@ -300,6 +303,84 @@ TEST_F(ObserveTest, ANoteIsToldForLeftOutLinesToo) {
   EXPECT_EQ(lines[4].note, LineNote::None);
 }
 
+// The run's model of its lines: each one's number in its output file, the record of the directive that
+// began the left-out region it was handled in, and the nesting after it, across two files (the region
+// a.c leaves open carries into b.c; b.c's output lines count from 1 again). Run twice, so that nothing
+// of the first run carries into the second.
+TEST_F(ObserveTest, LinesTellTheirOutputLineTheirRegionAndTheNesting) {
+  struct Want {
+    LineOutcome outcome;
+    int outputLine, regionStart, depth;
+    LineNote partNote;
+    int partAt, partLength;
+  };
+  using O = LineOutcome;
+  constexpr LineNote None = LineNote::None;
+  constexpr LineNote Rest = LineNote::TextAfterEndif;
+  const Want want[] = {
+      {O::Kept, 1, 0, 0, None, -1, 0},                    // one
+      {O::ConditionalLeavesOut, 0, 0, 1, None, -1, 0},    // #ifdef U: begins the region, not in it
+      {O::LeftOut, 0, 2, 1, None, -1, 0},                 // x
+      {O::ConditionalCounted, 0, 2, 2, None, -1, 0},      // #ifdef V
+      {O::Define, 0, 2, 2, None, -1, 0},                  // #define D
+      {O::EndifInsideRegion, 0, 2, 1, None, -1, 0},       // #endif }: left out anyway
+      {O::EndifEndsRegion, 0, 2, 0, Rest, 6, 2},          // #endif }
+      {O::Kept, 2, 0, 0, None, -1, 0},                    // two
+      {O::ConditionalKeeps, 0, 0, 1, None, -1, 0},        // #ifndef U
+      {O::EndifActive, 0, 0, 0, Rest, 6, 7},              // #endif \t{ x }
+      {O::EndifActive, 0, 0, -1, None, -1, 0},            // #endif, blank, tab: nothing after it
+      {O::ConditionalLeavesOut, 0, 0, 0, None, -1, 0},    // #ifndef D
+      {O::LeftOut, 0, 12, 0, None, -1, 0},                // b.c: y
+      {O::EndifEndsRegion, 0, 12, -1, Rest, 6, 1},        // #endif;
+      {O::Kept, 1, 0, -1, None, -1, 0},                   // z
+  };
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    SetUp();
+    fake::SetFile("a.c",
+                  "one\r\n#ifdef U\r\nx\r\n#ifdef V\r\n#define D\r\n#endif }\r\n#endif }\r\ntwo\r\n#ifndef U\r\n"
+                  "#endif \t{ x }\r\n#endif \t\r\n#ifndef D\r\n");
+    fake::SetFile("b.c", "y\r\n#endif;\r\nz\r\n");
+    Run({"KOND", "a.c", "b.c"});
+    ASSERT_EQ(lines.size(), std::size(want));
+    for (size_t i = 0; i < lines.size(); ++i) {
+      SCOPED_TRACE(lines[i].before);
+      EXPECT_EQ(lines[i].outcome, want[i].outcome);
+      EXPECT_EQ(lines[i].outputLine, want[i].outputLine);
+      EXPECT_EQ(lines[i].regionStart, want[i].regionStart);
+      EXPECT_EQ(lines[i].depth, want[i].depth);
+      EXPECT_EQ(lines[i].partNote, want[i].partNote);
+      EXPECT_EQ(lines[i].partAt, want[i].partAt);
+      EXPECT_EQ(lines[i].partLength, want[i].partLength);
+    }
+    EXPECT_EQ(fake::FileContent("a.PAS"), "one\r\ntwo\r\n");
+  }
+}
+
+// A name replaced beside "_" or a byte from 0x80 up, on either side, is noted over the replaced name;
+// one between other bytes, or beside a letter or digit that keeps it from being replaced, is not.
+TEST_F(ObserveTest, ANameReplacedInsideALongerIdentifierIsNotedOverTheName) {
+  fake::SetFile("a.c", "#define MAX 1\r\n  MAX_SIZE := 0;\r\n\xC3\x84MAX\r\n(MAX);\r\n_MAX\r\nMAX\x7F\r\n");
+  Run({"KOND", "a.c"});
+  struct Want {
+    LineNote partNote;
+    int partAt, partLength;
+  };
+  const Want want[] = {{LineNote::ReplacedInsideIdentifier, 2, 3},
+                       {LineNote::ReplacedInsideIdentifier, 2, 3},
+                       {LineNote::None, -1, 0},
+                       {LineNote::ReplacedInsideIdentifier, 1, 3},
+                       {LineNote::None, -1, 0}};
+  ASSERT_EQ(lines.size(), 6u);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i].before);
+    EXPECT_EQ(lines[i].outcome, LineOutcome::Substituted);
+    EXPECT_EQ(lines[i].partNote, want[i - 1].partNote);
+    EXPECT_EQ(lines[i].partAt, want[i - 1].partAt);
+    EXPECT_EQ(lines[i].partLength, want[i - 1].partLength);
+  }
+}
+
 }  // namespace
 
 // The observer's functions, as the observing program would define them: here they record.
@@ -309,7 +390,8 @@ void ObserveFile(FileEvent event, Counter depth, bool active, Counter endOfText)
 
 void ObserveLine(LineOutcome outcome, Counter, TextView before, TextView, const LineFacts& facts) {
   lines.push_back({outcome, Str(before), facts.lengthAsRead, facts.replacedAt, facts.replacedLength,
-                   facts.unreplacedEntry, facts.unreplacedAt, facts.note});
+                   facts.unreplacedEntry, facts.unreplacedAt, facts.note, facts.outputLine, facts.regionStart,
+                   facts.depth, facts.partNote, facts.partAt, facts.partLength});
 }
 
 void ObserveDefine(const DefineFacts& f) {

@@ -154,6 +154,7 @@ void RunKond() {
   RunState& run = runState;
   StartArguments();
   StartRunState(run);
+  if constexpr (ObserveLines) Observer::Start();
   Counter count = ArgumentCount();
   for (Counter n = 1; n <= count; n = Increment(n)) {
     if constexpr (ObserveLines) Observer::Argument(n);

@@ -41,10 +41,16 @@ enum class LineNote : uint8_t {
   NoBlankAfterKeyword,  // "#define", "#ifdef" or "#ifndef" with no blank behind it: an ordinary line
   OtherLetterCase,      // a directive's keyword in another letter case ("#IFDEF X"): an ordinary line
   BlankBeforeHash,      // blanks or tabs before a directive's "#": an ordinary line
+  // Notes about a part of a line (LineFacts: partNote, partAt, partLength):
+  TextAfterEndif,            // an "#endif" that ends a region or closes one: the text after its keyword,
+                             // more than blanks and tabs, is dropped with the line
+  ReplacedInsideIdentifier,  // the replaced name stands beside "_" or a byte from 0x80 up, which many
+                             // languages take for part of a name and KOND does not
 };
 inline constexpr const char* LineNoteNames[] = {
     "none", "endif-without-region", "no-blank-after-keyword", "other-letter-case", "blank-before-hash",
+    "text-after-endif", "replaced-inside-identifier",
 };
-static_assert(sizeof LineNoteNames / sizeof LineNoteNames[0] == static_cast<int>(LineNote::BlankBeforeHash) + 1);
+static_assert(sizeof LineNoteNames / sizeof LineNoteNames[0] == static_cast<int>(LineNote::ReplacedInsideIdentifier) + 1);
 
 }  // namespace kond

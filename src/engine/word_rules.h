@@ -23,6 +23,11 @@ constexpr WordCharTable MakeWordCharTable() {
 }
 inline constexpr WordCharTable WordChars = MakeWordCharTable();
 
+// A byte that many languages take for part of a name and KOND does not: the underscore and every byte
+// from 0x80 up. Only the observing build asks, to tell a writer that a name was replaced inside a longer
+// identifier.
+inline bool JoinsNameElsewhere(unsigned char c) { return c == '_' || c >= 0x80; }
+
 // Whether the nameLength characters at start (from 0) in text[0 .. length) stand as a whole word: no
 // letter or digit just before or just behind them.
 inline bool IsWholeWordAt(const char* text, int32_t length, int32_t start, int32_t nameLength) {

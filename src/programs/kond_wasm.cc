@@ -40,11 +40,18 @@ enum LineField : int32_t {
   FieldUnreplacedEntry,
   FieldUnreplacedAt,
   FieldNote,
+  FieldOutputLine,
+  FieldRegionStart,
+  FieldDepth,
+  FieldPartNote,
+  FieldPartAt,
+  FieldPartLength,
   LineFieldCount
 };
 inline constexpr const char* LineFieldNames[] = {
     "outcome",    "entry",          "textAt",          "beforeLength", "textEnd", "afterLength", "lengthAsRead",
-    "replacedAt", "replacedLength", "unreplacedEntry", "unreplacedAt", "note",
+    "replacedAt", "replacedLength", "unreplacedEntry", "unreplacedAt", "note",    "outputLine",  "regionStart",
+    "depth",      "partNote",       "partAt",          "partLength",
 };
 static_assert(sizeof LineFieldNames / sizeof LineFieldNames[0] == LineFieldCount, "every field of a line record is named");
 
@@ -151,6 +158,12 @@ void ObserveLine(LineOutcome outcome, Counter entry, TextView before, TextView a
   record[FieldUnreplacedEntry] = facts.unreplacedEntry;
   record[FieldUnreplacedAt] = facts.unreplacedAt;
   record[FieldNote] = static_cast<int32_t>(facts.note);
+  record[FieldOutputLine] = facts.outputLine;
+  record[FieldRegionStart] = facts.regionStart;
+  record[FieldDepth] = facts.depth;
+  record[FieldPartNote] = static_cast<int32_t>(facts.partNote);
+  record[FieldPartAt] = facts.partAt;
+  record[FieldPartLength] = facts.partLength;
   batch.count += 1;
 }
 

@@ -129,6 +129,27 @@ test("the records carry the facts for the page, named by the module", async () =
   assert.equal(r.limits.line, 255);
 });
 
+// The run's model as the core reports it, through both modules: each line's number in its output file
+// (counted again from 1 in b.c), the record of the directive that began the left-out region it was
+// handled in (a.c's last region carries into b.c), the nesting after it, and the notes about a part of
+// a line (the text after an #endif, a name replaced inside a longer identifier).
+test("the records carry each line's output line, region, nesting and notes on a part, as the core reports them", async () => {
+  const a = "one\n#ifdef U\nx\n#ifdef V\n#endif\n#endif }\n#define M 1\nM_1\n#endif\n#ifndef M\n";
+  const b = "y\n#endif;\nz\n";
+  for (const rules of ["native", "dos"]) {
+    const r = await host.runRecords({ rules, args: ["a.c", "b.c"], files: { "a.c": a.replace(/\n/g, "\r\n"), "b.c": b.replace(/\n/g, "\r\n") } });
+    const { records } = r;
+    assert.deepEqual([...records.outLine], [1, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1], rules);
+    assert.deepEqual([...records.ref].map((ref, i) => (records.outcome[i] === r.names.events.indexOf("substituted") ? null : ref)),
+      [-1, -1, 1, 1, 1, 1, -1, null, -1, -1, 9, 9, -1], rules);
+    assert.deepEqual([...records.depth], [0, 1, 1, 2, 1, 0, 0, 0, -1, 0, 0, -1, -1], rules);
+    assert.deepEqual([...records.replacedLength], [0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0], rules);
+    const parts = [...records.partRecord].map((i, k) => [i, r.names.notes[records.partNote[k]], records.partAt[k], records.partLength[k]]);
+    assert.deepEqual(parts, [[5, "text-after-endif", 6, 2], [7, "replaced-inside-identifier", 0, 1], [11, "text-after-endif", 6, 1]], rules);
+    assert.deepEqual(r.inputs.map((input) => input.written), [2, 1], rules);
+  }
+});
+
 // What crosses from the worker: every part of the records that grows with the input is a typed array,
 // so the answer moves as its buffers (nothing to copy object by object on the page's thread), and the
 // facts still read back through the host's helpers after the move.
@@ -158,8 +179,8 @@ test("buffers given back: the next run writes into them and answers as a fresh r
   const again = await other.runRecords(request);
   const used = new Set([...Object.values(again.records).filter((v) => ArrayBuffer.isView(v)), again.files["a.PAS"]].map((v) => v.buffer));
   assert.deepEqual(given.map((b) => used.has(b)), [true, true, true]);
-  const same = (r) => [r.records.count, ...["outcome", "entry", "ref", "textEnd", "afterAt", "outLine", "replacedAt", "note", "unreplacedEntry",
-    "unreplacedAt"].map((k) => Buffer.from(r.records[k].buffer, r.records[k].byteOffset, r.records[k].byteLength).toString("hex")),
+  const same = (r) => [r.records.count, ...["outcome", "entry", "ref", "textEnd", "afterAt", "outLine", "replacedAt", "replacedLength", "depth", "note",
+    "unreplacedEntry", "unreplacedAt"].map((k) => Buffer.from(r.records[k].buffer, r.records[k].byteOffset, r.records[k].byteLength).toString("hex")),
   Buffer.from(r.records.bytes).toString("latin1"), Buffer.from(r.files["a.PAS"]).toString("latin1")];
   assert.ok(same(again).every((part, k) => part === same(fresh)[k]), "the same answer as a fresh run's");
 });

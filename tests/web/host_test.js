@@ -87,6 +87,17 @@ test("a failure of the host during a run rejects the run; it is no exit status",
   await assert.rejects(host.runRecords(request), /the disk is gone/);
 });
 
+test("a run the module cannot finish has status -1 and says why; the lines before it stay", async () => {
+  // A trap inside the module reaches the host as a RuntimeError, as this one thrown where the module
+  // opens its input does.
+  const request = { args: ["a.c", "gone.c"], files: { "a.c": "x\n" }, read() { throw new WebAssembly.RuntimeError("unreachable"); } };
+  for (const r of [await host.run(request), await host.runRecords(request)]) {
+    assert.equal(r.status, -1);
+    assert.equal(r.error, "the program stopped: unreachable");
+    assert.deepEqual(r.inputs.map((i) => [i.file, i.complete]), [["a.c", true]]);
+  }
+});
+
 // The worker's side: the page posts the modules, then requests; serve answers each with its id.
 function worker() {
   const scope = { answers: [], waiting: new Map() };

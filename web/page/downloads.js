@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The KOND authors
 // SPDX-License-Identifier: MIT
-// Downloads: a link for each output file, and all of them as one zip.
+// Downloads: a link for each output file, and all of them as one zip; and a file's text copied.
 
-import { bytesOf, element, textOf } from "./base.js";
+import { $, bytesOf, button, element, textOf } from "./base.js";
 
 export function makeDownloads() {
   // The object URLs made for the result on show: a new result revokes them, so that the bytes they
@@ -30,6 +30,26 @@ export function makeDownloads() {
       link.href = objectUrl(new Blob([bytes], { type: "application/octet-stream" }));
     });
     return link;
+  }
+
+  // Copy: the whole file's text (as UTF-8, its line ends as they are) to the clipboard. Where the
+  // browser refuses, the shown text is selected for the keyboard's copy.
+  function copyButton(name, bytes, shown) {
+    const copy = button("Copy", "small", async () => {
+      const what = textOf(name) || "standard output";
+      try {
+        await navigator.clipboard.writeText(textOf(bytes));
+        $("announce").textContent = `The text of ${what} is copied.`;
+      } catch (e) {
+        const range = document.createRange();
+        range.selectNodeContents(shown);
+        getSelection().removeAllRanges();
+        getSelection().addRange(range);
+        $("announce").textContent = `The browser did not let the page copy: the text of ${what} on show is selected.`;
+      }
+    });
+    copy.setAttribute("aria-label", `Copy the text of ${textOf(name) || "standard output"}`);
+    return copy;
   }
 
   // ---- Zip (stored, no compression) for "Download all" -------------------------------------------
@@ -109,5 +129,5 @@ export function makeDownloads() {
     link.remove();
   }
 
-  return { downloadLink, downloadAll, forget };
+  return { downloadLink, downloadAll, forget, copyButton };
 }

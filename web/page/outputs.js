@@ -11,15 +11,15 @@ const OutputCardsUpTo = 100;
 const OutputRowHeight = 40;
 const OutputRowsHeight = 400;
 
-// An output file's card: its name, size and Download, and its first ShownBytes bytes.
-function outputCard(name, bytes, wasInput, downloadLink) {
+// An output file's card: its name, size, Copy and Download, and its first ShownBytes bytes.
+function outputCard(name, bytes, wasInput, { downloadLink, copyButton }) {
   const card = element("div", "output-file");
   card.dataset.name = name;
   const head = element("div", "file-head");
+  const pre = element("pre", "bytes");
   head.append(element("span", "output-name", textOf(name)),
     element("span", "hint", `${plural(bytes.length, "byte")}${wasInput ? ", was an input" : ""}`),
-    downloadLink(name, bytes));
-  const pre = element("pre", "bytes");
+    copyButton(name, bytes, pre), downloadLink(name, bytes));
   pre.tabIndex = 0;
   pre.setAttribute("aria-label", `contents of ${textOf(name)}`);
   if (bytes.length === 0) pre.append(element("span", "empty", "(empty)"));
@@ -32,10 +32,12 @@ function outputCard(name, bytes, wasInput, downloadLink) {
 }
 
 // Shows the output files (written: [[name, bytes]]) in the box outputs; wasInput(name) says whether
-// the run read a file of that name; downloadLink(name, bytes) makes a file's Download link.
-export function showOutputs(outputs, written, wasInput, downloadLink) {
+// the run read a file of that name; links: {downloadLink(name, bytes), copyButton(name, bytes, shown)}
+// make a file's Download link and its Copy button (makeDownloads).
+export function showOutputs(outputs, written, wasInput, links) {
   outputs.textContent = "";
-  const card = ([name, bytes]) => outputCard(name, bytes, wasInput(name), downloadLink);
+  const { downloadLink } = links;
+  const card = ([name, bytes]) => outputCard(name, bytes, wasInput(name), links);
   if (written.length <= OutputCardsUpTo) {
     for (const file of written) outputs.append(card(file));
   } else {

@@ -64,7 +64,6 @@ function showDefinitions(box, entries, linkTo) {
 // table select; downloads: the output files' links (makeDownloads).
 // recycle(buffers), when given, takes the buffers of a result no longer shown.
 export function makeResult({ view, downloads, recycle = () => {} }) {
-  const { downloadLink } = downloads;
 
   let shown = null;  // the result on show: {result, sent, defines, kindOfEvent}
 
@@ -187,7 +186,7 @@ export function makeResult({ view, downloads, recycle = () => {} }) {
     if (result.stdout.length > ShownBytes) stdout.append(element("span", "empty", `\n… the first ${plural(ShownBytes, "byte")} of ${plural(result.stdout.length, "byte")}`));
 
     const written = result.created.map((name) => [name, result.files[name]]);
-    showOutputs($("outputs"), written, (name) => sent.files[name] !== undefined, downloadLink);
+    showOutputs($("outputs"), written, (name) => sent.files[name] !== undefined, downloads);
     shown.written = written;
     $("download-all").hidden = written.length === 0;
     view.build(shown);

@@ -16,6 +16,7 @@ import { makeView } from "./view.js";
 import { makeResult } from "./result.js";
 import { makeDownloads } from "./downloads.js";
 import { makeSharing } from "./sharing.js";
+import { offerInstall } from "./install.js";
 
 // Each section is made with what it uses of those made before it. Where two talk back, the later one
 // is reached through a callback: the cards tell the kept state of each change of the work, the line
@@ -261,5 +262,6 @@ async function start() {
   document.body.dataset.ready = "1";
   // The worker starts now, so that the first run does not wait for it.
   if (!runner.worker) runner.start();
+  offerInstall();
 }
 start();

@@ -30,9 +30,11 @@ set_target_properties(kond_wasm_p16_observing PROPERTIES OUTPUT_NAME kond-dos)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(KOND_WEB_DIR ${CMAKE_SOURCE_DIR}/web)
 file(GLOB KOND_WEB_SOURCES CONFIGURE_DEPENDS ${KOND_WEB_DIR}/*.html ${KOND_WEB_DIR}/*.css ${KOND_WEB_DIR}/*.js
-  ${KOND_WEB_DIR}/page/*.js)
+  ${KOND_WEB_DIR}/*.svg ${KOND_WEB_DIR}/page/*.js)
 set(KOND_PAGE ${CMAKE_BINARY_DIR}/index.html)
-add_custom_command(OUTPUT ${KOND_PAGE}
+# Beside it, what makes the page installable when its folder is served.
+add_custom_command(OUTPUT ${KOND_PAGE} ${CMAKE_BINARY_DIR}/manifest.webmanifest ${CMAKE_BINARY_DIR}/service-worker.js
+                          ${CMAKE_BINARY_DIR}/icon.svg
   COMMAND ${Python3_EXECUTABLE} ${KOND_WEB_DIR}/build_page.py --native $<TARGET_FILE:kond_wasm_p32_observing>
           --dos $<TARGET_FILE:kond_wasm_p16_observing> --example ${CMAKE_SOURCE_DIR}/examples/report.src
           --version ${PROJECT_VERSION} --out ${KOND_PAGE}

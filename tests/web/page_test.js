@@ -1,0 +1,240 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
+// The playground's edges in a real browser (the installed chromium, headless, driven by puppeteer-core):
+// the first visit's fields, Previous and Next beside the kind filter, a drop from the desktop as the
+// browser delivers it, the status line of a run that names no file, Download all only for a run that
+// wrote files, an output's text copied, the line view's panes on a phone, and the page served and
+// installed (its manifest, icon and service worker, and the page again with the server gone).
+//
+// usage: node page_test.js --page index.html
+"use strict";
+
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const http = require("node:http");
+const os = require("node:os");
+const path = require("node:path");
+const { pathToFileURL } = require("node:url");
+const puppeteer = require("puppeteer-core");
+
+const { options: optionsOf, findChromium } = require("./chromium");
+
+const temp = (what) => fs.mkdtempSync(path.join(os.tmpdir(), `kond-${what}-`));
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+let passed = 0;
+async function check(title, body) {
+  await body();
+  passed += 1;
+  console.log(`ok ${passed} - ${title}`);
+}
+
+const ready = (page) => page.waitForFunction(() => document.body.dataset.ready === "1", { timeout: 20000 });
+const runs = (page) => page.$eval("body", (b) => Number(b.dataset.runs || 0));
+const waitRuns = (page, n, timeout = 20000) =>
+  page.waitForFunction((k) => Number(document.body.dataset.runs || 0) >= k, { timeout }, n);
+
+async function clickRun(page, timeout) {
+  const before = await runs(page);
+  await page.click("#run");
+  await waitRuns(page, before + 1, timeout);
+}
+
+async function axe(page, when) {
+  await page.addScriptTag({ path: require.resolve("axe-core/axe.min.js") });
+  const found = await page.evaluate(async () => {
+    const result = await window.axe.run(document, { resultTypes: ["violations"] });
+    return result.violations.filter((v) => v.impact === "serious" || v.impact === "critical" || v.id.startsWith("landmark-"))
+      .map((v) => `${v.id} (${v.impact}): ${v.nodes.slice(0, 3).map((n) => n.target.join(" ")).join(", ")}`);
+  });
+  assert.deepEqual(found, [], `axe ${when}`);
+}
+
+// Installed in every page before its scripts: window.workers holds each worker the page makes, so a
+// test can make one fail as a browser would.
+function keepWorkers() {
+  window.workers = [];
+  const Native = window.Worker;
+  window.Worker = class extends Native {
+    constructor(...args) {
+      super(...args);
+      window.workers.push(this);
+    }
+  };
+}
+
+// A static server of dir on 127.0.0.1 (any free port), as any web server would serve the page's folder.
+function serve(dir) {
+  const types = { ".html": "text/html", ".js": "text/javascript", ".webmanifest": "application/manifest+json", ".svg": "image/svg+xml" };
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
+    const file = path.join(dir, name);
+    if (name.includes("..") || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-cache" });
+    res.end(fs.readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+async function main() {
+  const opts = optionsOf(process.argv.slice(2), ["page"]);
+  const pageUrl = pathToFileURL(path.resolve(opts.page)).href;
+  const profile = temp("chromium");
+  const args = ["--disable-background-networking", "--disable-component-update", "--disable-sync",
+    "--no-first-run", "--disable-gpu"];
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, userDataDir: profile, args,
+    protocolTimeout: 600000 });
+  const problems = [];
+  const open = async (url, viewport = { width: 1280, height: 800 }) => {
+    const page = await browser.newPage();
+    await page.setViewport(viewport);
+    page.on("pageerror", (e) => problems.push(e.message));
+    page.on("console", (m) => { if (m.type() === "error") problems.push(m.text()); });
+    await page.evaluateOnNewDocument(keepWorkers);
+    await page.goto(url, { waitUntil: "load" });
+    await ready(page);
+    return page;
+  };
+  const example = () => page.evaluate(() => ({ name: window.KOND_EXAMPLE.name, text: window.KOND_EXAMPLE.text }));
+  let page;
+  try {
+    page = await open(pageUrl);
+
+    await check("a first visit shows the bundled example with its arguments", async () => {
+      const { name } = await example();
+      assert.deepEqual(await page.evaluate(() => [document.getElementById("args").value,
+        [...document.querySelectorAll(".file-card .file-name")].map((e) => e.value)]), [`-D DEBUG ${name}`, [name]]);
+    });
+
+    await clickRun(page);
+    const selected = () => page.$$eval("#input-pane .row.selected", (r) => r.map((e) => Number(e.dataset.line)));
+    // The lines the input pane shows as directives, in order.
+    const directives = () => page.$$eval("#input-pane .row.directive[data-line]", (rows) => rows
+      .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top)).map((r) => Number(r.dataset.line)));
+    await check("Next and Previous beside Jump to go to the next and the previous line of the kind chosen", async () => {
+      const directive = await directives();
+      assert.ok(directive.length >= 3, "the example has three directives at least");
+      await page.select("#jump-kind", "directive");
+      await page.click("#jump-next");
+      await page.click("#jump-next");
+      await page.click("#jump-next");
+      assert.deepEqual(await selected(), [directive[2]]);
+      await page.click("#jump-prev");
+      assert.deepEqual(await selected(), [directive[1]]);
+      await page.click("#jump-prev");
+      assert.deepEqual(await selected(), [directive[0]]);
+    });
+
+    await check("a run that names no file: the status line says so, with no argument named", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "-D X", files: { "a.c": "x\n" } }));
+      await clickRun(page);
+      assert.equal(await page.$eval("#status", (e) => e.textContent), "Exit status 0: no file is named, so KOND shows its usage line and ends");
+    });
+
+    await check("Download all is offered for a run that wrote files, not for one that wrote none", async () => {
+      const shown = () => page.$eval("#download-all", (e) => !e.hidden && e.getClientRects().length > 0);
+      assert.equal(await shown(), false, "after -D X alone");
+      await page.evaluate(() => window.kond.load({ commandLine: "a.c", files: { "a.c": "x\n" } }));
+      await clickRun(page);
+      assert.equal(await shown(), true, "after a.c");
+      await page.evaluate(() => window.kond.load({ commandLine: "", files: { "a.c": "x\n" } }));
+      await clickRun(page);
+      assert.equal(await shown(), false, "after no arguments");
+    });
+
+    await check("a file dropped from the desktop, as the browser delivers a drop, becomes a card", async () => {
+      const dir = temp("drop");
+      try {
+        const file = path.join(dir, "desk.src");
+        fs.writeFileSync(file, "from the desk\n");
+        await page.evaluate(() => window.kond.load({ commandLine: "", files: { "": "" } }));
+        const cdp = await page.createCDPSession();
+        const data = { items: [], files: [file], dragOperationsMask: 1 };
+        for (const type of ["dragEnter", "dragOver", "drop"]) {
+          await cdp.send("Input.dispatchDragEvent", { type, x: 300, y: 300, data });
+        }
+        await page.waitForFunction(() => [...document.querySelectorAll(".file-card .file-name")].some((e) => e.value === "desk.src"),
+          { timeout: 5000 });
+        await cdp.detach();
+      } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
+    });
+
+    await check("Copy puts an output file's whole text on the clipboard, past what the card shows", async () => {
+      const text = "#define N value\n" + "N é\n".repeat(4000);
+      await page.evaluate((t) => window.kond.load({ commandLine: "a.c", files: { "a.c": new TextEncoder().encode(t) } }), text);
+      await clickRun(page);
+      await page.evaluate(() => {
+        window.copied = [];
+        Clipboard.prototype.writeText = async (text) => void window.copied.push(text);
+      });
+      await page.click(".output-file[data-name='a.PAS'] button");
+      await page.waitForFunction(() => window.copied.length === 1, { timeout: 5000 });
+      const copied = await page.evaluate(() => window.copied[0]);
+      assert.equal(copied, "value é\r\n".repeat(4000));
+      assert.match(await page.$eval("#announce", (e) => e.textContent), /^The text of a\.PAS is copied\./);
+      await axe(page, "after a copy");
+    });
+
+    await check("on a 390 × 844 screen the line view's panes stand one above the other, each as wide as the screen", async () => {
+      const phone = await open(pageUrl, { width: 390, height: 844, isMobile: true, hasTouch: true });
+      await phone.evaluate(() => window.kond.load({ commandLine: "-D DEBUG report.src", files: { "report.src": window.KOND_EXAMPLE.text } }));
+      await clickRun(phone);
+      const [input, output] = await phone.evaluate(() => ["input", "output"].map((side) => {
+        const b = document.getElementById(`${side}-pane`).getBoundingClientRect();
+        return { top: b.top, bottom: b.bottom, width: b.width };
+      }));
+      assert.ok(input.bottom <= output.top, `the input pane (${input.top}-${input.bottom}) above the output pane (${output.top}-${output.bottom})`);
+      for (const pane of [input, output]) assert.ok(pane.width >= 330, `a pane ${pane.width} px wide`);
+      assert.equal(await phone.evaluate(() => document.documentElement.scrollWidth), 390);
+      await axe(phone, "on a phone after a run");
+      await phone.close();
+    });
+
+    await check("served, the page is installable and opens again with the server gone; from the disk it asks for neither", async () => {
+      const server = await serve(path.dirname(path.resolve(opts.page)));
+      const url = `http://127.0.0.1:${server.address().port}/index.html`;
+      let served;
+      try {
+        served = await open(url);
+        assert.equal(await served.evaluate(() => Promise.race([navigator.serviceWorker.ready.then(() => true),
+          new Promise((resolve) => setTimeout(() => resolve(false), 15000))])), true, "a service worker is ready");
+        const cdp = await served.createCDPSession();
+        const manifest = await cdp.send("Page.getAppManifest");
+        assert.deepEqual(manifest.errors, []);
+        assert.equal(JSON.parse(manifest.data).name, "KOND playground");
+        assert.deepEqual((await cdp.send("Page.getInstallabilityErrors")).installabilityErrors, []);
+        await cdp.detach();
+        await served.reload({ waitUntil: "load" });
+        await ready(served);
+        assert.equal(await served.evaluate(() => Boolean(navigator.serviceWorker.controller)), true, "the service worker serves the page");
+      } finally {
+        await new Promise((resolve) => server.close(resolve));
+        server.closeAllConnections();
+      }
+      await served.reload({ waitUntil: "load" });
+      await ready(served);
+      await clickRun(served);
+      assert.equal(await served.$eval("#status", (e) => e.textContent), "Exit status 0");
+      await served.close();
+      assert.equal(await page.evaluate(() => document.querySelectorAll("link[rel=manifest]").length), 0, "from the disk");
+    });
+
+    await check("no script error on the page", async () => assert.deepEqual(problems, []));
+  } finally {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  console.log(`${passed} passed, 0 failed`);
+}
+
+main().catch((e) => {
+  console.error(e);
+  console.log(`${passed} passed, 1 failed`);
+  process.exit(1);
+});
