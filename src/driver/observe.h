@@ -14,7 +14,7 @@
 #include "engine/substitute.h"
 #include "engine/word_rules.h"
 #include "textio/fixed_string.h"
-#include "textio/text_file.h"
+#include "textio/run_end.h"
 
 namespace kond {
 
@@ -78,6 +78,7 @@ void ObserveDefine(const DefineFacts& facts);
 template <bool Observing>
 struct LineObserver {
   static inline LineBuffer before;
+  static inline LineBuffer after;  // the line as written
   static inline int32_t lengthAsRead;
   static inline Counter argument;  // the argument being handled (from 1); 0 before and after the walk
   static inline Counter line;      // the line being handled (from 1) in the file open; 0 outside its lines
@@ -104,13 +105,22 @@ struct LineObserver {
   }
   // The input's last line was read: how its input ended.
   static void Stopped(const TextFile& input) { endOfText = UnreadAtEndOfText(input); }
-  static void Read(const LineBuffer& text) {
-    before = text;
-    lengthAsRead = text.length + lineExcess;
+  // The line as read, and how many bytes behind it were dropped.
+  static void Read(TextView text, int32_t dropped) {
+    before.Assign(text);
+    lengthAsRead = text.length + dropped;
     line = Increment(line);
   }
-  static void Tell(LineOutcome outcome, Counter entry, const LineBuffer& after, const DefineTable& table,
-                   const ConditionState& conditions) {
+  // `done` is the entry a "#define " line recorded, or the substitution made in a written line.
+  static void Tell(LineOutcome outcome, Substitution done, const DefineTable& table, const ConditionState& conditions) {
+    const Counter entry = done.entry;
+    after = before;
+    if (outcome == LineOutcome::Substituted) {
+      const SubstitutedLine pieces = PiecesOf(table, before, done);
+      after.Assign(pieces.head);
+      after.Append(pieces.value);
+      after.Append(pieces.tail);
+    }
     LineFacts facts{lengthAsRead, -1, 0, 0, -1, LineNote::None, 0, 0, conditions.depth, LineNote::None, -1, 0};
     const bool wrote = outcome == LineOutcome::Kept || outcome == LineOutcome::Substituted;
     if (wrote) facts.outputLine = ++written;
@@ -122,7 +132,7 @@ struct LineObserver {
       region = 0;
     }
     if (outcome == LineOutcome::Substituted) {
-      Unreplaced(table, entry, facts);
+      Unreplaced(table, entry, done.at, facts);
       if (InsideIdentifier(facts.replacedAt, facts.replacedLength)) {
         SetPart(facts, LineNote::ReplacedInsideIdentifier, facts.replacedAt, facts.replacedLength);
       }
@@ -184,8 +194,7 @@ struct LineObserver {
   }
   // Where entry k replaced in the line as read, and which entry would replace were that name not there:
   // the line as read with the replaced name's bytes made NUL, looked at as substitution looks.
-  static void Unreplaced(const DefineTable& table, Counter k, LineFacts& facts) {
-    const Counter at = replacedAt;
+  static void Unreplaced(const DefineTable& table, Counter k, Counter at, LineFacts& facts) {
     facts.replacedAt = at;
     facts.replacedLength = table.names[k - 1].length;
     // Masked in place, and put back.
@@ -211,9 +220,8 @@ struct LineObserver<false> {
   [[gnu::always_inline]] static void Argument(Counter) {}
   [[gnu::always_inline]] static void File(FileEvent, const ConditionState&) {}
   [[gnu::always_inline]] static void Stopped(const TextFile&) {}
-  [[gnu::always_inline]] static void Read(const LineBuffer&) {}
-  [[gnu::always_inline]] static void Tell(LineOutcome, Counter, const LineBuffer&, const DefineTable&,
-                                          const ConditionState&) {}
+  [[gnu::always_inline]] static void Read(TextView, int32_t) {}
+  [[gnu::always_inline]] static void Tell(LineOutcome, Substitution, const DefineTable&, const ConditionState&) {}
   [[gnu::always_inline]] static void Define(const DefineTable&, Counter, TextView, TextView, bool) {}
 };
 

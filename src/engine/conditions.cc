@@ -9,7 +9,7 @@ namespace {
 // The step shared by "#ifdef " and "#ifndef ": counts the level and, in an active region, leaves the
 // region out when the name's being defined is not what the directive asks for. A directive without a
 // name counts for the nesting only.
-LineOutcome HandleConditional(ConditionState& state, const DefineTable& table, const LineBuffer& line,
+LineOutcome HandleConditional(ConditionState& state, const DefineTable& table, TextView line,
                               Counter start, bool keepWhenDefined) {
   state.depth = Increment(state.depth);
   if (!state.active) return LineOutcome::ConditionalCounted;
@@ -32,15 +32,15 @@ void ResetConditionState(ConditionState& state) {
   state.skipDepth = 0;
 }
 
-LineOutcome HandleIfdefLine(ConditionState& state, const DefineTable& table, const LineBuffer& line) {
-  return HandleConditional(state, table, line, 8, true);
+LineOutcome HandleIfdefLine(ConditionState& state, const DefineTable& table, TextView line) {
+  return HandleConditional(state, table, line, IfdefDirective.NameFrom(), true);
 }
 
-LineOutcome HandleIfndefLine(ConditionState& state, const DefineTable& table, const LineBuffer& line) {
-  return HandleConditional(state, table, line, 9, false);
+LineOutcome HandleIfndefLine(ConditionState& state, const DefineTable& table, TextView line) {
+  return HandleConditional(state, table, line, IfndefDirective.NameFrom(), false);
 }
 
-LineOutcome HandleEndifLine(ConditionState& state, const LineBuffer& /*line*/) {
+LineOutcome HandleEndifLine(ConditionState& state, TextView /*line*/) {
   const bool wasActive = state.active;
   if (state.skipDepth == state.depth) {
     state.active = true;

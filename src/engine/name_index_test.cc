@@ -116,7 +116,7 @@ TEST_P(ChoosesWhatThePlainPassChooses, OnEveryLine) {
       const LineBuffer original = LineOf(maker.Line());
       LineBuffer indexed = original;
       LineBuffer plain = original;
-      const Counter byIndex = SubstituteLine(*table, indexed);
+      const Counter byIndex = SubstituteLine(*table, indexed).entry;
       const Counter byPass = PlainPassSubstitute(*table, plain);
       ASSERT_EQ(byIndex, byPass) << "round " << round << ", line \"" << Shown(TextOf(original)) << "\"";
       ASSERT_EQ(TextOf(indexed), TextOf(plain)) << "round " << round;
@@ -173,7 +173,7 @@ TEST(NameIndex, ShortcutsKeepTheTableOrder) {
     ClearDefineTable(*table);
     for (const auto& [name, value] : c.entries) AddDefine(*table, ViewOf(name), ViewOf(value));
     LineBuffer line = LineOf(c.line);
-    EXPECT_EQ(SubstituteLine(*table, line), c.entry) << c.line;
+    EXPECT_EQ(SubstituteLine(*table, line).entry, c.entry) << c.line;
     EXPECT_EQ(TextOf(line), c.result) << c.line;
   }
 }
@@ -187,7 +187,7 @@ TEST(NameIndex, EveryEntryOfAFullTableReplaces) {
   }
   for (int k = 1; k <= MaxDefines; ++k) {
     LineBuffer line = LineOf("x N" + std::to_string(k) + " y");
-    EXPECT_EQ(SubstituteLine(*table, line), k);
+    EXPECT_EQ(SubstituteLine(*table, line).entry, k);
     EXPECT_EQ(TextOf(line), "x v" + std::to_string(k) + " y");
   }
 }

@@ -17,9 +17,6 @@ constexpr uint8_t CarriageReturn = 0x0D;
 constexpr uint8_t LineFeed = 0x0A;
 constexpr uint8_t EndOfText = 0x1A;  // ends the input after a line end (anywhere, by the DOS rules)
 
-Place steps[MaxSteps];
-int stepCount;
-
 // bufferEnd of a reading stream that met the end of its data, or a refused read. Such a stream does
 // not ask the system again: a terminal would otherwise wait for a second end-of-input key.
 constexpr Counter NoMoreBytes = -1;
@@ -124,56 +121,10 @@ void PutBytes(TextFile& file, const char* data, Counter length) {
   }
 }
 
-const char HexDigits[] = "0123456789ABCDEF";
-
-// The place as hexadecimal digits, most significant first.
-void PlaceDigits(Place place, int digits, char* out) {
-  for (int i = digits - 1; i >= 0; --i) {
-    out[i] = HexDigits[place & 0xF];
-    place >>= 4;
-  }
-}
-
-void WritePlaceLine(const char* lead, Place place) {
-  char digits[8];
-  PlaceDigits(place, 8, digits);
-  WriteText(StandardOutput, lead);
-  WriteText(StandardOutput, TextView{digits, 8});
-  EndLine(StandardOutput);
-}
-
-void CloseIfOpen(TextFile& file) {
-  if (file.mode != FileMode::Closed) CloseFile(file);
-}
-
-[[noreturn]] void ReportDosStyle(uint16_t number, Place place) {
-  // One line through the console output, once what standard output held has reached the system.
-  CloseIfOpen(StandardInput);
-  CloseIfOpen(StandardOutput);
-  char line[40];
-  int n = 0;
-  for (const char* p = "Runtime error "; *p != '\0'; ++p) line[n++] = *p;
-  line[n++] = static_cast<char>('0' + number / 100 % 10);
-  line[n++] = static_cast<char>('0' + number / 10 % 10);
-  line[n++] = static_cast<char>('0' + number % 10);
-  for (const char* p = " at "; *p != '\0'; ++p) line[n++] = *p;
-  PlaceDigits(place >> 16, 4, line + n);
-  n += 4;
-  line[n++] = ':';
-  PlaceDigits(place & 0xFFFF, 4, line + n);
-  n += 4;
-  line[n++] = '.';
-  line[n++] = '\r';
-  line[n++] = '\n';
-  for (int i = 0; i < n; ++i) platform::ConsoleChar(line[i]);
-  platform::Exit(number);
-}
-
 }  // namespace
 
 void StartTextFiles() {
   pendingFailure = 0;
-  stepCount = 0;
   Prepare(StandardInput, platform::StandardInputHandle(), FileMode::Reading, true);
   Prepare(StandardOutput, platform::StandardOutputHandle(), FileMode::Writing, true);
   // Messages and prompts reach the screen before an answer is awaited; by the DOS rules only when
@@ -212,10 +163,9 @@ uint16_t TakeFailure() {
   return failure;
 }
 
-void ReadLine(TextFile& file, char* text, Counter capacity, Counter* length) {
+int32_t ReadLine(TextFile& file, char* text, Counter capacity, Counter* length) {
   *length = 0;
-  if constexpr (ObserveLines) lineExcess = 0;
-  if (!ReadyToRead(file)) return;
+  if (!ReadyToRead(file)) return 0;
   // The buffered bytes are scanned and copied in runs; the buffer is refilled only when the next byte
   // is needed and none is left, as a byte-by-byte reader would. NUL and (outside the DOS rules) 0x1A
   // are ordinary bytes. The usual line, whose end is buffered, takes one scan and no refill.
@@ -234,18 +184,47 @@ void ReadLine(TextFile& file, char* text, Counter capacity, Counter* length) {
   *length = static_cast<Counter>(n);
   // Drop the rest of the line up to its line end, then take the end: CR LF, or one end byte. By the DOS
   // rules 0x1A stays, to end the input.
+  int32_t dropped = 0;
   for (;;) {
-    if (Peek(file) < 0) return;
+    if (Peek(file) < 0) return dropped;
     int32_t at = file.bufferPos;
     if (!EndsLineText(file.buffer[at])) at = ScanLineText<false>(file.buffer, at, file.bufferEnd, nullptr);
-    if constexpr (ObserveLines) lineExcess += at - file.bufferPos;
+    dropped += at - file.bufferPos;
     file.bufferPos = static_cast<Counter>(at);
     if (at < file.bufferEnd) break;
   }
   const uint8_t c = file.buffer[file.bufferPos];
-  if (DosTextRules && c == EndOfText) return;
+  if (DosTextRules && c == EndOfText) return dropped;
   ++file.bufferPos;
   if (c == CarriageReturn && Peek(file) == LineFeed) ++file.bufferPos;
+  return dropped;
+}
+
+int32_t ReadLineView(TextFile& file, LineBuffer& store, TextView* line) {
+  // The usual line: it and its line end stand in the buffer, and taking the end needs no refill (a CR
+  // that is the buffer's last byte does: whether a LF follows is in the next block).
+  if (pendingFailure == 0 && file.mode == FileMode::Reading && file.bufferPos < file.bufferEnd) {
+    const int32_t from = file.bufferPos;
+    const int32_t end = file.bufferEnd;
+    const int32_t at = ScanLineText<false>(file.buffer, from, end - from < LineLength ? end : from + LineLength, nullptr);
+    if (at < end && EndsLineText(file.buffer[at])) {
+      const uint8_t c = file.buffer[at];
+      int32_t next = at + 1;
+      if (DosTextRules && c == EndOfText) next = at;  // stays, to end the input
+      if (c == CarriageReturn && next < end && file.buffer[next] == LineFeed) ++next;
+      if (c != CarriageReturn || at + 1 < end) {
+        *line = TextView{reinterpret_cast<const char*>(file.buffer) + from, static_cast<Counter>(at - from)};
+        file.bufferPos = static_cast<Counter>(next);
+        return 0;
+      }
+    }
+  }
+  // Any other line takes the way of every line, copied.
+  Counter length = 0;
+  const int32_t dropped = ReadLine(file, store.data, LineBuffer::capacity, &length);
+  store.length = static_cast<uint8_t>(length);
+  *line = store.View();
+  return dropped;
 }
 
 bool AtEndOfInputAfterRefill(TextFile& file) {
@@ -287,6 +266,33 @@ void EndLine(TextFile& file) {
   if (file.immediate && pendingFailure == 0) Transfer(file);
 }
 
+void WriteLine(TextFile& file, TextView head, TextView middle, TextView tail) {
+  const int32_t at = file.bufferPos;
+  const int32_t total = head.length + middle.length + tail.length + 2;
+  // The usual line fits the buffer without filling it (by the DOS rules a full buffer goes at once;
+  // otherwise one that becomes exactly full waits): the bytes are put in and nothing else happens, as
+  // the statements one by one would do.
+  const bool fits = DosTextRules ? at + total < TextBufferSize : at + total <= TextBufferSize;
+  if (pendingFailure == 0 && file.mode == FileMode::Writing && fits) {
+    uint8_t* to = file.buffer + at;
+    __builtin_memcpy(to, head.data, static_cast<size_t>(head.length));
+    to += head.length;
+    __builtin_memcpy(to, middle.data, static_cast<size_t>(middle.length));
+    to += middle.length;
+    __builtin_memcpy(to, tail.data, static_cast<size_t>(tail.length));
+    to += tail.length;
+    to[0] = CarriageReturn;
+    to[1] = LineFeed;
+    file.bufferPos = static_cast<Counter>(at + total);
+    if (file.immediate) Transfer(file);
+    return;
+  }
+  WriteText(file, head);
+  WriteText(file, middle);
+  WriteText(file, tail);
+  EndLine(file);
+}
+
 void EndPrompt(TextFile& file) {
   if (!ReadyToWrite(file)) return;
   if (file.immediate) Transfer(file);
@@ -305,45 +311,6 @@ void CloseFile(TextFile& file) {
   file.mode = FileMode::Closed;
   file.bufferPos = 0;
   file.bufferEnd = 0;
-}
-
-void EnterStep(Place place) {
-  if (stepCount < MaxSteps) steps[stepCount] = place;
-  ++stepCount;
-}
-
-void LeaveStep() {
-  if (stepCount > 0) --stepCount;
-}
-
-void ReportPendingFailure(Place place) {
-  uint16_t failure = TakeFailure();
-  ReportRunFailure(failure, place);
-}
-
-void ReportRunFailure(uint16_t number, Place place) {
-  pendingFailure = 0;
-  if constexpr (ObserveLines) ObserveEnd(RunEnd::Failure, number, number, place);
-  if (DosTextRules) ReportDosStyle(number, place);
-  // A failure while writing the report is not reported again.
-  WriteText(StandardOutput, "Runtime error ");
-  WriteText(StandardOutput, static_cast<int32_t>(number));
-  WritePlaceLine(" at 0x", place);
-  WritePlaceLine("  0x", place);
-  for (int i = (stepCount < MaxSteps ? stepCount : MaxSteps) - 1; i >= 0; --i) {
-    WritePlaceLine("  0x", steps[i]);
-  }
-  EndLine(StandardOutput);
-  platform::Exit(number);
-}
-
-void EndRun(int status) {
-  if (DosTextRules) {
-    // What standard output still holds reaches the system before the process ends.
-    CloseIfOpen(StandardInput);
-    CloseIfOpen(StandardOutput);
-  }
-  platform::Exit(status);
 }
 
 }  // namespace kond
