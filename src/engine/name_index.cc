@@ -217,6 +217,33 @@ namespace {
   return -1;
 }
 
+// The first place from `at` up to lastStart (the last where a name that can replace fits) where such a
+// name may start, or a place behind lastStart. The skips are read four windows at a time while each of
+// them passes over a whole shortest length, so that their reads do not wait for one another; then one
+// window at a time.
+[[gnu::always_inline]] inline int32_t NextCandidate(const NameIndex& index, const char* text, int32_t at,
+                                                    int32_t lastStart) {
+  const uint8_t* skip = index.skip;
+  const int32_t shortest = index.shortest;
+  const char* probe = text + (shortest - 1);
+  const auto skipAt = [skip, probe](int32_t place) { return skip[static_cast<unsigned char>(probe[place])]; };
+  while (at <= lastStart) {
+    if (at + 3 * shortest <= lastStart &&
+        skipAt(at) + skipAt(at + shortest) + skipAt(at + 2 * shortest) + skipAt(at + 3 * shortest) == 4 * shortest) {
+      at += 4 * shortest;
+      continue;
+    }
+    const int32_t step = skipAt(at);
+    if (step == 0) {
+      if (index.startsName[static_cast<unsigned char>(text[at])]) return at;
+      ++at;
+    } else {
+      at += step;
+    }
+  }
+  return at;
+}
+
 // Whether the name occurs in text[0 .. before); text holds textLength bytes. Its first byte is looked
 // for, and where it stands the name is compared a word at a time.
 bool OccursBefore(const NameIndex& index, const char* text, int32_t textLength, int32_t before,
@@ -241,21 +268,11 @@ Counter FindInRuns(const NameIndex& index, const DefineName* names, const char* 
                    Counter* position) {
   int32_t best = 0;
   int32_t bestAt = 0;
-  const uint8_t* skip = index.skip;
   const int32_t lastStart = textLength - index.shortest;
-  const char* probe = text + (index.shortest - 1);
   const int32_t longest = index.longest;
   int32_t at = 0;
   for (;;) {
-    while (at <= lastStart) {
-      const int32_t step = skip[static_cast<unsigned char>(probe[at])];
-      if (step == 0) {
-        if (index.startsName[static_cast<unsigned char>(text[at])]) break;
-        ++at;
-      } else {
-        at += step;
-      }
-    }
+    at = NextCandidate(index, text, at, lastStart);
     if (at > lastStart) break;
     if (at > 0 && WordChars.of[static_cast<unsigned char>(text[at - 1])]) {
       // Inside a run: no whole word starts here. The rest of the run is passed over.
@@ -298,19 +315,9 @@ Counter FindReplacingEntry(const NameIndex& index, const DefineName* names, cons
   uint8_t met[(MaxDefines + 7) / 8] = {};
   int32_t best = 0;
   int32_t bestAt = 0;
-  const uint8_t* skip = index.skip;
   const int32_t lastStart = textLength - index.shortest;  // no name that can replace fits behind it
-  const char* probe = text + (index.shortest - 1);
   for (int32_t at = 0;; ++at) {
-    while (at <= lastStart) {
-      const int32_t step = skip[static_cast<unsigned char>(probe[at])];
-      if (step == 0) {
-        if (index.startsName[static_cast<unsigned char>(text[at])]) break;
-        ++at;
-      } else {
-        at += step;
-      }
-    }
+    at = NextCandidate(index, text, at, lastStart);
     if (at > lastStart) break;
     // Every name that can replace and occurs at `at`: for each length such a name has, the one name of
     // that length with these bytes is looked up.

@@ -48,6 +48,24 @@ template <bool Copy>
 
 int Refill(TextFile& file);
 
+// With the vector scan, a block's line ends are all found when it is read, and a line's end is then the
+// next marked place.
+constexpr bool MarksLineEnds = LineScanWayOfBuild == LineScanWay::Vectors && TextBufferSize % 64 == 0;
+constexpr int32_t LineEndWords = (TextBufferSize + 63) / 64;
+
+// The first place in buffer[from .. limit) that ends a line's text, or limit.
+[[gnu::always_inline]] inline int32_t NextLineTextEnd(const TextFile& file, int32_t from, int32_t limit) {
+  if constexpr (MarksLineEnds) {
+    int32_t word = from >> 6;
+    uint64_t bits = file.lineEnds[word] & (~uint64_t{0} << (from & 63));
+    while (bits == 0 && ++word < LineEndWords) bits = file.lineEnds[word];
+    const int32_t at = bits != 0 ? (word << 6) + __builtin_ctzll(bits) : limit;
+    return at < limit ? at : limit;
+  } else {
+    return ScanLineText<false>(file.buffer, from, limit, nullptr);
+  }
+}
+
 // -1 once the stream has no more bytes; otherwise the next unread byte, refilling the buffer first.
 inline int Peek(TextFile& file) {
   if (file.bufferPos < file.bufferEnd) return file.buffer[file.bufferPos];
@@ -65,6 +83,9 @@ int Refill(TextFile& file) {
     return -1;
   }
   file.bufferEnd = got;
+  if constexpr (MarksLineEnds) {
+    MarkLineTextEnds(file.buffer, got, file.lineEnds, LineEndWords, CarriageReturn, OtherLineTextEnd);
+  }
   return file.buffer[0];
 }
 
@@ -97,6 +118,23 @@ void Transfer(TextFile& file) {
     Record(FailureWriteIncomplete);
   }
   file.bufferPos = 0;
+}
+
+// Copies n bytes, a few at a time in overlapping pieces, never touching a byte outside either range: a
+// line's pieces are short, and a call for each would cost more than the copy.
+[[gnu::always_inline]] inline void CopyBytes(uint8_t* to, const char* from, int32_t n) {
+  if (n >= 16) {
+    for (int32_t i = 0; i + 16 <= n; i += 16) __builtin_memcpy(to + i, from + i, 16);
+    __builtin_memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    __builtin_memcpy(to, from, 8);
+    __builtin_memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    __builtin_memcpy(to, from, 4);
+    __builtin_memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (int32_t i = 0; i < n; ++i) to[i] = static_cast<uint8_t>(from[i]);
+  }
 }
 
 // Copies the bytes into the buffer in runs as long as the room allows.
@@ -206,7 +244,7 @@ int32_t ReadLineView(TextFile& file, LineBuffer& store, TextView* line) {
   if (pendingFailure == 0 && file.mode == FileMode::Reading && file.bufferPos < file.bufferEnd) {
     const int32_t from = file.bufferPos;
     const int32_t end = file.bufferEnd;
-    const int32_t at = ScanLineText<false>(file.buffer, from, end - from < LineLength ? end : from + LineLength, nullptr);
+    const int32_t at = NextLineTextEnd(file, from, end - from < LineLength ? end : from + LineLength);
     if (at < end && EndsLineText(file.buffer[at])) {
       const uint8_t c = file.buffer[at];
       int32_t next = at + 1;
@@ -275,11 +313,11 @@ void WriteLine(TextFile& file, TextView head, TextView middle, TextView tail) {
   const bool fits = DosTextRules ? at + total < TextBufferSize : at + total <= TextBufferSize;
   if (pendingFailure == 0 && file.mode == FileMode::Writing && fits) {
     uint8_t* to = file.buffer + at;
-    __builtin_memcpy(to, head.data, static_cast<size_t>(head.length));
+    CopyBytes(to, head.data, head.length);
     to += head.length;
-    __builtin_memcpy(to, middle.data, static_cast<size_t>(middle.length));
+    CopyBytes(to, middle.data, middle.length);
     to += middle.length;
-    __builtin_memcpy(to, tail.data, static_cast<size_t>(tail.length));
+    CopyBytes(to, tail.data, tail.length);
     to += tail.length;
     to[0] = CarriageReturn;
     to[1] = LineFeed;

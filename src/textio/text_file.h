@@ -23,6 +23,9 @@ struct TextFile {
   Counter bufferPos;
   Counter bufferEnd;
   uint8_t buffer[TextBufferSize];
+  // Where the vector scan is the build's, the places of the buffer's bytes that end a line's text, as
+  // bits (place i: bit i % 64 of lineEnds[i / 64]), marked when a block is read.
+  uint64_t lineEnds[(TextBufferSize + 63) / 64];
 };
 
 extern TextFile StandardInput;
