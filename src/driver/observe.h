@@ -78,7 +78,7 @@ void ObserveDefine(const DefineFacts& facts);
 template <bool Observing>
 struct LineObserver {
   static inline LineBuffer before;
-  static inline LineBuffer after;  // the line as written
+  static inline LineBuffer after;  // a substituted line as written
   static inline int32_t lengthAsRead;
   static inline Counter argument;  // the argument being handled (from 1); 0 before and after the walk
   static inline Counter line;      // the line being handled (from 1) in the file open; 0 outside its lines
@@ -114,12 +114,14 @@ struct LineObserver {
   // `done` is the entry a "#define " line recorded, or the substitution made in a written line.
   static void Tell(LineOutcome outcome, Substitution done, const DefineTable& table, const ConditionState& conditions) {
     const Counter entry = done.entry;
-    after = before;
+    // The line as written: as read, unless a name in it was replaced.
+    TextView asWritten = before.View();
     if (outcome == LineOutcome::Substituted) {
       const SubstitutedLine pieces = PiecesOf(table, before, done);
       after.Assign(pieces.head);
       after.Append(pieces.value);
       after.Append(pieces.tail);
+      asWritten = after.View();
     }
     LineFacts facts{lengthAsRead, -1, 0, 0, -1, LineNote::None, 0, 0, conditions.depth, LineNote::None, -1, 0};
     const bool wrote = outcome == LineOutcome::Kept || outcome == LineOutcome::Substituted;
@@ -144,7 +146,7 @@ struct LineObserver {
     }
     if (outcome == LineOutcome::EndifActive || outcome == LineOutcome::EndifEndsRegion) TextAfterEndif(facts);
     const bool recorded = outcome == LineOutcome::Define && entry > 0;
-    ObserveLine(outcome, entry, before.View(), recorded ? table.values[entry - 1].View() : after.View(), facts);
+    ObserveLine(outcome, entry, before.View(), recorded ? table.values[entry - 1].View() : asWritten, facts);
   }
   // name and value as written: a -D argument's name, or what ScanDefineLine finds in a "#define " line.
   static void Define(const DefineTable& table, Counter entry, TextView name, TextView value, bool fromLine) {
