@@ -218,22 +218,13 @@ namespace {
 }
 
 // The first place from `at` up to lastStart (the last where a name that can replace fits) where such a
-// name may start, or a place behind lastStart. The skips are read four windows at a time while each of
-// them passes over a whole shortest length, so that their reads do not wait for one another; then one
-// window at a time.
+// name may start, or a place behind lastStart, by the skips.
 [[gnu::always_inline]] inline int32_t NextCandidate(const NameIndex& index, const char* text, int32_t at,
                                                     int32_t lastStart) {
   const uint8_t* skip = index.skip;
-  const int32_t shortest = index.shortest;
-  const char* probe = text + (shortest - 1);
-  const auto skipAt = [skip, probe](int32_t place) { return skip[static_cast<unsigned char>(probe[place])]; };
+  const char* probe = text + (index.shortest - 1);
   while (at <= lastStart) {
-    if (at + 3 * shortest <= lastStart &&
-        skipAt(at) + skipAt(at + shortest) + skipAt(at + 2 * shortest) + skipAt(at + 3 * shortest) == 4 * shortest) {
-      at += 4 * shortest;
-      continue;
-    }
-    const int32_t step = skipAt(at);
+    const int32_t step = skip[static_cast<unsigned char>(probe[at])];
     if (step == 0) {
       if (index.startsName[static_cast<unsigned char>(text[at])]) return at;
       ++at;
@@ -244,17 +235,36 @@ namespace {
   return at;
 }
 
-// Whether the name occurs in text[0 .. before); text holds textLength bytes. Its first byte is looked
-// for, and where it stands the name is compared a word at a time.
+// Whether the name occurs in text[0 .. before); text holds textLength bytes. The name's last byte is
+// looked for a word of places at a time (names differ most at their ends), and where it stands the name
+// is compared a word at a time.
 bool OccursBefore(const NameIndex& index, const char* text, int32_t textLength, int32_t before,
                   const DefineName& name) {
   const int32_t n = name.length;
-  const char first = name.data[0];
   const NameWord head = HeadOf(index, name);
   const NameWord mask = index.firstBytes[n < NameWordBytes ? n : NameWordBytes];
-  for (int32_t at = 0; at + n <= before; ++at) {
-    if (text[at] != first) continue;
-    if ((LoadWord(text + at, textLength - at) & mask) == head && SameRest(text + at, name.data, n)) return true;
+  const auto nameAt = [&](int32_t at) {
+    return (LoadWord(text + at, textLength - at) & mask) == head && SameRest(text + at, name.data, n);
+  };
+  // Places `at` where the name would start, 0 <= at < starts; ends[at] is then its last byte.
+  const int32_t starts = before - n + 1;
+  const char* ends = text + (n - 1);
+  const char last = name.data[n - 1];
+  constexpr NameWord Ones = static_cast<NameWord>(~NameWord{0} / 0xFF);
+  const NameWord lasts = Ones * static_cast<unsigned char>(last);
+  int32_t at = 0;
+  for (; at + NameWordBytes <= starts; at += NameWordBytes) {
+    NameWord word;
+    __builtin_memcpy(&word, ends + at, sizeof word);
+    word ^= lasts;
+    // Whether some byte of the word is 0, that is, some place holds the last byte.
+    if (((word - Ones) & ~word & (Ones << 7)) == 0) continue;
+    for (int32_t i = 0; i < NameWordBytes; ++i) {
+      if (ends[at + i] == last && nameAt(at + i)) return true;
+    }
+  }
+  for (; at < starts; ++at) {
+    if (ends[at] == last && nameAt(at)) return true;
   }
   return false;
 }
