@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 The KOND authors
 # SPDX-License-Identifier: MIT
 # What users type. Each build lives in its own folder under build/.
-.PHONY: native asan windows dos cross web lsp fuzz-build fuzz demo test clean deps install uninstall dist bench bench-web bench-lsp
+.PHONY: check native asan windows dos cross web lsp fuzz-build fuzz demo test clean deps install uninstall dist bench bench-web bench-lsp
 
 CMAKE ?= cmake
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -29,6 +29,16 @@ endef
 native:
 	$(call configure_native,-DKOND_SUB_BUILDS=OFF)
 	$(CMAKE) --build build/native -j $(JOBS)
+
+# The loop for a change of one file: the plain native tree and the playground's modules rebuilt (only
+# what the change touches), then the unit tests and the node tests of the host, the words, the
+# server's modules and the server over the protocol. Seconds, where make test takes many minutes.
+check: native web
+	cd build/native && ctest --output-on-failure -j $(JOBS) -L unit
+	for t in line_view events words host; do node tests/web/$${t}_test.js build/web || exit 1; done
+	node --test lsp/test/facts_test.js lsp/test/positions_test.js
+	KOND_WEB_BUILD=$(call q,$(CURDIR)/build/web) node --test --test-concurrency=4 lsp/test/protocol_test.js \
+	  lsp/test/cancel_test.js lsp/test/runs_test.js
 
 asan:
 	$(CMAKE) -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKOND_SANITIZE=ON $(WERROR) >/dev/null
@@ -134,13 +144,15 @@ bench-web: web
 
 # The language server's budget in one run: change -> published diagnostics on 100 kB, 1 MB, 5 MB and 20 MB
 # inputs, the core's time and the native program's on the same input, memory over 100 edits, one edit
-# among 1,000 open files; then, in VS Code itself (code-server in chromium), open -> first diagnostics.
+# among 1,000 open files; kond-lsp --compile against Free Pascal alone on 10 MB of messages, and the
+# compiler's output read at 10 and 40 MB and in one line of 40 MB; then, in VS Code itself (code-server in chromium), open -> first diagnostics.
 # Not part of the tests.
 bench-lsp: lsp
 	scripts/install-deps editors
 	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	$(CMAKE) --build build/native --target kond -j $(JOBS) >/dev/null
 	node bench/lsp.js --server build/lsp/kond-lsp.js --web build/web --kond build/native/kond
+	node bench/lsp-compile.js --server build/lsp/kond-lsp.js --kond build/native/kond
 	node bench/lsp-vscode.js --code-server lsp/test/code-server/node_modules/code-server \
 	  --vsix build/lsp/kond-$(KOND_VERSION).vsix
 

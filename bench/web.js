@@ -14,6 +14,8 @@
 //   files      2,000 small files picked at once with Open files…: pick -> the list shows them all;
 //              then 10,000: listed, a run naming as many of them as a command line holds, and the
 //              list scrolled through, each with its longest main-thread task
+//   typing     keys typed into the middle of a card of 5 MB of definition-heavy text: the longest
+//              main-thread task from the first key to the facts of the last drawn, and last key -> drawn
 //   memory     20 runs of 20 MB of definition-heavy text in a row: the browser's and the renderer's
 //              resident memory after the first run and after the last
 //   core       for each kind, the core's time in the page (the median of 20 runs of 20 MB) against the
@@ -38,7 +40,7 @@ const pageFile = option("--page");
 const program = option("--program");
 // KOND_BENCH_SIZES=50,200 measures those sizes alone (the other figures still follow).
 const sizes = process.env.KOND_BENCH_SIZES ? process.env.KOND_BENCH_SIZES.split(",").map(Number) : [1, 5, 20, 50, 200];
-// KOND_BENCH_ONLY=core,memory measures those parts alone (of sizes, core, memory, large, files).
+// KOND_BENCH_ONLY=core,memory measures those parts alone (of sizes, typing, core, memory, large, files).
 const only = process.env.KOND_BENCH_ONLY ? process.env.KOND_BENCH_ONLY.split(",") : null;
 const want = (part) => !only || only.includes(part);
 const Kinds = ["definitions", "crlf"];
@@ -176,6 +178,33 @@ async function main() {
         rows.push({ mb, kind, bytes: loaded.bytes, load: loaded.ms, ...r });
         if (process.env.KOND_BENCH_DETAIL) console.log(JSON.stringify(r));
       }
+    }
+
+    // Typing in a card of 5 MB of definition-heavy text (an editor; the analysis in its worker): the
+    // longest main-thread task from the first key to the facts of the last drawn, and the time from
+    // the last key to them (the pause included).
+    if (want("typing")) {
+      console.error("bench-web: typing in a 5 MB card");
+      await page.close();
+      page = await openPage();
+      const analysed = () => page.evaluate(() => Number(document.body.dataset.analysed || 0));
+      await load(5, "definitions");
+      await page.waitForFunction(() => Number(document.body.dataset.analysed || 0) > 0, { timeout: 120000 });
+      await page.evaluate(() => {
+        const view = document.querySelector(".file-card .file-text").kondView;
+        const line = view.state.doc.line(view.state.doc.lines >> 1);
+        view.dispatch({ selection: { anchor: line.from }, scrollIntoView: true });
+        view.focus();
+      });
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      const before = await analysed();
+      const typedAt = await page.evaluate(() => performance.now());
+      for (let k = 0; k < 10; k++) await page.keyboard.type(`  Total := NAME${k + 1} + ${k};\n`, { delay: 30 });
+      const lastKey = await page.evaluate(() => performance.now());
+      const drawn = await page.waitForFunction((n) => (Number(document.body.dataset.analysed || 0) > n ? performance.now() : 0),
+        { timeout: 120000, polling: "raf" }, before);
+      figures.typing = { longest: await longestSince(typedAt), factsMs: (await drawn.jsonValue()) - lastKey,
+        lines: await page.evaluate(() => document.querySelector(".file-card .file-text").kondView.state.doc.lines) };
     }
 
     // For each kind, 20 runs of 20 MB in a row, in a page of their own (the one before closed, its
@@ -345,6 +374,11 @@ async function main() {
   line(`  a run naming ${figures.many.named.toLocaleString("en")} of them: click -> shown`, ms(figures.many.run.ms), "(seen)", true);
   line(`  longest task in that run / scrolling the list`, `${ms(figures.many.run.longest)} / ${ms(figures.many.scroll)}`, "<= 200 ms",
     figures.many.run.longest <= 200 && figures.many.scroll <= 200);
+  }
+  if (figures.typing) {
+    const { longest, factsMs, lines } = figures.typing;
+    line(`typing in a 5 MB card (${lines.toLocaleString("en")} lines): longest task`, longest ? ms(longest) : "< 50 ms", "<= 50 ms", longest <= 50);
+    line("  last key -> its facts drawn (the pause included)", ms(factsMs), "(seen)", true);
   }
   if (figures.memory) {
   line(`browser + renderer after run 1 -> run ${Runs} of 20 MB`, `${Math.round(figures.memory.first)} -> ${Math.round(figures.memory.last)} MB`,

@@ -23,6 +23,41 @@ list(FILTER KOND_CORE_SOURCES EXCLUDE REGEX "_test\\.cc$")
 # Freestanding: no heap, no exceptions, no RTTI.
 set(KOND_CORE_FLAGS -ffreestanding -fno-exceptions -fno-rtti)
 
+# The program's limits: src/platform/limits.h, or in the limits test build (KOND_LIMITS, NAME=VALUE for
+# every limit: tests/limits/) a limits.h of the build's own, written from it with those numbers, which
+# every file of the build includes in its place. KOND_LIMITS_HEADER names the one the build uses.
+set(KOND_LIMITS_HEADER "${KOND_SRC}/platform/limits.h")
+if(KOND_LIMITS)
+  file(READ "${KOND_LIMITS_HEADER}" kond_limits_text)
+  string(REGEX MATCHALL "inline constexpr Counter [A-Za-z]+ = " kond_counter_limits "${kond_limits_text}")
+  foreach(limit IN LISTS kond_counter_limits)
+    string(REGEX REPLACE "^inline constexpr Counter ([A-Za-z]+) = $" "\\1" limit "${limit}")
+    if(NOT "${KOND_LIMITS}" MATCHES "(^|;)${limit}=")
+      message(FATAL_ERROR "KOND_LIMITS changes no number of ${limit}, a limit of limits.h")
+    endif()
+  endforeach()
+  foreach(limit IN LISTS KOND_LIMITS)
+    string(REGEX MATCH "^([A-Za-z]+)=([0-9]+)$" matched "${limit}")
+    if(NOT matched)
+      message(FATAL_ERROR "KOND_LIMITS: ${limit} is no NAME=NUMBER")
+    endif()
+    set(name ${CMAKE_MATCH_1})
+    set(value ${CMAKE_MATCH_2})
+    string(REGEX MATCH "(inline constexpr [A-Za-z0-9_]+ ${name} = )([0-9]+);[^\n]*" matched "${kond_limits_text}")
+    if(NOT matched)
+      message(FATAL_ERROR "KOND_LIMITS: limits.h names no limit ${name}")
+    elseif(CMAKE_MATCH_2 EQUAL value)
+      message(FATAL_ERROR "KOND_LIMITS: ${name} keeps its number, ${value}")
+    endif()
+    string(REPLACE "${matched}" "${CMAKE_MATCH_1}${value};  // the limits test build's (tests/limits/limits.cmake)"
+           kond_limits_text "${kond_limits_text}")
+  endforeach()
+  set(KOND_LIMITS_HEADER "${CMAKE_BINARY_DIR}/limits/platform/limits.h")
+  file(CONFIGURE OUTPUT "${KOND_LIMITS_HEADER}" CONTENT "${kond_limits_text}" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${KOND_SRC}/platform/limits.h")
+  include_directories(BEFORE "${CMAKE_BINARY_DIR}/limits")
+endif()
+
 set(KOND_PROFILES 32 16)
 set(KOND_LINE_SCAN_WAYS build words bytes vectors)
 

@@ -6,7 +6,9 @@ doc/lsp-neovim.png. Opens the bundled example in neovim (lsp/editors/kond.lua, k
 report.src) inside tmux, shows the hover over a replaced name, captures the pane with its colours and
 renders it to PNG with the installed chromium. With --compile fpc (--out doc/lsp-compile.png) it opens
 a program with errors instead, saves it with kond.compile "fpc -vew" and shows the compiler's error
-on the source."""
+on the source. With --editor vim (--out doc/lsp-ale.png) it is vim with ALE (lsp/editors/kond-ale.vim), the
+cursor on the left-out region and ALE's message; with --editor emacs (--out doc/lsp-emacs.png) Emacs
+with eglot (lsp/editors/kond-eglot.el) and flymake's list of the file's diagnostics."""
 import argparse
 import html
 import os
@@ -111,11 +113,39 @@ def to_html(capture):
             % (BASE[0], BASE[7], "\n".join(out)))
 
 
+def editor_command(editor, ws, server, name):
+    """The shell command that opens `name` in vim with ALE or in Emacs with eglot, as the README's lines
+    set them up (the server run in node by a small program of its own)."""
+    wrapper = os.path.join(ws, "kond-lsp")
+    with open(wrapper, "w") as f:
+        f.write(f"#!/bin/sh\nexec node {server} \"$@\"\n")
+    os.chmod(wrapper, 0o755)
+    if editor == "vim":
+        vimrc = os.path.join(ws, "vimrc")
+        with open(vimrc, "w") as f:
+            f.write(f"set nocompatible number laststatus=0 noruler background=dark termguicolors\nsyntax on\n"
+                    f"let g:kond_lsp = '{wrapper}'\nlet g:kond_arguments = 'report.src'\n"
+                    f"source {os.path.join(HERE, 'editors', 'kond-ale.vim')}\n"
+                    "let g:ale_sign_column_always = 1\nlet g:ale_virtualtext_cursor = 0\n")
+        return f"cd {ws} && vim -N -i NONE -u {vimrc} {name}"
+    init = os.path.join(ws, "init.el")
+    with open(init, "w") as f:
+        f.write('(require \'package)\n(setq package-directory-list (list "/usr/share/emacs/site-lisp/elpa"))\n'
+                '(package-initialize)\n(setq inhibit-startup-screen t warning-minimum-level :error)\n'
+                '(setq native-comp-async-report-warnings-errors \'silent)\n(menu-bar-mode -1)\n(global-display-line-numbers-mode 1)\n'
+                f'(load "{os.path.join(HERE, "editors", "kond-eglot.el")}" nil t)\n'
+                f'(push \'(kond-mode . ("{wrapper}" "--stdio")) eglot-server-programs)\n'
+                '(add-hook \'kond-mode-hook #\'eglot-ensure)\n')
+    subprocess.run(["git", "init", "-q", ws], check=True)
+    return f"cd {ws} && emacs -nw -Q -l {init} {name}"
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--server", required=True)
     ap.add_argument("--out", required=True)
     ap.add_argument("--compile", help="the Pascal compiler: the picture of its error after a save")
+    ap.add_argument("--editor", choices=["nvim", "vim", "emacs"], default="nvim")
     opts = ap.parse_args()
     server = os.path.abspath(opts.server)
     ws = tempfile.mkdtemp(prefix="kond-picture-")
@@ -131,6 +161,11 @@ def main():
         steps = [([":w", "Enter"], 4), (["5G", "21|"], 0.5),
                  ([':lua vim.diagnostic.open_float({scope = "cursor", source = "always"})', "Enter"], 1.5),
                  ([":echo ''", "Enter"], 1)]
+    command = editor_command(opts.editor, ws, server, name) if opts.editor != "nvim" else None
+    if opts.editor == "vim":
+        steps = [(["11G"], 2)]
+    elif opts.editor == "emacs":
+        steps = [(["M-x", "flymake-show-buffer-diagnostics", "Enter"], 2), (["M-g", "g", "11", "Enter"], 1.5)]
     init = os.path.join(ws, "init.lua")
     with open(init, "w") as f:
         f.write('vim.o.termguicolors = true\nvim.o.number = true\nvim.o.laststatus = 0\nvim.o.ruler = false\n'
@@ -143,7 +178,7 @@ def main():
     session = f"kond-picture-{os.getpid()}"
     env = dict(os.environ, HOME=ws, XDG_CONFIG_HOME=ws, XDG_DATA_HOME=ws, XDG_STATE_HOME=ws, TERM="xterm-256color")
     subprocess.run(["tmux", "new-session", "-d", "-s", session, "-x", "96", "-y", "26",
-                    f"cd {ws} && nvim -n -i NONE -u {init} {name}"], env=env, check=True)
+                    command or f"cd {ws} && nvim -n -i NONE -u {init} {name}"], env=env, check=True)
     try:
         time.sleep(3)
         for keys, pause in steps:

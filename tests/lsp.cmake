@@ -18,11 +18,15 @@ add_test(NAME lsp_protocol
   COMMAND ${CMAKE_COMMAND} -E env KOND_LSP=${KOND_LSP} KOND_WEB_BUILD=${KOND_WEB_BUILD}
           ${KOND_NODE} --test --test-concurrency=4 ${CMAKE_SOURCE_DIR}/lsp/test/protocol_test.js
           ${CMAKE_SOURCE_DIR}/lsp/test/cancel_test.js ${CMAKE_SOURCE_DIR}/lsp/test/runs_test.js)
+# The server's modules on their own, without the protocol: the facts of a run and the positions.
+add_test(NAME lsp_modules
+  COMMAND ${CMAKE_COMMAND} -E env KOND_WEB_BUILD=${KOND_WEB_BUILD}
+          ${KOND_NODE} --test ${CMAKE_SOURCE_DIR}/lsp/test/facts_test.js ${CMAKE_SOURCE_DIR}/lsp/test/positions_test.js)
 # kond-lsp --compile with Free Pascal (KOND_FPC, tests/checks.cmake): the compiler's messages on the source.
 add_test(NAME lsp_compile
   COMMAND ${CMAKE_COMMAND} -E env KOND_LSP=${KOND_LSP} KOND_FPC=${KOND_FPC}
           ${KOND_NODE} --test --test-concurrency=4 ${CMAKE_SOURCE_DIR}/lsp/test/compile_test.js
-          ${CMAKE_SOURCE_DIR}/lsp/test/compile_editor_test.js)
+          ${CMAKE_SOURCE_DIR}/lsp/test/compile_editor_test.js ${CMAKE_SOURCE_DIR}/lsp/test/compile_map_test.js)
 add_test(NAME lsp_outputs
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/outputs_test.py --native $<TARGET_FILE:kond>
           --server ${KOND_LSP} ${KOND_CASES})
@@ -30,7 +34,7 @@ add_test(NAME lsp_outputs
 add_test(NAME lsp_tree
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/tree_test.py --native $<TARGET_FILE:kond>
           --server ${KOND_LSP})
-foreach(editor IN ITEMS nvim emacs)
+foreach(editor IN ITEMS nvim emacs vim)
   add_test(NAME lsp_${editor}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/editor_test.py ${editor} --server ${KOND_LSP}
             --example ${CMAKE_SOURCE_DIR}/examples/report.src --fpc ${KOND_FPC})
@@ -42,7 +46,7 @@ add_test(NAME lsp_vscode
           --vsix ${KOND_LSP_BUILD}/kond-${PROJECT_VERSION}.vsix --program $<TARGET_FILE:kond>
           --example ${CMAKE_SOURCE_DIR}/examples/report.src --workspace ${CMAKE_SOURCE_DIR}/lsp/test/workspace
           --fpc ${KOND_FPC})
-set_tests_properties(lsp_protocol lsp_compile lsp_outputs lsp_tree lsp_nvim lsp_emacs lsp_vscode PROPERTIES LABELS lsp TIMEOUT 300)
+set_tests_properties(lsp_modules lsp_protocol lsp_compile lsp_outputs lsp_tree lsp_nvim lsp_emacs lsp_vim lsp_vscode PROPERTIES LABELS lsp TIMEOUT 300)
 add_test(NAME dist_lsp
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/lsp/test/package_check.py --dist ${KOND_DIST_DIR}
           --version ${PROJECT_VERSION} --example ${CMAKE_SOURCE_DIR}/examples/report.src)

@@ -4,9 +4,12 @@
 """Writes the playground as one self-contained page: the template web/index.html with the style sheet,
 the scripts, both WebAssembly modules (base64) and the bundled example put in, so that it works opened
 from a file and from any static server, with no network access. The page's script is made of the ES
-modules of web/page/ and the host kond.js by esbuild (pinned in web/package-lock.json), from main.js. The page carries its notice where it
-travels as one file: the version, the copyright and the licence (LICENSE) in a comment at its top,
-and in its footer.
+modules of web/page/ and the host kond.js by esbuild (pinned in web/package-lock.json), from main.js,
+with the npm packages they use (the editor; the language server's facts and runs take node's path
+and Buffer from two packages that give them to a browser). The page carries its notice where it
+travels as one file: the version, the copyright and the licence (LICENSE), and the notices of the npm
+packages bundled (made by lsp/notices.js from esbuild's list of the bundle's inputs), in a comment at
+its top and in its footer.
 
 Beside the page it writes what makes it installable when its folder is served: manifest.webmanifest,
 icon.svg and service-worker.js (the page asks for them only when it is served, and only when they are
@@ -26,12 +29,16 @@ import json
 import os
 import re
 import subprocess
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The page's script: the module that starts the page (or, in the page's worker, serves its runs), with
 # what it imports: the host of the modules (kond.js) and every section of the page.
 PAGE_ENTRY = "page/main.js"
 ESBUILD = os.path.join(HERE, "node_modules", ".bin", "esbuild")
+# What node's own modules are in the browser: path from a package, Buffer from one, put in where the
+# bundled code names it (node_globals.js).
+NODE_IN_BROWSER = ["--alias:path=path-browserify", "--inject:./node_globals.js"]
 
 
 def read(name: str) -> str:
@@ -60,29 +67,57 @@ def own(name: str) -> str:
     return unclosing(f"web/{name}", read(name))
 
 
-def page_script(esbuild: str) -> str:
-    """The modules bundled into one script, run in a function scope of its own. esbuild runs in web/,
-    so that the paths it writes in its comments are the same wherever the tree stands."""
+def page_script(esbuild: str) -> tuple[str, str]:
+    """The modules bundled into one script, run in a function scope of its own, and the notices of the
+    npm packages it holds. esbuild runs in web/, so that the paths it writes in its comments are the
+    same wherever the tree stands."""
     if not os.path.exists(esbuild):
         raise SystemExit(f"{esbuild} is missing: scripts/install-deps web installs it")
-    done = subprocess.run([esbuild, PAGE_ENTRY, "--bundle", "--format=iife", "--charset=utf8",
-                           "--legal-comments=none", "--log-level=warning"],
-                          cwd=HERE, capture_output=True, text=True, encoding="utf-8")
-    if done.returncode != 0:
-        raise SystemExit(f"esbuild could not bundle web/{PAGE_ENTRY}:\n{done.stderr}")
-    return unclosing(f"the bundle of web/{PAGE_ENTRY}", done.stdout)
+    with tempfile.TemporaryDirectory() as temp:
+        meta = os.path.join(temp, "meta.json")
+        out = os.path.join(temp, "page.js")
+        done = subprocess.run([esbuild, PAGE_ENTRY, "--bundle", "--format=iife", "--charset=utf8",
+                               "--legal-comments=none", "--log-level=warning", f"--metafile={meta}",
+                               f"--outfile={out}", *NODE_IN_BROWSER],
+                              cwd=HERE, capture_output=True, text=True, encoding="utf-8")
+        if done.returncode != 0:
+            raise SystemExit(f"esbuild could not bundle web/{PAGE_ENTRY}:\n{done.stderr}")
+        said = subprocess.run(["node", "-e", PACKAGE_NOTICES, meta], cwd=HERE, capture_output=True, text=True,
+                              encoding="utf-8")
+        if said.returncode != 0:
+            raise SystemExit(f"the notices of the bundled packages could not be made:\n{said.stderr}")
+        with open(out, encoding="utf-8") as f:
+            script = f.read()
+    return unclosing(f"the bundle of web/{PAGE_ENTRY}", script), said.stdout.strip("\n")
 
 
-def notices(version: str) -> dict[str, str]:
-    """The comment at the top of the page and the footer's notice, from LICENSE."""
+# The notices of the packages a metafile names (its argument), as the language server's are made.
+PACKAGE_NOTICES = """
+const notices = require("../lsp/notices.js");
+const meta = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+const packages = notices.bundled(meta, ".");
+process.stdout.write(packages.length ? notices.thirdPartyNotices(packages, "The page's script") : "");
+"""
+
+
+def notices(version: str, packages: str) -> dict[str, str]:
+    """The comment at the top of the page and the footer's notice, from LICENSE and the notices of the
+    bundled packages."""
     with open(os.path.join(HERE, "..", "LICENSE"), encoding="utf-8") as f:
         licence = f.read().strip("\n")
     holder = re.search(r"^Copyright \(c\) (.*)$", licence, re.M).group(1)
     if "--" in licence:
         raise SystemExit("LICENSE holds '--', which would end the page's comment")
-    comment = f"<!--\nKOND playground {version}\n\n{licence}\n-->"
+    # Inside a comment only these end it or open another.
+    for closer in ("-->", "--!>", "<!--"):
+        if closer in packages:
+            raise SystemExit(f"a bundled package's notice holds {closer!r}, which would end the page's comment")
+    comment = f"<!--\nKOND playground {version}\n\n{licence}\n" + (f"\n{packages}\n" if packages else "") + "-->"
     footer = (f"KOND {html.escape(version)} · Copyright © {html.escape(holder)} · "
               f"<details><summary>MIT License</summary><pre>{html.escape(licence)}</pre></details>")
+    if packages:
+        footer += (" · <details><summary>Licences of the bundled packages</summary>"
+                   f"<pre>{html.escape(packages)}</pre></details>")
     return {"<!--NOTICE-->": comment, "<!--FOOTER-->": footer}
 
 
@@ -129,12 +164,13 @@ def main() -> int:
     payload = "window.KOND_MODULES = " + json.dumps(modules, sort_keys=True) + ";\n"
     payload += "window.KOND_EXAMPLE = " + json.dumps(example, sort_keys=True) + ";\n"
     page = read("index.html")
+    script, packages = page_script(opts.esbuild)
     pieces = {
         "/*STYLE*/": own("style.css"),
         "/*DATA*/": data(payload),
-        "/*PAGE*/": page_script(opts.esbuild),
+        "/*PAGE*/": script,
         "/*ICON*/": "data:image/svg+xml;base64," + base64.b64encode(read("icon.svg").encode("utf-8")).decode("ascii"),
-        **notices(opts.version),
+        **notices(opts.version, packages),
     }
     for mark, text in pieces.items():
         if page.count(mark) != 1:

@@ -36,7 +36,9 @@
   const FirstFileHandle = 5;
   const ProgramName = "KOND";
 
+  // Bytes as a string of one character per byte (in node through its own Buffer, which is quicker).
   function binaryOf(bytes) {
+    if (typeof Buffer !== "undefined") return Buffer.from(bytes.buffer, bytes.byteOffset, bytes.length).toString("latin1");
     let text = "";
     for (let i = 0; i < bytes.length; i += 8192) {
       text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
@@ -94,15 +96,24 @@
   const noPool = { take: (Type, length) => new Type(length) };
 
   // Bytes that grow as they are written, from room for capacity bytes (taken from pool when given).
+  // most, when given, is as large as it grows by doubling (beyond it, only as large as it must);
+  // ahead, when set, says how many times what it holds it will take at the end, as far as is known
+  // (0: not known): it then grows to about that instead, by a quarter at least.
   class Growing {
-    constructor(capacity = 256, pool = noPool) {
-      this.data = pool.take(Uint8Array, Math.max(256, capacity));
+    constructor(capacity = 256, pool = noPool, most = Infinity) {
+      this.data = pool.take(Uint8Array, Math.max(256, Math.min(capacity, most)));
       this.length = 0;
+      this.most = most;
+      this.ahead = null;
     }
     append(bytes) {
-      if (this.length + bytes.length > this.data.length) {
+      const need = this.length + bytes.length;
+      if (need > this.data.length) {
         let size = this.data.length;
-        while (size < this.length + bytes.length) size *= 2;
+        while (size < need) size *= 2;
+        const about = this.ahead ? Math.ceil(need * this.ahead() * 1.02) : 0;
+        if (about > 0) size = Math.min(size, Math.max(about, Math.ceil(this.data.length * 1.25)));
+        size = Math.max(need, Math.min(size, this.most));
         const larger = new Uint8Array(size);
         larger.set(this.data.subarray(0, this.length));
         this.data = larger;
@@ -123,10 +134,10 @@
     bytes() {
       return this.data.subarray(0, this.length);
     }
-    // The same, with a buffer at most twice as large as they are (a copy when the room made was much
-    // more than they took).
-    snug() {
-      return this.data.length > 2 * Math.max(256, this.length) ? this.data.slice(0, this.length) : this.bytes();
+    // The same, with a buffer at most `slack` times as large as they are (a copy when the room made
+    // was more than they took).
+    snug(slack = 2) {
+      return this.data.length > slack * Math.max(256, this.length) ? this.data.slice(0, this.length) : this.bytes();
     }
   }
 
@@ -206,7 +217,8 @@
   //   fileName, extension, dosTail, commandRoom, ...}; failures: {name: number}; commands: the kinds of
   //   command line the module takes ({split, windowsText, dosTail}: number); handles: its standard
   //   handles ({standardInput, standardOutput}: number); lineFields: the names of a line record's
-  //   fields, in their order.
+  //   fields, in their order; wordBytes: the bytes that make up words (every other byte is a boundary
+  //   of a whole word).
   function vocabularyOf(module) {
     const groups = {};
     const word = (group, name, value) => {
@@ -228,7 +240,8 @@
       };
       const table = (group) => Object.fromEntries(groups[group] || []);
       return { names: { events: list("event"), ends: list("end"), notes: list("note") }, limits: table("limit"),
-        failures: table("failure"), commands: table("command"), handles: table("handle"), lineFields: list("lineField") };
+        failures: table("failure"), commands: table("command"), handles: table("handle"), lineFields: list("lineField"),
+        batchFields: table("batchField"), wordBytes: (groups.wordByte || []).map(([, value]) => value) };
     });
   }
 
@@ -267,8 +280,8 @@
 
   // The fields of a line record this host reads, by the names the module gives them.
   const LineFieldsRead = ["outcome", "entry", "textAt", "beforeLength", "textEnd", "afterLength", "lengthAsRead",
-    "replacedAt", "replacedLength", "unreplacedEntry", "unreplacedAt", "note", "outputLine", "regionStart", "depth",
-    "partNote", "partAt", "partLength"];
+    "replacedAt", "replacedLength", "tailAt", "unreplacedEntry", "unreplacedAt", "note", "outputLine", "regionStart", "depth",
+    "partNote", "partAt", "partLength", "nameAt", "nameLength"];
 
   // Where each field read stands in a line record of the module's batch, and how many fields a record
   // has: {count, outcome, entry, ...}, from the module's names of the fields in their order.
@@ -282,9 +295,25 @@
     return layout;
   }
 
+  // Where the words of the module's batch header stand (in 32-bit words from its start), by the names
+  // the module gives them, and how many words it takes: {count, textLength, fields, records, text, size}.
+  const BatchFieldsRead = ["count", "textLength", "fields", "records", "text"];
+  function batchLayoutOf(vocabulary) {
+    const at = { size: 0 };
+    for (const name of BatchFieldsRead) {
+      const word = (vocabulary.batchFields || {})[name];
+      if (word === undefined) throw new Error(`the module's line batch has no field named ${name}`);
+      at[name] = word;
+      at.size = Math.max(at.size, word + 1);
+    }
+    return at;
+  }
+
   // What the line records' decoding does with each outcome (named by the module's vocabulary).
-  const Kind = { other: 0, substituted: 1, define: 2 };
-  const KindOf = { "substituted": Kind.substituted, "define": Kind.define };
+  // The outcomes whose entry the records keep: the entry that replaced, or that the line recorded.
+  const Kind = { other: 0, uses: 1 };
+  // (A conditional that leaves lines out keeps the first entry of the name it looked up, 0: none.)
+  const KindOf = { "substituted": Kind.uses, "define": Kind.uses, "conditional-leaves-out": Kind.uses };
 
   // Grows by doubling: one typed array for each field of the line records.
   function grown(array, size) {
@@ -293,24 +322,75 @@
     return larger;
   }
 
+  // The most bytes one buffer of an answer may hold: a browser refuses to hand a larger one from a
+  // worker to its page (chromium from about 2 GiB on). The lines' bytes are kept in parts of at most
+  // TextPartBytes.
+  const MostHandedBytes = 2 ** 31 - 2 ** 24;
+  const TextPartBytes = 2 ** 28;
+
+  // The lines' bytes of a run, in parts of at most TextPartBytes (a batch of lines never split
+  // between two), so that no buffer grows past what can be handed over, and none is copied to grow
+  // past a part. first: the first record of each part.
+  class TextParts {
+    // ahead(): as for Growing.
+    constructor(capacity, pool, most = TextPartBytes, ahead = null) {
+      this.pool = pool;
+      this.most = most;
+      this.ahead = ahead;
+      this.done = [];
+      this.first = [0];
+      this.part = new Growing(capacity, pool, most);
+      this.part.ahead = ahead;
+    }
+    // Adds the bytes of the lines from record `record` on; returns where they begin in their part.
+    add(bytes, record) {
+      if (this.part.length > 0 && this.part.length + bytes.length > this.most) {
+        this.done.push(this.part.snug(1.125));
+        this.first.push(record);
+        this.part = new Growing(this.most, this.pool, this.most);
+        this.part.ahead = this.ahead;
+      }
+      const at = this.part.length;
+      this.part.append(bytes);
+      return at;
+    }
+    finish() {
+      return { texts: [...this.done, this.part.snug()], textFirst: Int32Array.from(this.first) };
+    }
+  }
+
   // The line records of one run, built from the core's reports as it runs: one entry per input line
   // in typed arrays (so that a run of any size costs a few bytes a line and crosses from a worker
-  // without a copy), the lines' bytes in one buffer.
-  //   outcome[i]  an index into names.events; entry[i] the entry a substitution used or a "#define " recorded
-  //   ref[i]      the record that explains line i, or -1: for a substitution, the "#define " line that
-  //               recorded its entry (-1: from -D); for a definition inside a left-out region and for
-  //               every line of or ending such a region, the directive line that began it
-  //   textEnd[i]  where line i's bytes end in bytes (they begin where line i-1's end); the text after a
-  //               substitution, or the value a "#define " line recorded, follows the text as read, from
+  // without a copy), the lines' bytes in parts of a most size.
+  // Every field is what the core reported of the line; none is worked out here.
+  //   outcome[i]  an index into names.events; entry[i] the entry a substitution used or a definition
+  //               line recorded
+  //   region[i]   the record of the directive that began the left-out region line i was handled in
+  //               (the one that ends it too), or -1 (regionOf)
+  //   texts, textFirst  the lines' bytes, in parts (TextParts): part k holds those of records
+  //               textFirst[k] on (textPartOf finds a record's)
+  //   textEnd[i]  where line i's bytes end in its part (they begin where line i-1's end, or at the
+  //               part's start for the part's first record); the text after a substitution, or the
+  //               value a definition line recorded, follows the text as read, from
   //               afterAt[i]
   //   outLine[i]  the line's number in its output file, or 0 when it was not written
-  //   replacedAt[i] for a substitution, where (from 0) the replaced name stood in the line as read; -1
+  //   depth[i]    the conditionals open after line i
+  //   replacedAt[i], replacedLength[i], tailAt[i]  for a substitution, where (from 0) the replaced name
+  //               stood in the line as read, how long it was, and where the text behind it stands in the
+  //               line as written (replacedOf); -1, 0 and -1
   //   note[i]     an index into names.notes: a rule the line ran into that its writer may not have meant
   //   unreplacedEntry[i], unreplacedAt[i]  for a substitution, the entry that would have replaced had
   //               the replaced name not stood there (a name left unreplaced; 0 for none), and where it
   //               stands in the line as read
+  //   partRecord, partNote, partAt, partLength  the records with a note about a part of their line, in
+  //               order: the note (an index into names.notes) and the part's bytes in the line as read
+  //               (partOf looks one up)
   //   cutRecord, cutLength  the records of the lines cut at the line limit, in order, and each one's
   //               length as read (cutOf looks one up)
+  //   namedRecord, namedAt, namedLength  the records of the definition and conditional lines that name
+  //               a name, in order, where (from 0) each one's name stands and its length as
+  //               KOND takes it (nameOf looks one up); for a conditional that looked its name up, entry[i]
+  //               is the first entry of that name (0: not defined)
   // Every part is a typed array, so that an answer of any size crosses from a worker as moved buffers.
   class LineRecords {
     // textBytes, lineCount: about how many bytes the lines' texts will take and how many lines there
@@ -318,7 +398,7 @@
     // layout: where the fields stand in a record of the module's batch (lineLayoutOf); pool: buffers
     // given back, to take room from; defines: how many entries the table holds, which sets how wide an
     // entry number is kept.
-    constructor(names, layout, progress, textBytes, lineCount, pool = noPool, defines = 255) {
+    constructor(names, layout, progress, textBytes, lineCount, pool = noPool, defines = 255, textPart = TextPartBytes) {
       this.names = names;
       this.layout = layout;
       const Entries = defines <= 0xff ? Uint8Array : defines <= 0xffff ? Uint16Array : Uint32Array;
@@ -326,6 +406,7 @@
       this.capacity = Math.max(1024, Math.min(lineCount, 1 << 22));
       this.replacedAt = pool.take(Int16Array, this.capacity);
       this.replacedLength = pool.take(Uint8Array, this.capacity);
+      this.tailAt = pool.take(Int16Array, this.capacity);
       this.depth = pool.take(Int32Array, this.capacity);
       this.note = pool.take(Uint8Array, this.capacity);
       this.unreplacedEntry = pool.take(Entries, this.capacity);
@@ -339,24 +420,31 @@
       this.partAt = new Int32Array(16);
       this.partLength = new Int32Array(16);
       this.parts = 0;
+      this.namedRecord = new Int32Array(16);
+      this.namedAt = new Int32Array(16);
+      this.namedLength = new Int32Array(16);
+      this.named = 0;
       this.defines = [];
       this.end = null;
       this.argument = 0;
       this.count = 0;
       this.outcome = pool.take(Uint8Array, this.capacity);
       this.entry = pool.take(Entries, this.capacity);
-      this.ref = pool.take(Int32Array, this.capacity);
+      this.region = pool.take(Int32Array, this.capacity);
       this.textEnd = pool.take(Uint32Array, this.capacity);
       this.afterAt = pool.take(Uint32Array, this.capacity);
       this.outLine = pool.take(Int32Array, this.capacity);
-      this.bytes = new Growing(textBytes, pool);
+      // ahead(): how many times the input bytes read so far the inputs hold (0: not known yet), by
+      // which the records' room grows to about what the run will take.
+      this.ahead = () => 0;
+      this.text = new TextParts(textBytes, pool, textPart, () => this.ahead());
       this.inputs = [];
       this.lastOpened = null;
       this.lastCreated = null;
       this.current = null;
       this.widest = 0;
-      this.definedAt = [];  // entry number -> the record of its "#define " line
       this.kinds = Uint8Array.from(names.events, (name) => KindOf[name] || Kind.other);
+      this.noNote = names.notes.indexOf("none");  // the note that says nothing
       this.progress = progress;
     }
     // endOfText: at a file's end, 0, or the input ended at a 0x1A byte and this many bytes of the core's
@@ -392,7 +480,7 @@
     }
     define(entry, name, nameWritten, value, valueWritten, expanded, sameNameAs, keptBy, replaces, argument, line) {
       const from = line > 0 ? this.place(0, line) : { argument };
-      if (line > 0) from.record = this.count;  // the record its "#define " line is about to get
+      if (line > 0) from.record = this.count;  // the record its line is about to get
       const define = { entry, name: binaryOf(name), value: binaryOf(value), expanded: binaryOf(expanded), from,
         nameWritten, valueWritten, nameCut: nameWritten > name.length, valueCut: valueWritten > value.length,
         replaces: replaces !== 0 };
@@ -414,21 +502,22 @@
     lines(records, count, text) {
       const first = this.count;
       if (first + count > this.capacity) {
-        let size = this.capacity;
-        while (size < first + count) size *= 2;
-        for (const field of ["outcome", "entry", "ref", "textEnd", "afterAt", "outLine", "replacedAt", "replacedLength", "depth", "note",
+        // Room for about as many lines as the inputs will make, as far as the bytes read so far tell
+        // (a quarter more than there was at least; twice as much when nothing is read yet).
+        const about = Math.ceil((first + count) * this.ahead() * 1.02);
+        const size = Math.max(first + count, Math.ceil(this.capacity * 1.25), about > 0 ? about : 2 * this.capacity);
+        for (const field of ["outcome", "entry", "region", "textEnd", "afterAt", "outLine", "replacedAt", "replacedLength", "tailAt", "depth", "note",
           "unreplacedEntry", "unreplacedAt"]) {
           this[field] = grown(this[field], size);
         }
         this.capacity = size;
       }
-      const base = this.bytes.length;
-      this.bytes.append(text);
+      const base = this.text.add(text, first);
       this.count = first + count;
       const current = this.current;
       current.lines += count;
-      const { outcome, entry: entries, ref: refs, textEnd, afterAt, outLine, replacedAt, replacedLength, depth, note, unreplacedEntry,
-        unreplacedAt, kinds, definedAt } = this;
+      const { outcome, entry: entries, region, textEnd, afterAt, outLine, replacedAt, replacedLength, tailAt, depth, note, unreplacedEntry,
+        unreplacedAt, kinds } = this;
       const field = this.layout;
       let { widest } = this;
       let written = current.written;
@@ -442,30 +531,17 @@
         textEnd[i] = base + records[f + field.textEnd];
         if (beforeLength > widest) widest = beforeLength;
         if (afterLength > widest) widest = afterLength;
-        // The record of the directive that began the left-out region the line was handled in (the
-        // core numbers the run's records from 1), or -1.
-        let ref = records[f + field.regionStart] - 1;
-        let used = 0;
-        switch (kinds[kind]) {
-          case Kind.substituted:
-            used = entry;
-            ref = definedAt[entry] !== undefined ? definedAt[entry] : -1;
-            break;
-          case Kind.define:
-            // The value the entry recorded, earlier entries brought in, follows the line as read.
-            if (entry > 0) definedAt[entry] = i;
-            used = entry;
-            break;
-        }
         const out = records[f + field.outputLine];
         if (out > 0) written = out;
         outcome[i] = kind;
-        entries[i] = used;
-        refs[i] = ref;
+        entries[i] = kinds[kind] === Kind.uses ? entry : 0;
+        // The core numbers the run's records from 1 (0: none); here they count from 0.
+        region[i] = records[f + field.regionStart] - 1;
         outLine[i] = out;
         replacedLength[i] = records[f + field.replacedLength];
+        tailAt[i] = records[f + field.tailAt];
         depth[i] = records[f + field.depth];
-        if (records[f + field.partNote] !== 0) {
+        if (records[f + field.partNote] !== this.noNote) {
           this.partOf(i, records[f + field.partNote], records[f + field.partAt], records[f + field.partLength]);
         }
         replacedAt[i] = records[f + field.replacedAt];
@@ -474,6 +550,8 @@
         unreplacedAt[i] = records[f + field.unreplacedAt];
         const lengthAsRead = records[f + field.lengthAsRead];
         if (lengthAsRead > beforeLength) this.cutAt(i, lengthAsRead);
+        const nameAt = records[f + field.nameAt];
+        if (nameAt >= 0) this.nameAt(i, nameAt, records[f + field.nameLength]);
         if (this.progress && (i & 8191) === 8191) {
           current.written = written;
           this.progress(i + 1);
@@ -501,6 +579,15 @@
       this.partLength[this.parts] = length;
       this.parts += 1;
     }
+    nameAt(i, at, length) {
+      if (this.named === this.namedRecord.length) {
+        for (const field of ["namedRecord", "namedAt", "namedLength"]) this[field] = grown(this[field], 2 * this.named);
+      }
+      this.namedRecord[this.named] = i;
+      this.namedAt[this.named] = at;
+      this.namedLength[this.named] = length;
+      this.named += 1;
+    }
     // The records alone, cut to their count (views, not copies): what a result carries.
     finish() {
       const n = this.count;
@@ -509,12 +596,13 @@
         widest: this.widest,  // the most bytes in a line, as read or after its substitution
         outcome: this.outcome.subarray(0, n),
         entry: this.entry.subarray(0, n),
-        ref: this.ref.subarray(0, n),
+        region: this.region.subarray(0, n),
         textEnd: this.textEnd.subarray(0, n),
         afterAt: this.afterAt.subarray(0, n),
         outLine: this.outLine.subarray(0, n),
         replacedAt: this.replacedAt.subarray(0, n),
         replacedLength: this.replacedLength.subarray(0, n),
+        tailAt: this.tailAt.subarray(0, n),
         depth: this.depth.subarray(0, n),
         note: this.note.subarray(0, n),
         unreplacedEntry: this.unreplacedEntry.subarray(0, n),
@@ -525,9 +613,34 @@
         partNote: this.partNote.subarray(0, this.parts),
         partAt: this.partAt.subarray(0, this.parts),
         partLength: this.partLength.subarray(0, this.parts),
-        bytes: this.bytes.snug(),
+        namedRecord: this.namedRecord.subarray(0, this.named),
+        namedAt: this.namedAt.subarray(0, this.named),
+        namedLength: this.namedLength.subarray(0, this.named),
+        ...this.text.finish(),
       };
     }
+  }
+
+  // The records with each field's buffer no more than a little larger than the field (a copy of
+  // those that grew past what the run took).
+  function trimmed(records) {
+    for (const [field, value] of Object.entries(records)) {
+      if (ArrayBuffer.isView(value) && value.buffer.byteLength > 1.125 * value.byteLength + 65536) records[field] = value.slice();
+    }
+    return records;
+  }
+
+  // The part of the lines' bytes that holds record i's (an index into records.texts).
+  function textPartOf(records, i) {
+    const first = records.textFirst;
+    let low = 0;
+    let high = first.length - 1;
+    while (low < high) {
+      const mid = (low + high + 1) >> 1;
+      if (first[mid] <= i) low = mid;
+      else high = mid - 1;
+    }
+    return low;
   }
 
   // Which input (an index into inputs) record i belongs to: the inputs hold their records in order.
@@ -544,7 +657,39 @@
 
   // Record i's length as read when the line was cut at the line limit, otherwise 0.
   function cutOf(records, i) {
-    const list = records.cutRecord;
+    const k = indexIn(records.cutRecord, i);
+    return k < 0 ? 0 : records.cutLength[k];
+  }
+
+  // The length of the well-formed UTF-8 sequence that starts at bytes[at]: 1 for an ASCII byte, 2 to 4
+  // for U+0080 to U+10FFFF (no surrogate, no longer form than needed), 0 when none starts there. The
+  // one test of UTF-8 that the page and the editor's server both make.
+  function utf8LengthAt(bytes, at) {
+    const b = bytes[at];
+    if (b < 0x80) return 1;
+    const tail = (k, low = 0x80, high = 0xbf) => at + k < bytes.length && bytes[at + k] >= low && bytes[at + k] <= high;
+    if (b >= 0xc2 && b <= 0xdf) return tail(1) ? 2 : 0;
+    if (b >= 0xe0 && b <= 0xef) {
+      const second = b === 0xe0 ? tail(1, 0xa0) : b === 0xed ? tail(1, 0x80, 0x9f) : tail(1);
+      return second && tail(2) ? 3 : 0;
+    }
+    if (b >= 0xf0 && b <= 0xf4) {
+      const second = b === 0xf0 ? tail(1, 0x90) : b === 0xf4 ? tail(1, 0x80, 0x8f) : tail(1);
+      return second && tail(2) && tail(3) ? 4 : 0;
+    }
+    return 0;
+  }
+
+  // The code point of the well-formed sequence of `length` bytes (utf8LengthAt) at bytes[at].
+  function codePointAt(bytes, at, length) {
+    if (length === 1) return bytes[at];
+    let code = bytes[at] & (0xff >> (length + 1));
+    for (let k = 1; k < length; k++) code = (code << 6) | (bytes[at + k] & 0x3f);
+    return code;
+  }
+
+  // The first index of list (sorted) that holds i, or -1.
+  function indexIn(list, i) {
     let low = 0;
     let high = list.length;
     while (low < high) {
@@ -552,7 +697,53 @@
       if (list[mid] < i) low = mid + 1;
       else high = mid;
     }
-    return low < list.length && list[low] === i ? records.cutLength[low] : 0;
+    return low < list.length && list[low] === i ? low : -1;
+  }
+
+  // The note about a part of record i's line: {note (an index into names.notes), at, length} (the
+  // part's bytes in the line as read), or null.
+  function partOf(records, i) {
+    const k = indexIn(records.partRecord, i);
+    return k < 0 ? null : { note: records.partNote[k], at: records.partAt[k], length: records.partLength[k] };
+  }
+
+  // The record of the directive that began the left-out region record i was handled in, or -1.
+  const regionOf = (records, i) => records.region[i];
+
+  // For a substitution, where the replaced name stood in the line as read and where the text behind it
+  // went in the line as written: {at, length, tailAt}, or null.
+  function replacedOf(records, i) {
+    return records.replacedAt[i] >= 0 ? { at: records.replacedAt[i], length: records.replacedLength[i], tailAt: records.tailAt[i] } : null;
+  }
+
+  // Where (from 0) the byte at `offset` of record i's line as written came from in the line as read:
+  // before the replaced name the same place, inside the value that replaced it the name's first byte,
+  // behind it the same byte of the text behind the name.
+  function readOffsetOf(records, i, offset) {
+    const r = replacedOf(records, i);
+    if (!r || offset < r.at) return offset;
+    if (offset < r.tailAt) return r.at;
+    return offset - r.tailAt + r.at + r.length;
+  }
+
+  // The record of the line that recorded the entry record i used (a substitution's, or a definition
+  // line's own), or -1 when a -D recorded it or the line used none. result: {records, defines}.
+  function definedAtOf(result, i) {
+    const entry = result.records.entry[i];
+    const d = entry > 0 ? result.defines[entry - 1] : null;
+    return d && d.from.record !== undefined ? d.from.record : -1;
+  }
+
+  // Where record i stands: its input (an index into inputs), that input's file, and its line (from 1).
+  function placeOf(inputs, i) {
+    const input = inputOf(inputs, i);
+    return { input, file: inputs[input].file, number: i - inputs[input].first + 1 };
+  }
+
+  // The name a directive line names (record i): {at, length} in the line as read, or null.
+  function nameOf(records, i) {
+    const k = records.namedRecord ? indexIn(records.namedRecord, i) : -1;
+    return k < 0 ? null : { at: records.namedAt[k], length: records.namedLength[k] };
   }
 
   // For a substitution, the name left unreplaced in record i: {entry, at}, or null.
@@ -563,22 +754,24 @@
 
   // The bytes of record i: as read, and after its substitution.
   function textOfRecord(records, i) {
-    const start = i === 0 ? 0 : records.textEnd[i - 1];
-    return records.bytes.subarray(start, records.afterAt[i]);
+    const part = textPartOf(records, i);
+    const start = i === records.textFirst[part] ? 0 : records.textEnd[i - 1];
+    return records.texts[part].subarray(start, records.afterAt[i]);
   }
   function afterOfRecord(records, i) {
-    return records.bytes.subarray(records.afterAt[i], records.textEnd[i]);
+    return records.texts[textPartOf(records, i)].subarray(records.afterAt[i], records.textEnd[i]);
   }
 
   // The records as one object per line (what run answers):
   //   {file, input, number, outcome, text, entry?, after?, definedAt?, by?, insideLeftOutRegion?}
   // and, with facts, what the core knows of the line beyond its outcome:
-  //   {replaced?: {at, length}, unreplaced?: {entry, at}, cut?: {lengthAsRead}, note?}
+  //   {replaced?: {at, length}, unreplaced?: {entry, at}, cut?: {lengthAsRead}, note?, part?: {note, at,
+  //    length}}
   function linesOf(records, inputs, names, defines, facts) {
     const lines = new Array(records.count);
     const place = (i) => {
-      const input = inputOf(inputs, i);
-      return { file: inputs[input].file, number: i - inputs[input].first + 1, input };
+      const { file, number, input } = placeOf(inputs, i);
+      return { file, number, input };
     };
     let input = 0;
     for (let i = 0; i < records.count; i++) {
@@ -586,17 +779,17 @@
       const kind = names.events[records.outcome[i]];
       const line = { file: inputs[input].file, input, number: i - inputs[input].first + 1, outcome: kind,
         text: binaryOf(textOfRecord(records, i)) };
-      const ref = records.ref[i];
+      const ref = regionOf(records, i);
       switch (kind) {
-        case "substituted":
+        case "substituted": {
           line.entry = records.entry[i];
           line.after = binaryOf(afterOfRecord(records, i));
-          line.definedAt = ref >= 0 ? place(ref) : null;
-          if (facts && records.replacedAt[i] >= 0) {
-            line.replaced = { at: records.replacedAt[i], length: records.replacedLength[i] };
-          }
+          const at = definedAtOf({ records, defines }, i);
+          line.definedAt = at >= 0 ? place(at) : null;
+          if (facts && replacedOf(records, i)) line.replaced = { at: records.replacedAt[i], length: records.replacedLength[i] };
           if (facts && records.unreplacedEntry[i] > 0) line.unreplaced = unreplacedOf(records, i);
           break;
+        }
         case "define":
           line.entry = records.entry[i];
           if (line.entry > 0) line.value = binaryOf(afterOfRecord(records, i));
@@ -611,6 +804,10 @@
       }
       if (facts && cutOf(records, i) > 0) line.cut = { lengthAsRead: cutOf(records, i) };
       if (facts && names.notes[records.note[i]] !== "none") line.note = names.notes[records.note[i]];
+      if (facts && partOf(records, i)) {
+        const part = partOf(records, i);
+        line.part = { note: names.notes[part.note], at: part.at, length: part.length };
+      }
       lines[i] = line;
     }
     return lines;
@@ -654,7 +851,8 @@
     }).join(" ");
   }
 
-  // options: {progress(linesDone)} called now and then while the core runs; pool: buffers given back.
+  // options: {progress(linesDone)} called now and then while the core runs, textPart: the most bytes
+  // a part of the lines' texts holds (TextPartBytes); pool: buffers given back.
   function instantiateRun(module, vocabulary, request, options, pool = noPool) {
     const rules = request.rules === undefined ? "native" : request.rules;
     const command = commandLineOf(request, rules, vocabulary);
@@ -674,7 +872,8 @@
     if (Math.max(StandardInput, StandardOutput) >= FirstFileHandle) throw new Error("the module's standard handles are where this host puts files");
     let nextHandle = FirstFileHandle;
     // The lines' texts take about the bytes of the inputs (their line ends left out, the texts after
-    // substitution added): room for a quarter more than the folder and standard input hold.
+    // substitution added, which in definition-heavy text are a third more): room for half as much
+    // again as the folder and standard input hold, most of it never touched when the run needs less.
     // The lines: about as many as the line ends in the first bytes of each input suggest.
     let inputBytes = stdin.length;
     let lineCount = linesAbout(stdin);
@@ -682,9 +881,17 @@
       inputBytes += file.length;
       lineCount += linesAbout(file.bytes());
     }
+    // The line view keeps four bytes a line in fields that are handed over whole: a run of more lines
+    // than one field can hold is refused before it begins.
+    const mostLines = Math.floor(MostHandedBytes / 4);
+    if (lineCount > mostLines) {
+      throw new RangeError(`these inputs hold about ${lineCount} lines, and the line view holds at most ${mostLines}: the run would not fit`);
+    }
     const layout = lineLayoutOf(vocabulary);
-    const view = new LineRecords(vocabulary.names, layout, options && options.progress, Math.ceil(inputBytes * 1.25), lineCount,
-      pool, vocabulary.limits.defines);
+    let bytesRead = 0;
+    const view = new LineRecords(vocabulary.names, layout, options && options.progress, Math.ceil(inputBytes * 1.5), lineCount,
+      pool, vocabulary.limits.defines, options && options.textPart);
+    view.ahead = () => (bytesRead > 0 ? inputBytes / bytesRead : 0);
     const failures = vocabulary.failures;
     const created = new Set();
     let lastRead = null;  // the input last closed: its bytes and how many of them the core took
@@ -697,23 +904,25 @@
     const textAt = (pointer, length) => binaryOf(bytesAt(pointer, length));
 
     // The line records the module has written into its batch and not yet handed over (LineBatch in
-    // kond_wasm.cc: count, textLength, fields, records, text), taken into the view, the batch emptied.
+    // kond_wasm.cc, its words read by their names: count, textLength, fields, records, text), taken into
+    // the view, the batch emptied.
     // Taken when the module says the batch is full, before the events that must follow every line so
     // far (a file's bounds, a definition: its record number), and once the run is over, however it
     // ended.
     let batchAt = 0;
     let batch = null;
+    const at = batchLayoutOf(vocabulary);
     const takeLines = () => {
       if (batch === null || batch.header.buffer !== memory.buffer) {
-        const header = new Int32Array(memory.buffer, batchAt, 5);
-        if (header[2] !== layout.count) throw new Error(`the module's line records have ${header[2]} fields, not the ${layout.count} it names`);
-        batch = { header, records: new Int32Array(memory.buffer, header[3] >>> 0), text: new Uint8Array(memory.buffer, header[4] >>> 0) };
+        const header = new Int32Array(memory.buffer, batchAt, at.size);
+        if (header[at.fields] !== layout.count) throw new Error(`the module's line records have ${header[at.fields]} fields, not the ${layout.count} it names`);
+        batch = { header, records: new Int32Array(memory.buffer, header[at.records] >>> 0), text: new Uint8Array(memory.buffer, header[at.text] >>> 0) };
       }
-      const count = batch.header[0];
+      const count = batch.header[at.count];
       if (count === 0) return;
-      view.lines(batch.records, count, batch.text.subarray(0, batch.header[1]));
-      batch.header[0] = 0;
-      batch.header[1] = 0;
+      view.lines(batch.records, count, batch.text.subarray(0, batch.header[at.textLength]));
+      batch.header[at.count] = 0;
+      batch.header[at.textLength] = 0;
     };
 
     const imports = {
@@ -743,6 +952,7 @@
           // can take a little more), so that a large output is not copied over and over as it grows.
           const reading = folder.get(view.lastOpened);
           const file = new Growing(reading ? Math.ceil(reading.length * 1.1) : 256, pool);
+          file.ahead = view.ahead;
           folder.set(name, file);
           view.lastCreated = name;
           created.add(name);
@@ -767,6 +977,7 @@
           const n = Math.max(0, Math.min(size, open.file.length - open.at));
           heap().set(open.file.data.subarray(open.at, open.at + n), pointer);
           open.at += n;
+          bytesRead += n;
           return n;
         },
         write(handle, pointer, size) {
@@ -849,13 +1060,16 @@
         } else if (e instanceof WebAssembly.RuntimeError) {
           error = `the program stopped: ${e.message}`;
         } else {
+          // The host itself failed once the run began (a read answer that threw, room refused): no
+          // exit status, and no refusal of the request either.
+          if (e !== null && typeof e === "object") e.duringRun = true;
           throw e;
         }
       }
       takeLines();
       const coreMs = now() - started;
       // created: the names of the files the run created (or emptied), in the order it first did.
-      const result = { status, stdout: stdout.bytes(), files: {}, created: [...created], records: view.finish(), inputs: view.inputs,
+      const result = { status, stdout: stdout.bytes(), files: {}, created: [...created], records: trimmed(view.finish()), inputs: view.inputs,
         defines: view.defines, end: view.end, names: vocabulary.names, limits: vocabulary.limits, coreMs };
       for (const [name, file] of folder) result.files[name] = file.bytes();
       if (error !== undefined) result.error = error;
@@ -939,11 +1153,24 @@
     return out;
   }
 
+  // The buffers an answer moves, each with what it holds: [[what, ArrayBuffer]].
+  function handedBuffers(result) {
+    const handed = [];
+    for (const [field, value] of Object.entries(result.records)) {
+      if (ArrayBuffer.isView(value)) handed.push([`the line view's ${field}`, value.buffer]);
+      else if (Array.isArray(value)) for (const v of value) if (ArrayBuffer.isView(v)) handed.push([`the line view's ${field}`, v.buffer]);
+    }
+    for (const [name, bytes] of Object.entries(result.files)) handed.push([`the file ${name}`, bytes.buffer]);
+    handed.push(["standard output", result.stdout.buffer]);
+    return handed;
+  }
+
   // The worker's side (the page makes its worker of its own script, which calls serve there): compiles
   // the modules it is sent once, runs each request on a fresh instance, and answers with the records,
   // their buffers moved rather than copied. Messages in: {modules: {native, dos}}, {id, request},
   // {recycle: [ArrayBuffer]} (moved: the buffers of a result the page no longer shows);
-  // out: {id, progress}, {id, result} or {id, error: {name, message}}.
+  // out: {id, progress}, {id, result} or {id, error: {name, message, failed}} (failed: the run began
+  // and could not finish, or its result could not be handed back; else the request was refused).
   function serve(scope) {
     let host = null;
     scope.onmessage = (e) => {
@@ -959,29 +1186,43 @@
       const { id, request } = message;
       const progress = (lines) => scope.postMessage({ id, progress: lines });
       const received = now();
+      const fail = (e, failed) => scope.postMessage({ id, error: { name: e && e.name, message: e && e.message ? e.message : String(e),
+        failed: Boolean(failed || (e && e.duringRun)) } });
       // A file may come as a Blob (a File the page's user picked, or the copy its storage gives back):
       // the page posts large files so, with no copy made on its thread, and read here from where the
       // browser holds them.
-      const files = Object.entries(request.files || {}).map(async ([name, value]) =>
-        [name, typeof Blob !== "undefined" && value instanceof Blob ? new Uint8Array(await value.arrayBuffer()) : value]);
+      const files = Object.entries(request.files || {}).map(async ([name, value]) => {
+        if (typeof Blob === "undefined" || !(value instanceof Blob)) return [name, value];
+        try {
+          return [name, new Uint8Array(await value.arrayBuffer())];
+        } catch (e) {
+          throw Object.assign(new Error(`the file ${name} could not be read (${e && e.message ? e.message : e})`), { duringRun: true });
+        }
+      });
       Promise.all(files).then((read) => host.runRecords({ ...request, files: Object.fromEntries(read) }, { progress })).then((result) => {
         result.workerMs = now() - received;  // from the request's arrival to the answer
         // A file that came as a Blob the page holds already: it goes back only if the run wrote it.
         for (const [name, value] of Object.entries(request.files || {})) {
           if (typeof Blob !== "undefined" && value instanceof Blob && !result.created.includes(name)) delete result.files[name];
         }
-        const moved = new Set(Object.values(result.records).filter((v) => ArrayBuffer.isView(v)).map((v) => v.buffer));
-        for (const bytes of Object.values(result.files)) moved.add(bytes.buffer);
-        moved.add(result.stdout.buffer);
-        scope.postMessage({ id, result }, [...moved]);
-      }, (e) => scope.postMessage({ id, error: { name: e && e.name, message: e && e.message ? e.message : String(e) } }));
+        const handed = handedBuffers(result);
+        try {
+          scope.postMessage({ id, result }, [...new Set(handed.map(([, buffer]) => buffer))]);
+        } catch (e) {
+          const [what, largest] = handed.reduce((most, h) => (h[1].byteLength > most[1].byteLength ? h : most));
+          fail(new Error(`the run ended, but its result could not be handed back to the page (${e && e.message ? e.message : e}; ` +
+            `the largest part, ${what}, holds ${largest.byteLength} bytes)`), true);
+        }
+      }, (e) => fail(e, false));
     };
   }
 
   const now = () => (typeof performance !== "undefined" ? performance.now() : Date.now());
 
-  const api = { create, serve, answer, binaryOf, bytesOf, joinCommandLine, textOfRecord, afterOfRecord, inputOf, cutOf,
-    unreplacedOf };
+  // The run model: what the records say of each line, for the page, the editor's server and its
+  // compile map alike.
+  const api = { create, serve, answer, binaryOf, bytesOf, joinCommandLine, textOfRecord, afterOfRecord, textPartOf, inputOf, placeOf, cutOf,
+    nameOf, unreplacedOf, replacedOf, readOffsetOf, regionOf, definedAtOf, partOf, utf8LengthAt, codePointAt };
   if (typeof module === "object" && module.exports) {
     module.exports = api;
   } else {

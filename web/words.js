@@ -36,6 +36,16 @@ const Notes = {
   "text-after-endif": (part) => `The whole #endif line is dropped: "${part}" after #endif is not written either.`,
   "replaced-inside-identifier": (part) =>
     `${part} is replaced inside a longer identifier: "_" and bytes from 0x80 up are not word characters for KOND.`,
+  "unknown-directive": "KOND does not know this directive: it is an ordinary line, written as text where lines are kept (a defined name in it replaced) and never obeyed. KOND's directives are #define, #ifdef, #ifndef and #endif.",
+  "else-keeps-both": "KOND does not know #else: it is an ordinary line, written as text, and the lines after it are kept as those before it are, so both branches are written, up to the #endif.",
+  "else-leaves-out-both": "KOND does not know #else: it is an ordinary line, left out with its region, and the lines after it are left out as those before it are, so neither branch is written, up to the region's #endif.",
+};
+
+// What is said of a definition line's record beyond its note.
+const DefinitionWords = {
+  insideRegion: (entry) => (entry > 0
+    ? `This #define is inside a left-out region, yet it is recorded (entry ${entry}).`
+    : "This #define is inside a left-out region."),
 };
 
 // Why a run ended early, from the core's end event and the module's limits ("normal": it did not).
@@ -80,4 +90,5 @@ function namesWithoutWords(names) {
   ];
 }
 
-module.exports = { FileEvents, Outcomes, Notes, Ends, outcomeWords, noteWords, endWords, namesWithoutWords };
+module.exports = { FileEvents, Outcomes, Notes, Ends, definitionWords: DefinitionWords, outcomeWords, noteWords, endWords,
+  namesWithoutWords };

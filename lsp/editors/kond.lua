@@ -4,8 +4,10 @@
 -- kond-lsp in neovim's built-in client (0.7 and later): source this from init.lua, or copy it there.
 -- Set the command line in vim.g.kond_arguments (default: every .src file stands alone); the server's
 -- command in vim.g.kond_lsp_cmd (default: kond-lsp as the Debian package installs it); a compiler to
--- run after each save in vim.g.kond_compile (such as "fpc -vew"; default: none).
-vim.api.nvim_create_autocmd({ "BufRead", "BufNewFile" }, { pattern = "*.src", command = "setfiletype kond" })
+-- run after each save in vim.g.kond_compile (such as "fpc -vew"; default: none), and the seconds it
+-- may take in vim.g.kond_compile_time_limit (default: 60); the files KOND serves in vim.g.kond_files, a
+-- list of globs (default: { "*.src" }; { "*.src", "*.pas" } serves Pascal units too).
+vim.api.nvim_create_autocmd({ "BufRead", "BufNewFile" }, { pattern = vim.g.kond_files or { "*.src" }, command = "setfiletype kond" })
 
 -- Left-out regions greyed: the server sends them to a client that announces it can show them.
 -- The diagnostics of left-out regions (hints) are not underlined: the greying says it.
@@ -33,7 +35,8 @@ vim.api.nvim_create_autocmd("FileType", {
         name = "kond",
         cmd = vim.g.kond_lsp_cmd or { "kond-lsp", "--stdio" },
         root_dir = vim.fn.getcwd(),
-        init_options = { arguments = vim.g.kond_arguments or "", compile = vim.g.kond_compile or "" },
+        init_options = { arguments = vim.g.kond_arguments or "", compile = vim.g.kond_compile or "",
+          compileTimeLimit = vim.g.kond_compile_time_limit },
         capabilities = capabilities,
         handlers = { ["textDocument/inactiveRegions"] = fade },
       })

@@ -6,22 +6,21 @@
 "use strict";
 
 const path = require("path");
-const { textOfRecord, afterOfRecord, inputOf, cutOf, unreplacedOf } = require("../../web/kond.js");
-const { noteWords, outcomeWords } = require("../../web/words.js");
-const { shown, binaryOfBytes } = require("./text");
-const { unitsOf, Utf8 } = require("./encoding");
+const { textOfRecord, afterOfRecord, inputOf, cutOf, unreplacedOf, replacedOf, regionOf, partOf } = require("../../web/kond.js");
+const { noteWords, outcomeWords, definitionWords } = require("../../web/words.js");
+const { shown } = require("./text");
+const { Utf8 } = require("./encoding");
+const { unitsOf, linesRange, lineRange, inside, shownLine } = require("./positions");
 
 const OpenNames = new Set(["conditional-leaves-out", "conditional-keeps", "conditional-counted"]);
 const CloseNames = new Set(["endif-ends-region", "endif-active", "endif-inside-region"]);
-
-// The keyword of an "#endif" line.
-const Endif = "#endif";
 
 const Severity = { Error: 1, Warning: 2, Information: 3, Hint: 4 };
 const Unnecessary = 1;
 const UnnecessaryTags = Object.freeze([Unnecessary]);  // one array for every faded diagnostic
 
-// The facts of a whole run: which record begins and ends what, across its files.
+// The facts of a whole run: which record begins and ends what, across its files, each as the core
+// reported it in the run's records (web/kond.js reads them).
 class RunFacts {
   // unitsFor(path) -> (lineBytes, offset) -> the UTF-16 units the editor shows for the bytes before
   // offset in that file (by the file's encoding; UTF-8 unless it says otherwise).
@@ -32,118 +31,92 @@ class RunFacts {
     const n = records ? records.count : 0;
     const events = result.names ? result.names.events : [];
     const code = (name) => events.indexOf(name);
-    // What each outcome does, by the core's number for it: opens or closes a conditional, or is an
-    // "#endif" line that drops what follows its keyword on the line.
+    // What each outcome does, by the core's number for it: opens or closes a conditional.
     const Opens = 1;
     const Closes = 2;
-    const DropsRest = 4;
     const does = new Uint8Array(Math.max(1, events.length));
     for (const name of OpenNames) if (code(name) >= 0) does[code(name)] |= Opens;
     for (const name of CloseNames) if (code(name) >= 0) does[code(name)] |= Closes;
-    for (const name of ["endif-ends-region", "endif-active"]) if (code(name) >= 0) does[code(name)] |= DropsRest;
-    const [leavesOut, endsRegion, substituted, define] =
-      ["conditional-leaves-out", "endif-ends-region", "substituted", "define"].map(code);
+    const [endsRegion, substituted, define] = ["endif-ends-region", "substituted", "define"].map(code);
     const cuts = records && records.cutRecord.length > 0;
     this.regions = [];        // left-out pieces, per input: {input, first, last, by}
     this.folds = [];          // conditionals opened and closed in one input: input, open, close, ... (flat)
     this.notes = [];          // warnings: {record, message, start?, end?} (start, end: byte offsets)
     this.references = new Map();  // entry -> records it replaced a name in
-    this.definedAt = new Map();   // entry -> the record of its "#define " line
     this.definitions = result.defines || [];  // the core's definition events, in entry order
-    this.stack = [];
-    let regionFirst = -1;     // the left-out region under way: its first record (-1: none), and its cause
-    let regionBy = -1;
+    this.definedAt = new Map();   // entry -> the record of the line that recorded it
+    for (const d of this.definitions) if (d.from && d.from.record !== undefined) this.definedAt.set(d.entry, d.from.record);
+    // The conditionals open, by the nesting the core reported after the line that opened each: the
+    // directive that brought the count to d is opened[d]; the one that closes it brings it back below.
+    this.opened = new Map();
     let input = -1;
     let inputEnd = 0;
-    const endPiece = (last) => {
-      if (regionFirst >= 0 && last >= regionFirst) this.regions.push({ input, first: regionFirst, last, by: regionBy });
-    };
+    let piece = null;         // the left-out piece under way: {input, first, last, by}
     const notes = result.names ? result.names.notes : [];
+    const none = notes.indexOf("none");
     const outcomes = n ? records.outcome : null;
     const noted = n ? records.note : null;
+    const depths = n ? records.depth : null;
     for (let i = 0; i < n; i++) {
       while (i >= inputEnd) {
-        if (input >= 0) this.closeInput(input, endPiece, inputEnd);
+        if (input >= 0) this.closeInput(input, inputEnd);
         input += 1;
         const at = result.inputs[input];
         inputEnd = at.first + at.lines;
-        if (regionFirst >= 0) regionFirst = at.first;
+        piece = null;
       }
       const kind = outcomes[i];
-      if (kind === leavesOut) {
-        regionFirst = i + 1;
-        regionBy = i;
-      }
-      if (kind === endsRegion && regionFirst >= 0) {
-        endPiece(i - 1);
-        regionFirst = -1;
+      // A line handled inside a left-out region is left out, but the directive that ends it.
+      const by = regionOf(records, i);
+      if (by >= 0 && kind !== endsRegion) {
+        if (piece && piece.by === by && piece.last === i - 1) piece.last = i;
+        else this.regions.push(piece = { input, first: i, last: i, by });
       }
       const what = does[kind];
-      if (what & Opens) this.stack.push(i);
-      if (what & Closes && this.stack.length) {
-        const open = this.stack.pop();
+      if (what & Opens) this.opened.set(depths[i], i);
+      if (what & Closes && this.opened.has(depths[i] + 1)) {
+        const open = this.opened.get(depths[i] + 1);
+        this.opened.delete(depths[i] + 1);
         if (open >= result.inputs[input].first) this.folds.push(input, open, i);
       }
-      if (what & DropsRest) this.endifRest(i);
-      if (noted[i] !== 0) {
+      if (noted[i] !== none) {
         const said = noteWords(notes[noted[i]]);
         if (said) this.notes.push({ record: i, message: said });
+      }
+      const part = partOf(records, i);
+      if (part) {
+        const text = this.text(i).subarray(part.at, part.at + part.length);
+        this.notes.push({ record: i, start: part.at, end: part.at + part.length, message: noteWords(notes[part.note], shown(text)) });
       }
       if (cuts && cutOf(records, i) > 0) {
         this.notes.push({ record: i, message: `This line is ${cutOf(records, i)} bytes long: KOND reads its first ${this.limit("line")} bytes and drops the rest.` });
       }
       if (kind === substituted) this.substitution(i);
-      if (kind === define) {
-        const entry = records.entry[i];
-        if (entry > 0) this.definedAt.set(entry, i);
-        if (records.ref[i] >= 0) {
-          this.notes.push({ record: i, message: entry > 0
-            ? `This #define is inside a left-out region, yet it is recorded (entry ${entry}).`
-            : "This #define is inside a left-out region." });
-        }
-      }
+      if (kind === define && by >= 0) this.notes.push({ record: i, message: definitionWords.insideRegion(records.entry[i]) });
     }
-    if (input >= 0) this.closeInput(input, endPiece, inputEnd);
+    if (input >= 0) this.closeInput(input, inputEnd);
     this.definitionNotes();
-  }
-
-  // An "#endif" line with more than blanks after its keyword: the whole line is dropped, the rest
-  // (often what closes a comment, "#endif }") with it.
-  endifRest(i) {
-    const text = this.text(i);
-    if (text.length <= Endif.length) return;
-    const rest = text.subarray(Endif.length);
-    if (rest.every((b) => b === 0x20 || b === 0x09)) return;
-    this.notes.push({ record: i, start: Endif.length, end: text.length,
-      message: `The whole #endif line is dropped: "${shown(rest)}" after #endif is not written either.` });
   }
 
   limit(name) {
     return this.result.limits ? this.result.limits[name] : "?";
   }
 
-  // A substitution: its reference, and what a writer may not have meant by it.
+  // A substitution: its reference, and the name it left unreplaced.
   substitution(i) {
     const records = this.result.records;
     const entry = records.entry[i];
     const refs = this.references.get(entry);
     if (refs) refs.push(i);
     else this.references.set(entry, [i]);
-    const span = this.replaced(i);
-    const text = this.text(i);
-    const name = () => shown(text.subarray(span.start, span.end));
-    // A neighbour that many languages take for part of a name ("_", or a byte of a non-ASCII letter).
-    const joins = (b) => b === 0x5f || b >= 0x80;
-    if ((span.start > 0 && joins(text[span.start - 1])) || (span.end < text.length && joins(text[span.end]))) {
-      this.notes.push({ record: i, start: span.start, end: span.end,
-        message: `${name()} is replaced inside a longer identifier: "_" and bytes from 0x80 up are not word characters for KOND.` });
-    }
     const unreplaced = unreplacedOf(records, i);
     if (unreplaced) {
+      const span = this.replaced(i);
+      const name = shown(this.text(i).subarray(span.start, span.end));
       const other = this.definition(unreplaced.entry);
       const otherName = other ? other.name : "";
       this.notes.push({ record: i, start: unreplaced.at, end: unreplaced.at + otherName.length,
-        message: `${shown(Buffer.from(otherName, "latin1"))} (entry ${unreplaced.entry}) is left unreplaced: KOND replaces one name per line, and ${name()} was replaced first.` });
+        message: `${shown(Buffer.from(otherName, "latin1"))} (entry ${unreplaced.entry}) is left unreplaced: KOND replaces one name per line, and ${name} was replaced first.` });
     }
   }
 
@@ -162,7 +135,7 @@ class RunFacts {
           const e = this.definition(entry);
           if (!(e && e.from && e.from.record !== undefined)) return `-D, argument ${e && e.from ? e.from.argument : "?"}`;
           const at = this.place(e.from.record);
-          return `line ${at.line + 1}${at.path === this.place(record).path ? "" : ` of ${this.shownPath(at.path)}`}`;
+          return `line ${shownLine(at.line)}${at.path === this.place(record).path ? "" : ` of ${this.shownPath(at.path)}`}`;
         };
         const first = `entry ${d.sameNameAs} (${where(d.sameNameAs)})`;
         const message = d.keptBy
@@ -175,20 +148,19 @@ class RunFacts {
     }
   }
 
-  // The end of an input: its last left-out piece, and the conditionals it leaves open (each opening
-  // directive matched with its #endif, as the core reported them; the nesting count itself may have
-  // gone below 0 on an #endif with no region).
-  closeInput(input, endPiece, inputEnd) {
-    endPiece(inputEnd - 1);
+  // The end of an input: the conditionals it leaves open (each opening directive matched with its
+  // closing one by the nesting the core reported; the count itself may have gone below 0 on a closing
+  // directive with no region).
+  closeInput(input, inputEnd) {
     const at = this.result.inputs[input];
-    if (this.stack.length === 0) return;
-    const open = this.stack.filter((i) => i >= at.first);
+    if (this.opened.size === 0) return;
+    const open = [...this.opened.values()].filter((i) => i >= at.first).sort((a, b) => a - b);
     for (const i of open) {
       this.notes.push({ record: i, message: "This region is still open at the end of the file: it carries into the next file." });
     }
-    const earlier = this.stack.length - open.length;
+    const earlier = this.opened.size - open.length;
     if (open.length === 0 && at.lines > 0) {
-      this.notes.push({ record: at.first + at.lines - 1, message: `The file ends inside ${earlier} open region${earlier > 1 ? "s" : ""} begun in an earlier file: ${earlier > 1 ? "they carry" : "it carries"} into the next file.` });
+      this.notes.push({ record: inputEnd - 1, message: `The file ends inside ${earlier} open region${earlier > 1 ? "s" : ""} begun in an earlier file: ${earlier > 1 ? "they carry" : "it carries"} into the next file.` });
     }
   }
 
@@ -216,10 +188,8 @@ class RunFacts {
 
   // Where, in the line of record i, the name stands that the entry replaced: byte offsets [start, end).
   replaced(i) {
-    const records = this.result.records;
-    const definition = this.definition(records.entry[i]);
-    const start = records.replacedAt[i];
-    return { start, end: start + (definition ? definition.name.length : 0) };
+    const { at, length } = replacedOf(this.result.records, i);
+    return { start: at, end: at + length };
   }
 
   // Where record i stands: its input and its line (0-based).
@@ -229,12 +199,6 @@ class RunFacts {
     return { input, path: inputs[input].path, line: i - inputs[input].first };
   }
 }
-
-// A range over whole lines of a document (lineLength(line) gives a line's length in UTF-16 units).
-const linesRange = (first, last, lineLength) => ({
-  start: { line: first, character: 0 },
-  end: { line: last, character: lineLength(last) },
-});
 
 // The lines of a file KOND never read: after a 0x1A byte that ended its input (the core says so at
 // the file's end), up to the document's last line (lineCount lines in all, the empty one after a
@@ -255,7 +219,7 @@ function diagnosticsOf(run, file, lineLength, options, lineCount) {
   const first = run.result.inputs[input].first;
   const unread = unreadOf(run, input, lineCount, lineLength);
   if (unread) {
-    const d = { range: linesRange(unread.first, unread.last, lineLength), severity: Severity.Hint, source: "kond",
+    const d = { range: linesRange(unread.first, unread.last, lineLength), severity: Severity.Hint, source: "kond", code: "not-read",
       message: "Not read: KOND's input ends at a byte 0x1A (end of text), and this line and those after it are never read." };
     if (options.fadeLeftOut) d.tags = UnnecessaryTags;
     out.push(d);
@@ -263,11 +227,12 @@ function diagnosticsOf(run, file, lineLength, options, lineCount) {
   for (const region of run.regions) {
     if (region.input !== input) continue;
     const by = run.place(region.by);
-    const where = by.path === file ? `line ${by.line + 1}` : `${run.shownPath(by.path)}, line ${by.line + 1}`;
+    const where = by.path === file ? `line ${shownLine(by.line)}` : `${run.shownPath(by.path)}, line ${shownLine(by.line)}`;
     const d = {
       range: linesRange(region.first - first, region.last - first, lineLength),
       severity: Severity.Hint,
       source: "kond",
+      code: "left-out",  // for clients that show hints as warnings (ALE): %code% in their format
       message: `Left out: the condition of ${where}, "${shown(run.text(region.by))}", does not hold.`,
     };
     if (options.fadeLeftOut) d.tags = UnnecessaryTags;
@@ -277,7 +242,7 @@ function diagnosticsOf(run, file, lineLength, options, lineCount) {
     const place = run.place(note.record);
     if (place.input !== input) continue;
     const range = note.start !== undefined
-      ? { start: { line: place.line, character: run.column(note.record, note.start) }, end: { line: place.line, character: run.column(note.record, note.end) } }
+      ? lineRange(place.line, run.column(note.record, note.start), run.column(note.record, note.end))
       : linesRange(place.line, place.line, lineLength);
     out.push({ range, severity: Severity.Warning, source: "kond", message: note.message });
   }
@@ -307,18 +272,16 @@ function recordAt(run, file, line) {
 function replacedRange(run, i) {
   const place = run.place(i);
   const span = run.replaced(i);
-  return { start: { line: place.line, character: run.column(i, span.start) },
-    end: { line: place.line, character: run.column(i, span.end) } };
+  return lineRange(place.line, run.column(i, span.start), run.column(i, span.end));
 }
 
-const inside = (range, position) => position.character >= range.start.character && position.character <= range.end.character;
 
 function whereDefined(run, entry) {
   const definition = run.definition(entry);
   if (definition && definition.from && definition.from.argument !== undefined) return `defined by -D (argument ${definition.from.argument})`;
   if (!run.definedAt.has(entry)) return "defined by -D";
   const place = run.place(run.definedAt.get(entry));
-  return `defined at ${run.shownPath(place.path)}, line ${place.line + 1}`;
+  return `defined at ${run.shownPath(place.path)}, line ${shownLine(place.line)}`;
 }
 
 // The hover at a position: the replaced name's entry and value, or what the line's directive did.
@@ -348,10 +311,10 @@ function hoverAt(run, file, position) {
     lines.push("", entry > 0 ? `records entry ${entry}, value: \`${shown(run.after(i))}\`` : "names nothing: records nothing");
   }
   if (outcome === "substituted") lines.push("", `by entry ${entry}, ${whereDefined(run, entry)}; the line in the output: \`${shown(run.after(i))}\``);
-  const ref = records.ref[i];
-  if (ref >= 0 && outcome !== "substituted") {
+  const ref = regionOf(records, i);
+  if (ref >= 0) {
     const by = run.place(ref);
-    lines.push("", `${outcome === "define" ? "inside the left-out region begun by" : "by"} line ${by.line + 1}${by.path === file ? "" : ` of ${run.shownPath(by.path)}`}: \`${shown(run.text(ref))}\``);
+    lines.push("", `${outcome === "define" ? "inside the left-out region begun by" : "by"} line ${shownLine(by.line)}${by.path === file ? "" : ` of ${run.shownPath(by.path)}`}: \`${shown(run.text(ref))}\``);
   }
   const outLine = records.outLine[i];
   const shownInput = run.result.inputs[run.place(i).input];
@@ -360,4 +323,4 @@ function hoverAt(run, file, position) {
   return { contents: { kind: "markdown", value: lines.join("\n") } };
 }
 
-module.exports = { RunFacts, diagnosticsOf, inactiveRegionsOf, hoverAt, recordAt, replacedRange, linesRange, Severity, binaryOfBytes };
+module.exports = { RunFacts, diagnosticsOf, inactiveRegionsOf, hoverAt, recordAt, replacedRange, Severity };

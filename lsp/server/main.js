@@ -41,7 +41,7 @@ if (process.argv.includes("--version")) {
   process.exit(0);
 }
 const usage = `usage: kond-lsp [--stdio]
-       kond-lsp --compile [--time-limit seconds] command argument ...
+       kond-lsp --compile [--time-limit seconds] [--program file] command argument ...
        kond-lsp --version
        kond-lsp --help
 `;

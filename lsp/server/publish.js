@@ -6,8 +6,9 @@
 // the files whose run, text or error changed are sent again.
 "use strict";
 
-const { diagnosticsOf, inactiveRegionsOf, linesRange, Severity } = require("./facts");
-const { lineLengthIn, uriOfPath } = require("./workspace");
+const { diagnosticsOf, inactiveRegionsOf, Severity } = require("./facts");
+const { uriOfPath } = require("./workspace");
+const { linesRange, lineLengthIn } = require("./positions");
 const { shown } = require("./text");
 const { pathOf } = require("./run");
 const { endWords } = require("../../web/words.js");

@@ -6,11 +6,12 @@
 "use strict";
 
 const lsp = require("vscode-languageserver/node");
-const { recordAt, replacedRange, linesRange } = require("./facts");
+const { recordAt, replacedRange } = require("./facts");
+const { linesRange, inside } = require("./positions");
 const { uriOfPath } = require("./workspace");
 const { shown } = require("./text");
 
-// The entry whose name stands at a position: a replaced name, or the entry a "#define " line recorded.
+// The entry whose name stands at a position: a replaced name, or the entry a definition line recorded.
 function entryAt(run, file, position) {
   const i = recordAt(run, file, position.line);
   if (i < 0) return null;
@@ -18,7 +19,7 @@ function entryAt(run, file, position) {
   const outcome = run.outcome(i);
   if (outcome === "substituted") {
     const range = replacedRange(run, i);
-    if (position.character >= range.start.character && position.character <= range.end.character) return { entry: records.entry[i], record: i };
+    if (inside(range, position)) return { entry: records.entry[i], record: i };
   }
   if (outcome === "define" && records.entry[i] > 0) return { entry: records.entry[i], record: i, define: true };
   return null;

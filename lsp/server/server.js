@@ -17,6 +17,7 @@ const { Analysis } = require("./analysis");
 const { Publisher } = require("./publish");
 const { hoverAt } = require("./facts");
 const requests = require("./requests");
+const editing = require("./editing");
 const { EditorCompiles } = require("./compiles");
 
 // What the server offers.
@@ -28,7 +29,11 @@ const capabilities = {
   referencesProvider: true,
   documentSymbolProvider: true,
   foldingRangeProvider: true,
-  executeCommandProvider: { commands: ["kond.showOutput", "kond.compile"] },
+  inlayHintProvider: true,
+  completionProvider: {},
+  codeActionProvider: { codeActionKinds: [lsp.CodeActionKind.QuickFix] },
+  renameProvider: { prepareProvider: true },
+  executeCommandProvider: { commands: ["kond.showOutput", "kond.compile", editing.DefineCommand] },
 };
 
 // The kind of hover text a client reads: the first of markdown and plain text it names (markdown
@@ -54,7 +59,11 @@ function startServer(host, connection) {
   // kond.compile: the compiler after a save, its messages published beside the analysis's.
   const compiles = new EditorCompiles({ log: (line) => connection.console.log(line),
     problem: (message) => connection.sendNotification(lsp.ShowMessageNotification.type, { type: lsp.MessageType.Error, message }) });
-  const publish = (state) => publisher.publish(state, workspace, settings.value, compiles);
+  const publish = (state) => {
+    publisher.publish(state, workspace, settings.value, compiles);
+    // A run can change the hints of files other than the one edited (or the settings all of them).
+    if (refreshHints) connection.sendRequest(lsp.InlayHintRefreshRequest.type).catch(() => {});
+  };
   const analysis = new Analysis(host, workspace, settings, publish,
     (e) => connection.console.error(`kond-lsp: ${e && e.stack ? e.stack : e}`));
   const changedDocument = (e) => analysis.changed(workspace.pathOf(e.document.uri));
@@ -66,6 +75,7 @@ function startServer(host, connection) {
   };
   let hoverKind = "markdown";
   let watchFiles = false;
+  let refreshHints = false;  // the client asks for inlay hints again when told
 
   connection.onInitialize((params) => {
     const caps = params.capabilities || {};
@@ -75,7 +85,10 @@ function startServer(host, connection) {
     publisher.inactiveRegions = !!(text.inactiveRegionsCapabilities && text.inactiveRegionsCapabilities.inactiveRegions);
     hoverKind = hoverKindFor(text.hover);
     watchFiles = !!(caps.workspace && caps.workspace.didChangeWatchedFiles && caps.workspace.didChangeWatchedFiles.dynamicRegistration);
-    return { capabilities, serverInfo: { name: "kond-lsp" } };
+    refreshHints = !!(caps.workspace && caps.workspace.inlayHint && caps.workspace.inlayHint.refreshSupport);
+    // Rename with a prepare step only for a client that says it sends one.
+    const prepares = !!(text.rename && text.rename.prepareSupport);
+    return { capabilities: { ...capabilities, renameProvider: prepares ? { prepareProvider: true } : true }, serverInfo: { name: "kond-lsp" } };
   });
   connection.onInitialized(async () => {
     // A file changed on disk (a checkout, another program) can change any run that reads it.
@@ -94,7 +107,7 @@ function startServer(host, connection) {
   documents.onDidOpen(changedDocument);
   documents.onDidChangeContent(changedDocument);
   documents.onDidSave((e) => {
-    changedDocument(e);
+    analysis.changed(workspace.pathOf(e.document.uri), true);
     if (settings.value.compile.length) compile(e.document.uri).catch((err) => connection.console.error(`kond-lsp: ${err && err.stack ? err.stack : err}`));
   });
   documents.onDidClose((e) => {
@@ -103,7 +116,7 @@ function startServer(host, connection) {
   });
   connection.onDidChangeWatchedFiles((params) => {
     for (const change of (params && Array.isArray(params.changes) ? params.changes : [])) {
-      analysis.changed(workspace.pathOf(change && change.uri));
+      analysis.changed(workspace.pathOf(change && change.uri), true);
     }
   });
 
@@ -118,9 +131,24 @@ function startServer(host, connection) {
   connection.onReferences(about(documentUri, (run, file, params) => requests.references(run, file, params, workspace)));
   connection.onDocumentSymbol(about(documentUri, (run, file) => requests.symbols(run, file, workspace)));
   connection.onFoldingRanges(about(documentUri, (run, file) => requests.foldingRanges(run, file)));
+  connection.languages.inlayHint.on(about(documentUri, (run, file, params) => (settings.value.inlayHints ? editing.inlayHints(run, file, params) : [])));
+  connection.onCompletion(about(documentUri, (run, file, params) => editing.completion(run, file, params)));
+  connection.onCodeAction(about(documentUri, (run, file, params) => editing.codeActions(run, file, params, documentUri(params))));
+  connection.onPrepareRename(about(documentUri, (run, file, params) => editing.prepareRename(run, file, params)));
+  connection.onRenameRequest(about(documentUri, async (run, file, params) =>
+    editing.rename(run, file, params, (await host.kond.vocabulary(settings.value.rules)).wordBytes)));
   const showOutput = about(requests.uriArgument, (run, file) => requests.output(run, file));
   connection.onExecuteCommand((params) => {
     if (params.command === "kond.compile") return compile(requests.uriArgument(params));
+    if (params.command === editing.DefineCommand) {
+      // For this session: the client's next settings replace it (the VS Code extension writes it into
+      // kond.arguments instead).
+      const name = params.arguments && params.arguments[1];
+      if (typeof name !== "string" || name === "") throw new lsp.ResponseError(lsp.ErrorCodes.InvalidParams, "a name is needed");
+      settings.value = { ...settings.value, arguments: editing.argumentsDefining(settings.value, name) };
+      analysis.changedAll();
+      return { arguments: settings.value.arguments };
+    }
     if (params.command !== "kond.showOutput") {
       throw new lsp.ResponseError(lsp.ErrorCodes.InvalidParams, `no command ${params.command}`);
     }

@@ -7,8 +7,9 @@
 
 const { DefaultTimeLimit } = require("./compile");
 
-// compile: the compiler's command line run after a save (empty: none); compileTimeLimit: its seconds.
-const Defaults = { arguments: "", rules: "native", fadeLeftOut: true, compile: "", compileTimeLimit: DefaultTimeLimit };
+// compile: the compiler's command line run after a save (empty: none); compileTimeLimit: its seconds;
+// inlayHints: each replaced name's value shown after it.
+const Defaults = { arguments: "", rules: "native", fadeLeftOut: true, compile: "", compileTimeLimit: DefaultTimeLimit, inlayHints: true };
 
 // Settings as an editor sends them: {kond: {arguments, ...}}, {arguments, ...} or {"kond.arguments": ...}.
 function settingsFrom(value, base) {
@@ -22,6 +23,7 @@ function settingsFrom(value, base) {
     if (key === "arguments" && Array.isArray(v)) out.arguments = v.join(" ");
     if (key === "rules" && (v === "native" || v === "dos")) out.rules = v;
     if (key === "fadeLeftOut") out.fadeLeftOut = v !== false && v !== "false";
+    if (key === "inlayHints") out.inlayHints = v !== false && v !== "false";
     if (key === "compile" && (typeof v === "string" || Array.isArray(v))) out.compile = v;
     if (key === "compileTimeLimit" && Number(v) > 0) out.compileTimeLimit = Number(v);
   }

@@ -4,25 +4,16 @@
 // Bytes as a reader is shown them: valid UTF-8 as its characters, every other byte by its number.
 "use strict";
 
+const { utf8LengthAt, codePointAt, binaryOf, bytesOf } = require("../../web/kond.js");
+
 // The UTF-8 sequence that starts at bytes[at]: its length in bytes and in UTF-16 units, and its code
-// point (-1 for a byte that starts no valid sequence: one unit, U+FFFD).
+// point (-1 for a byte that starts no valid sequence: one unit, U+FFFD). Valid UTF-8 is what the run
+// model (web/kond.js) says it is.
 function sequenceAt(bytes, at) {
-  const b = bytes[at];
-  if (b < 0x80) return { bytes: 1, units: 1, code: b };
-  let need;
-  let code;
-  let least;
-  if (b >= 0xc2 && b <= 0xdf) { need = 1; code = b & 0x1f; least = 0x80; }
-  else if (b >= 0xe0 && b <= 0xef) { need = 2; code = b & 0x0f; least = 0x800; }
-  else if (b >= 0xf0 && b <= 0xf4) { need = 3; code = b & 0x07; least = 0x10000; }
-  else return { bytes: 1, units: 1, code: -1 };
-  for (let k = 1; k <= need; k++) {
-    const c = bytes[at + k];
-    if (c === undefined || (c & 0xc0) !== 0x80) return { bytes: 1, units: 1, code: -1 };
-    code = (code << 6) | (c & 0x3f);
-  }
-  if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return { bytes: 1, units: 1, code: -1 };
-  return { bytes: need + 1, units: code >= 0x10000 ? 2 : 1, code };
+  const length = utf8LengthAt(bytes, at);
+  if (length === 0) return { bytes: 1, units: 1, code: -1 };
+  const code = codePointAt(bytes, at, length);
+  return { bytes: length, units: code >= 0x10000 ? 2 : 1, code };
 }
 
 // Bytes as a reader sees them in a hover: valid UTF-8 as its characters, control bytes and bytes that
@@ -49,8 +40,8 @@ function shown(value) {
   return out;
 }
 
-// A binary string (one character per byte) and back.
-const bytesOfBinary = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
-const binaryOfBytes = (bytes) => Buffer.from(bytes.buffer, bytes.byteOffset, bytes.length).toString("latin1");
+// A binary string (one character per byte) and back: the host's.
+const bytesOfBinary = (text) => bytesOf(text, "a binary string");
+const binaryOfBytes = binaryOf;
 
-module.exports = { sequenceAt, shown, bytesOfBinary, binaryOfBytes };
+module.exports = { shown, bytesOfBinary, binaryOfBytes };

@@ -8,7 +8,8 @@
 
 const fs = require("fs");
 const url = require("url");
-const { Utf8, decode, encode, candidatesFor, unitsOf } = require("./encoding");
+const { Utf8, decode, encode, encodingOf } = require("./encoding");
+const { unitsOf, lineLengthsOf, lineLengthIn } = require("./positions");
 
 // The path of a file URI; null for anything else (another scheme, or not a text at all).
 const pathOfUri = (uri) => {
@@ -20,26 +21,6 @@ const pathOfUri = (uri) => {
   }
 };
 const uriOfPath = (file) => url.pathToFileURL(file).toString();
-
-// The length of each line of a text (0-based), in UTF-16 units, without its line end.
-function lineLengthsOf(text) {
-  const lengths = [];
-  const ends = /\r\n|\n|\r/g;
-  let start = 0;
-  for (let m = ends.exec(text); m; m = ends.exec(text)) {
-    lengths.push(m.index - start);
-    start = m.index + m[0].length;
-  }
-  lengths.push(text.length - start);
-  return (line) => lengths[line] || 0;
-}
-
-// The length of a line of a document (0-based), in UTF-16 units, without its line end.
-// (A position past a line's end stands at its end, before its line end.)
-const lineLengthIn = (doc) => (line) => {
-  if (!doc || line < 0 || line >= doc.lineCount) return 0;
-  return doc.offsetAt({ line, character: Number.MAX_SAFE_INTEGER }) - doc.offsetAt({ line, character: 0 });
-};
 
 class Workspace {
   // documents: the protocol library's TextDocuments.
@@ -121,7 +102,8 @@ class Workspace {
     let known = this.encodings.get(doc.uri);
     if (disk && (!known || known.disk !== disk)) {
       // Which encoding maps these disk bytes to the text (found once per reading of the disk).
-      const encoding = candidatesFor(disk.bytes).find((e) => this.textOf(disk, e) === text) || (known && known.encoding) || null;
+      const guess = encodingOf(disk.bytes, text);
+      const encoding = this.textOf(disk, guess) === text ? guess : (known && known.encoding) || null;
       known = { disk, encoding };
       this.encodings.set(doc.uri, known);
     }
@@ -149,4 +131,4 @@ class Workspace {
   }
 }
 
-module.exports = { Workspace, pathOfUri, uriOfPath, lineLengthIn };
+module.exports = { Workspace, pathOfUri, uriOfPath };

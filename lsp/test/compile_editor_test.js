@@ -25,9 +25,10 @@ nodeTest.after(() => fs.rmSync(tmp, { recursive: true, force: true }));
 // moved.
 const example = fs.readFileSync(path.join(__dirname, "workspace", "compile.src"), "latin1");
 
-async function session({ files, settings, open }, check) {
+async function session({ files, settings, open, write }, check) {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "kond-compile-ws-"));
   for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(root, name), text, { mode: name.endsWith(".sh") ? 0o755 : 0o644 });
+  if (write) write(root);
   const client = new Client({ root, initializationOptions: settings });
   const shown = [];
   const logged = [];
@@ -113,7 +114,8 @@ test("a newer save stops the compile under way", async () => {
       "echo \"$1(2,3) Warning: the second\""));
     client.notify("workspace/didChangeConfiguration", { settings: { kond: { compile: of("cc.sh") } } });
     save();
-    await client.until(() => fs.existsSync(pid) && fs.readFileSync(pid, "utf8").trim());
+    // The compile under way sends nothing: the file it writes is looked for now and then.
+    while (!(fs.existsSync(pid) && fs.readFileSync(pid, "utf8").trim())) await new Promise((resolve) => setTimeout(resolve, 50));
     const first = Number(fs.readFileSync(pid, "utf8"));
     save();
     const ds = await client.until((c) => fromCompiler(c, of("main.src"), "cc.sh"));
@@ -141,5 +143,103 @@ test("with kond.compile empty a save runs nothing", async () => {
   await session({ files: { "main.src": example }, settings: {}, open: "main.src" }, async ({ client, of }) => {
     const answer = await client.request("workspace/executeCommand", { command: "kond.compile", arguments: [uriOf(of("main.src"))] });
     assert.equal(answer.problem, "kond.compile is not set");
+  });
+});
+
+// The project of project.js: kond.arguments name the program, a unit and the include; the other unit
+// lies beside them. A save of the unit no argument names compiles the program, and every file's
+// message stands on it.
+const { writeProject, Folder, Arguments } = require("./project");
+const quoted = (args) => args.map((a) => (/\s/.test(a) ? `"${a}"` : a)).join(" ");
+test("a project: a save of a unit compiles the program, each file's message on its line and column", async () => {
+  let project;
+  await session({ files: {}, write: (root) => { project = writeProject(root, "main.src"); },
+    settings: { arguments: quoted(Arguments), compile: `"${fpc}" -vewn` }, open: `${Folder}/util.src` }, async ({ client, of, save }) => {
+    save();
+    const name = path.basename(fpc);
+    const ds = await client.until((c) => fromCompiler(c, of(`${Folder}/main.src`), name));
+    const { error, notes } = project;
+    assert.deepEqual(ds.filter((d) => d.severity === 1 && d.range.start.character > 0).map(at),
+      [[error.line - 1, error.column - 1, 1, `Identifier not found "${error.word}"`]]);
+    for (const [file, note] of Object.entries(notes)) {
+      const on = await client.until((c) => fromCompiler(c, of(`${Folder}/${file}`), name));
+      assert.deepEqual(on.filter((d) => d.severity === 3).map(at), [[note.line - 1, note.column - 1, 3, `Local variable "${note.word}" not used`]], file);
+    }
+  });
+});
+
+// A stand-in compiler: what it prints, from the project's folder.
+const standIn = (root, lines) => {
+  const script = path.join(root, "cc.sh");
+  fs.writeFileSync(script, ["#!/bin/sh", ...lines, ""].join("\n"), { mode: 0o755 });
+  return script;
+};
+
+test("messages move with unsaved edits above them and go when their line changes; a plain file of the workspace has its own", async () => {
+  const files = { "main.src": example, "lr_vers.inc": "const Version = '1.0';\n" };
+  await session({ files, settings: { arguments: "main.src" }, open: "main.src" }, async ({ client, root, file, save, of }) => {
+    const script = standIn(root, ["echo \"$1(4,47) Error: moved\"", "echo \"$1(6,1) Error: goes\"", "echo \"lr_vers.inc(1,7) Warning: plain\"", "exit 1"]);
+    client.notify("workspace/didChangeConfiguration", { settings: { kond: { arguments: "main.src", compile: script } } });
+    save();
+    const ds = await client.until((c) => fromCompiler(c, file, "cc.sh"));
+    assert.deepEqual(ds.map(at), [[4, 20, 1, "moved"], [9, 0, 1, "goes"]]);
+    assert.deepEqual((await client.until((c) => fromCompiler(c, of("lr_vers.inc"), "cc.sh"))).map(at), [[0, 6, 2, "plain"]]);
+    const text = fs.readFileSync(file, "utf8").split("\n");
+    client.change(file, ["// a new first line", ...text].join("\n"));
+    assert.deepEqual((await client.until((c) => {
+      const now = fromCompiler(c, file, "cc.sh");
+      return now && now[0].range.start.line === 5 && now;
+    })).map(at), [[5, 20, 1, "moved"], [10, 0, 1, "goes"]]);
+    text[9] = `${text[9]} { changed }`;
+    client.change(file, ["// a new first line", ...text].join("\n"));
+    assert.deepEqual((await client.until((c) => {
+      const now = fromCompiler(c, file, "cc.sh");
+      return now && now.length === 1 && now;
+    })).map(at), [[5, 20, 1, "moved"]]);
+  });
+});
+
+test("a compile that fails with nothing to show says so once, with its first lines", async () => {
+  await session({ files: { "main.src": example }, settings: {}, open: "main.src" }, async ({ client, root, save, shown }) => {
+    const script = standIn(root, ["echo first", "echo second", "echo 'other.pas(1,2) Error: elsewhere'", "exit 2"]);
+    client.notify("workspace/didChangeConfiguration", { settings: { kond: { compile: script } } });
+    save();
+    await client.until(() => shown.length >= 1);
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.equal(shown.length, 1);
+    assert.equal(shown[0].message, `kond.compile: the compiler ${script} failed (exit status 2) with no message on an open file; it said:\n`
+      + "first\nsecond\nother.pas(1,2) Error: elsewhere");
+  });
+});
+
+test("no settings: a save of a unit compiles the open program that uses it, each message once", async () => {
+  const files = {
+    "u1.src": lines("unit u1;", "interface", "#define ONE 1", "function One: Integer;", "implementation", "function One: Integer;",
+      "var unusedA: Integer;", "begin", "  One := ONE;", "end;", "end."),
+    "u2.src": lines("unit u2;", "interface", "uses u1;", "function Two: Integer;", "implementation", "function Two: Integer;", "begin",
+      "  Two := One + One;", "end;", "end."),
+    "main.src": lines("program M;", "#define TWO Two", "uses u1, u2;", "begin", "  WriteLn(One, TWO, Oops);", "end."),
+  };
+  await session({ files, settings: { compile: `"${fpc}" -vewn` }, open: "u2.src" }, async ({ client, of }) => {
+    await client.open(of("main.src"), files["main.src"]);
+    await client.open(of("u1.src"), files["u1.src"]);
+    await client.published(of("u1.src"));
+    const answer = await client.request("workspace/executeCommand", { command: "kond.compile", arguments: [uriOf(of("u1.src"))] });
+    assert.notEqual(answer.status, 0);
+    const name = path.basename(fpc);
+    assert.deepEqual((await client.until((c) => fromCompiler(c, of("main.src"), name))).filter((d) => d.severity === 1).map(at),
+      [[4, 20, 1, "Identifier not found \"Oops\""], [5, 0, 1, "There were 1 errors compiling module, stopping"]]);
+    assert.deepEqual(fromCompiler(client, of("u1.src"), name).map(at), [[6, 4, 3, "Local variable \"unusedA\" not used"]]);
+  });
+});
+
+test("an open program beside the saved file that does not reach it is not compiled", async () => {
+  const files = { "main.src": example, "other.src": lines("program Other;", "begin", "end.") };
+  await session({ files, settings: { arguments: "main.src", compile: `"${fpc}" -vew` }, open: "other.src" }, async ({ client, of, logged }) => {
+    await client.open(of("main.src"), files["main.src"]);
+    const answer = await client.request("workspace/executeCommand", { command: "kond.compile", arguments: [uriOf(of("main.src"))] });
+    assert.equal(answer.messages, 4);
+    assert.ok(logged.includes("Compiling main.PAS"), logged.join("\n"));
+    assert.ok(!logged.includes("Compiling other.PAS"), logged.join("\n"));
   });
 });

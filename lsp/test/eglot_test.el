@@ -24,9 +24,9 @@
 (setq-default eglot-workspace-configuration '((:kond . (:arguments "report.src main.src"))))
 (setq eglot-sync-connect t eglot-send-changes-idle-time 0.1)
 
-(defun kond-wait (test)
-  "Run the command loop's timers and the process output until TEST holds or 10 s pass."
-  (let ((deadline (+ (float-time) 10)) (value nil))
+(defun kond-wait (test &optional seconds)
+  "Run the command loop's timers and the process output until TEST holds or SECONDS (10) pass."
+  (let ((deadline (+ (float-time) (or seconds 10))) (value nil))
     (while (and (not (setq value (funcall test))) (< (float-time) deadline))
       (accept-process-output nil 0.05))
     value))
@@ -103,6 +103,36 @@
   (kond-wait (lambda () (string= (kond-faded) "")))
   (kond-check (string= (kond-faded) "") (format "after the unsaved edit nothing is faded, got %s" (kond-faded)))
   (kond-check (buffer-modified-p) "the edit is not saved")
+  ;; A build writes a log in the workspace every 20 ms: an edit is still analysed within a second.
+  ;; eglot tells the server of each change on disk from file-notify's events, which batch mode never
+  ;; dispatches: the test sends what eglot sends for each.
+  (let* ((log (concat ws "build.log"))
+         (server (eglot--current-server-or-lose))
+         (n 0)
+         (churn (run-with-timer 0 0.02 (lambda ()
+                                         (setq n (1+ n))
+                                         (write-region (format "line %d\n" n) nil log t 'silent)
+                                         (jsonrpc-notify server :workspace/didChangeWatchedFiles
+                                                         `(:changes [(:uri ,(eglot--path-to-uri log) :type 2)]))))))
+    (kond-wait (lambda () nil) 0.5)
+    (kond-at 2 0)
+    (delete-region (point) (line-end-position))
+    (insert "#ifdef DEBUG")
+    (let ((sent (float-time)))
+      (eglot--signal-textDocument/didChange)
+      (flymake-start)
+      (kond-wait (lambda () (string= (kond-faded) "3-4")) 1)
+      (kond-check (and (string= (kond-faded) "3-4") (< (- (float-time) sent) 1))
+                  (format "with a log written every 20 ms (%d writes) an edit is analysed within a second: %.2f s, got %s"
+                          n (- (float-time) sent) (kond-faded))))
+    (cancel-timer churn)
+    (delete-file log))
+  (kond-at 2 0)
+  (delete-region (point) (line-end-position))
+  (insert "#ifndef DEBUG")
+  (eglot--signal-textDocument/didChange)
+  (flymake-start)
+  (kond-wait (lambda () (string= (kond-faded) "")))
   ;; With -D DEBUG the other region of the example is faded instead.
   (setq-default eglot-workspace-configuration '((:kond . (:arguments "-D DEBUG report.src"))))
   (eglot-signal-didChangeConfiguration (eglot--current-server-or-lose))
@@ -124,6 +154,16 @@
   (kond-wait (lambda () (string= (kond-errors) "5,21 5,28 10,11")))
   (kond-check (string= (kond-errors) "5,21 5,28 10,11")
               (format "after a save the compiler's errors are at compile.src (5,21), (5,28) and (10,11), got %s" (kond-errors)))
+  ;; kond.compileTimeLimit: a compiler that never ends is stopped after the seconds the configuration gives.
+  (setq-default eglot-workspace-configuration
+                `((:kond . (:arguments "compile.src" :compile ,(getenv "KOND_HANG") :compileTimeLimit 1))))
+  (eglot-signal-didChangeConfiguration (eglot--current-server-or-lose))
+  (set-buffer-modified-p t)
+  (save-buffer)
+  (let ((said (lambda () (with-current-buffer "*Messages*"
+                           (save-excursion (goto-char (point-min)) (search-forward "took longer than 1 seconds" nil t))))))
+    (kond-wait said)
+    (kond-check (funcall said) "with :compileTimeLimit 1 a compiler that never ends is stopped after 1 second"))
   (ignore-errors (eglot-shutdown (eglot--current-server-or-lose)))
   ;; No settings at all, as a new user starts it: each file alone, no error, at any depth.
   (setq-default eglot-workspace-configuration nil)
@@ -139,4 +179,22 @@
                   (format "no settings, %s: the DEBUG region faded, no error, got %s" name (kond-faded)))))
   (kond-check (equal (kond-warnings) '(6)) (format "no settings, the deep file: its warning on line 6, got %S" (kond-warnings)))
   (ignore-errors (eglot-shutdown (eglot--current-server-or-lose)))
+  ;; The README's lines (lsp/editors/kond-eglot.el) with the files KOND serves named: a Pascal unit is
+  ;; served (the server's command put back to the test's first).
+  (defvar kond-files)
+  (setq kond-files '("*.src" "*.pas"))
+  (load (expand-file-name "kond-eglot.el" (getenv "KOND_EDITORS")) nil t)
+  (push `(kond-mode . ,(split-string (getenv "KOND_LSP_CMD"))) eglot-server-programs)
+  (setq-default eglot-workspace-configuration nil)
+  (find-file (concat ws "unit.pas"))
+  (kond-check (eq major-mode 'kond-mode) (format "kond-files: unit.pas is a KOND source, got %s" major-mode))
+  (when (eq major-mode 'kond-mode)
+    (apply #'eglot (eglot--guess-contact))
+    (eglot--maybe-activate-editing-mode)
+    (flymake-start)
+    (kond-wait (lambda () (string= (kond-faded) "2-2")))
+    (kond-check (string= (kond-faded) "2-2") (format "kond-files: unit.pas is served, its DEBUG region faded, got %s" (kond-faded)))
+    (ignore-errors (eglot-shutdown (eglot--current-server-or-lose))))
+  (find-file (concat ws "notes.txt"))
+  (kond-check (not (eq major-mode 'kond-mode)) "kond-files: notes.txt is not a KOND source")
   (kill-emacs (if (= kond-failures 0) 0 1)))

@@ -21,7 +21,7 @@ local client = vim.lsp.start_client({
 check(client ~= nil, "the client starts the server")
 
 local function open(name)
-  vim.cmd("edit " .. ws .. "/" .. name)
+  vim.cmd("edit " .. vim.fn.fnameescape(ws .. "/" .. name))
   local buf = vim.api.nvim_get_current_buf()
   vim.lsp.buf_attach_client(buf, client)
   return buf
@@ -114,6 +114,34 @@ list = diagnostics(compiled, function(l) return fromCompiler(l) ~= "" end)
 check(fromCompiler(list) == "10,11 5,21 5,28",
   "after a save the compiler's errors are at compile.src (5,21), (5,28) and (10,11), got " .. fromCompiler(list))
 
+-- A project (project.js): a save of the unit no argument names compiles the program, and each file's
+-- message stands on its line and column.
+local project = vim.fn.json_decode(os.getenv("KOND_PROJECT"))
+local folder = vim.fn.fnamemodify(project.folder, ":t")
+vim.lsp.get_client_by_id(client).notify("workspace/didChangeConfiguration",
+  { settings = { kond = { arguments = os.getenv("KOND_PROJECT_ARGS"), compile = os.getenv("KOND_COMPILE_NOTES") } } })
+local bufs = {}
+for _, name in ipairs({ "main.src", "shapes.src", "defs.src", "util.src" }) do bufs[name] = open(folder .. "/" .. name) end
+diagnostics(bufs["util.src"], function(l) return true end)
+vim.cmd("silent write")
+local function compilerAt(buf, severity)
+  local at = {}
+  for _, d in ipairs(vim.diagnostic.get(buf)) do
+    if d.source == compiler and d.severity == severity and d.col > 0 then table.insert(at, (d.lnum + 1) .. "," .. (d.col + 1)) end
+  end
+  return table.concat(at, " ")
+end
+local want = project.error.line .. "," .. project.error.column
+diagnostics(bufs["main.src"], function() return compilerAt(bufs["main.src"], vim.diagnostic.severity.ERROR) == want end)
+check(compilerAt(bufs["main.src"], vim.diagnostic.severity.ERROR) == want,
+  "a save of util.src compiles the program: its error at main.src " .. want .. ", got " .. compilerAt(bufs["main.src"], vim.diagnostic.severity.ERROR))
+for name, note in pairs(project.notes) do
+  local at = note.line .. "," .. note.column
+  diagnostics(bufs[name], function() return compilerAt(bufs[name], vim.diagnostic.severity.INFO) == at end)
+  check(compilerAt(bufs[name], vim.diagnostic.severity.INFO) == at,
+    "the note of " .. name .. " at " .. at .. ", got " .. compilerAt(bufs[name], vim.diagnostic.severity.INFO))
+end
+
 vim.lsp.stop_client(client)
 vim.wait(2000, function() return vim.lsp.client_is_stopped(client) end, 50)
 
@@ -138,4 +166,38 @@ check(#vim.diagnostic.get(vim.api.nvim_get_current_buf(), { severity = vim.diagn
 
 vim.lsp.stop_client(client)
 vim.wait(2000, function() return vim.lsp.client_is_stopped(client) end, 50)
+
+-- The README's lines (lsp/editors/kond.lua) with the files KOND serves named: a Pascal unit is served.
+vim.g.kond_files = { "*.src", "*.pas" }
+vim.g.kond_lsp_cmd = server
+vim.cmd("source " .. os.getenv("KOND_EDITORS") .. "/kond.lua")
+vim.cmd("edit " .. ws .. "/unit.pas")
+local unit = vim.api.nvim_get_current_buf()
+check(vim.bo[unit].filetype == "kond", "kond_files: unit.pas is a KOND source, got " .. vim.bo[unit].filetype)
+list = diagnostics(unit, function(l) return fadedLines(l) ~= "" end)
+check(fadedLines(list) == "1-1", "kond_files: unit.pas is served, its DEBUG region faded, got " .. fadedLines(list))
+vim.cmd("edit " .. ws .. "/notes.txt")
+check(vim.bo.filetype ~= "kond", "kond_files: notes.txt is not a KOND source")
+for _, c in ipairs(vim.lsp.get_active_clients()) do vim.lsp.stop_client(c.id) end
+vim.wait(2000, function() return #vim.lsp.get_active_clients() == 0 end, 50)
+
+-- kond.lua, as a user sources it: vim.g.kond_compile_time_limit reaches the server.
+vim.g.kond_lsp_cmd = server
+vim.g.kond_compile_time_limit = 7
+vim.cmd("luafile " .. vim.fn.fnameescape(os.getenv("KOND_EDITORS") .. "/kond.lua"))
+vim.cmd("edit " .. vim.fn.fnameescape(ws .. "/kond-lua.src"))
+local lua_buf = vim.api.nvim_get_current_buf()
+local started
+vim.wait(5000, function()
+  for _, c in pairs(vim.lsp.get_active_clients()) do if c.name == "kond" then started = c end end
+  return started ~= nil
+end, 50)
+check(started and started.config.init_options.compileTimeLimit == 7,
+  "kond.lua hands vim.g.kond_compile_time_limit to the server, got " .. vim.inspect(started and started.config.init_options))
+if started then
+  vim.lsp.stop_client(started.id)
+  vim.wait(2000, function() return vim.lsp.client_is_stopped(started.id) end, 50)
+end
+vim.api.nvim_buf_delete(lua_buf, { force = true })
+
 if failures == 0 then vim.cmd("qall!") else vim.cmd("cquit 1") end

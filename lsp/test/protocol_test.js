@@ -7,8 +7,12 @@
 "use strict";
 
 const nodeTest = require("node:test");
-// A case that waits for something the server never sends fails instead of waiting for ever.
-const test = (name, fn) => nodeTest(name, { timeout: 30000 }, fn);
+// A case that waits for something the server never sends fails instead of waiting for ever. Each case
+// has a workspace and a server of its own, so the cases run side by side (Cases at a time, in one
+// suite at the end of this file).
+const cases = [];
+const test = (name, fn) => cases.push([name, fn]);
+const Cases = 8;
 const assert = require("node:assert/strict");
 const fs = require("fs");
 const os = require("os");
@@ -73,8 +77,11 @@ const diagnosticCases = [
       assert.deepEqual(ds[0].tags, [Unnecessary]);
       assert.equal(ds[0].message, 'Left out: the condition of line 1, "#ifdef DEBUG", does not hold.');
       assert.equal(ds[0].range.end.character, "  b := 2;".length);
+      assert.equal(ds[0].code, "left-out");  // what tells it apart where hints are shown as warnings
     } },
   { name: "-D keeps the region", files: { "a.src": region }, args: "-D DEBUG a.src", expect: (ds) => assert.deepEqual(ds, []) },
+  { name: "kond.arguments as a list, as neovim and Emacs users write them", files: { "a.src": region }, args: ["-D", "DEBUG", "a.src"],
+    expect: (ds) => assert.deepEqual(ds, []) },
   { name: "kond.fadeLeftOut off: the region is still told, not faded",
     files: { "a.src": region }, args: "a.src", fadeLeftOut: false,
     expect: (ds) => { assert.deepEqual(faded(ds), ["1-2"]); assert.equal(ds[0].tags, undefined); } },
@@ -157,6 +164,19 @@ const diagnosticCases = [
   { name: "text lines that look like directives but are not",
     files: { "a.src": lines("#ifdef", "#IFDEF X", " #ifdef X", "#ifdef\tX", "#define X", "#ifdef X", "#endif") }, args: "a.src",
     expect: (ds) => assert.deepEqual(warnings(ds).map((w) => w[0]), [0, 1, 2, 3]) },
+  // The tree of a user: #else, #if and the like at a line's start are text to KOND, each told where it
+  // stands; #else by what becomes of both branches.
+  { name: "directives KOND does not know: a warning on each, #else saying what becomes of both branches",
+    files: { "a.src": lines("#define A 1", "#ifndef A", "x", "#else", "y", "#endif", "#ifdef A", "#else", "#endif", "#undef A",
+      "#if A > 1", "#elif B", "#include <a.h>", "  #error no", "#else", "#elsewhere", "#13#10") }, args: "a.src",
+    expect: (ds) => {
+      const { Notes } = require("../../web/words.js");
+      assert.deepEqual(warnings(ds), [[3, Notes["else-leaves-out-both"]], [7, Notes["else-keeps-both"]],
+        ...[9, 10, 11, 12, 13, 14].map((line) => [line, Notes["unknown-directive"]])]);
+      assert.match(Notes["else-keeps-both"], /both branches are written/);
+      assert.match(Notes["else-leaves-out-both"], /neither branch is written/);
+      assert.deepEqual(faded(ds), ["2-4"]);
+    } },
   { name: "definitions carry from the files before: b.src sees a.src's #define",
     files: { "a.src": lines("#define D"), "b.src": region.replace("DEBUG", "D") }, args: "a.src b.src", open: ["b.src"],
     expect: (ds) => assert.deepEqual(ds, []) },
@@ -208,6 +228,7 @@ const diagnosticCases = [
       assert.deepEqual(faded(ds), ["1-3"]);
       assert.deepEqual(ds[0].tags, [Unnecessary]);
       assert.match(ds[0].message, /^Not read: KOND's input ends at a byte 0x1A/);
+      assert.equal(ds[0].code, "not-read");
     } },
   { name: "a 0x1A byte inside a line is text: nothing unread",
     files: { "a.src": "x \x1a y\nz\n" }, args: "a.src", expect: (ds) => assert.deepEqual(ds, []) },
@@ -293,6 +314,119 @@ test("hover, definition, references, symbols and folding on the bundled example"
   assert.deepEqual(folds.map((f) => [f.startLine, f.endLine]).sort((a, b) => a[0] - b[0]), [[9, 14], [11, 13], [15, 17]]);
 }));
 
+// What an editor offers while one writes: inlay hints, completion, the code action, rename.
+const doc = (s, name) => ({ textDocument: { uri: s.uri(name) } });
+const all = { start: { line: 0, character: 0 }, end: { line: 99, character: 0 } };
+
+test("inlay hints: each replaced name's value after it, in the range asked; kond.inlayHints off: none", () => session({
+  files: { "report.src": example }, open: ["report.src"], settings: { arguments: "report.src" },
+}, async (s) => {
+  const hints = await s.client.request("textDocument/inlayHint", { ...doc(s, "report.src"), range: all });
+  assert.deepEqual(hints.map((h) => [h.position.line, h.position.character, h.label]), [
+    [6, 18, "= 60"], [7, 17, "= 'Monthly report, version ' + '1.4'"]]);
+  assert.equal(hints[0].paddingLeft, true);
+  assert.match(hints[0].tooltip, /^MAXLINES is replaced by entry 2 \(report\.src, line 3\)$/);
+  const some = await s.client.request("textDocument/inlayHint", { ...doc(s, "report.src"), range: { start: { line: 7, character: 0 }, end: { line: 8, character: 0 } } });
+  assert.deepEqual(some.map((h) => h.position.line), [7]);
+  s.client.notify("workspace/didChangeConfiguration", { settings: { kond: { arguments: "report.src", inlayHints: false } } });
+  await s.client.until(() => true);
+  const off = await s.client.request("textDocument/inlayHint", { ...doc(s, "report.src"), range: all });
+  assert.deepEqual(off, []);
+}));
+
+test("rename without a prepare step for a client that sends none", () => session({
+  files: { "a.src": lines("#define X 1", "X") }, open: ["a.src"], settings: { arguments: "a.src" },
+}, async (s) => {
+  assert.equal((await s.client.initialized).capabilities.renameProvider, true);
+}));
+
+test("inlay hints: a client that can be told to ask again is told after a run", () => session({
+  files: { "a.src": lines("#define X 1", "X") }, open: ["a.src"], settings: { arguments: "a.src" },
+  capabilities: { workspace: { inlayHint: { refreshSupport: true } } },
+}, async (s) => {
+  let refreshed = 0;
+  s.client.connection.onRequest("workspace/inlayHint/refresh", () => { refreshed += 1; return null; });
+  s.client.change(s.file("a.src"), lines("#define X 2", "X"));
+  await s.client.published(s.file("a.src"));
+  await s.client.request("textDocument/hover", { ...doc(s, "a.src"), position: { line: 0, character: 0 } });
+  assert.ok(refreshed >= 1, "workspace/inlayHint/refresh was sent");
+}));
+
+test("completion: the names defined before the line; every name after #ifdef, the names that replace in text", () => session({
+  files: { "a.src": lines("#define A 1", "#define E", "#ifdef ", "x", "#endif", "#define B 2", "#define A 3", "#ifndef E", "#endif") },
+  open: ["a.src"], settings: { arguments: "-D Q a.src" },
+}, async (s) => {
+  const at = async (line, character) => {
+    const r = await s.client.request("textDocument/completion", { ...doc(s, "a.src"), position: { line, character } });
+    return r.items.map((i) => [i.label, i.detail]);
+  };
+  // After "#ifdef ": -D Q (no value), A, E; B is defined later.
+  assert.deepEqual(await at(2, 7), [["Q", "defined, with no value"], ["A", "1"], ["E", "defined, with no value"]]);
+  // In text: only the names that replace, with the value they are replaced by.
+  assert.deepEqual(await at(3, 1), [["A", "1"]]);
+  // Later, A again (entry 1 keeps replacing it), and B; after #ifndef every name once.
+  assert.deepEqual(await at(8, 0), [["A", "1"], ["B", "2"]]);
+  assert.deepEqual((await at(7, 8)).map((i) => i[0]), ["Q", "A", "E", "B"]);
+  const item = (await s.client.request("textDocument/completion", { ...doc(s, "a.src"), position: { line: 3, character: 0 } })).items[0];
+  assert.equal(item.kind, 21);  // Constant
+  assert.equal(item.documentation, "entry 2, a.src, line 1");
+}));
+
+test("code action on a left-out region: analyse as if its name were defined, which adds -D NAME", () => session({
+  files: { "a.src": lines("#define E", "#ifdef DEBUG", "x", "#endif", "#ifndef E", "y", "#endif", "#ifdef DEBUG", "z", "#endif") },
+  open: ["a.src"], settings: { arguments: "a.src" },
+}, async (s) => {
+  const actions = (line) => s.client.request("textDocument/codeAction", { ...doc(s, "a.src"),
+    range: { start: { line, character: 0 }, end: { line, character: 0 } }, context: { diagnostics: s.first.filter((d) => d.range.start.line === line) } });
+  const [action, ...more] = await actions(2);
+  assert.deepEqual(more, []);
+  assert.equal(action.title, "Analyse as if DEBUG were defined");
+  assert.equal(action.kind, "quickfix");
+  assert.deepEqual(action.diagnostics.map((d) => d.message), ['Left out: the condition of line 2, "#ifdef DEBUG", does not hold.']);
+  assert.deepEqual(action.command, { title: action.title, command: "kond.analyseAsDefined", arguments: [s.uri("a.src"), "DEBUG"] });
+  // An #ifndef's region: its name is defined, no -D brings it in. Outside any region: nothing. Asked for
+  // other kinds only (a source action on save): nothing.
+  assert.deepEqual(await actions(5), []);
+  assert.deepEqual(await actions(0), []);
+  assert.deepEqual(await s.client.request("textDocument/codeAction", { ...doc(s, "a.src"),
+    range: { start: { line: 2, character: 0 }, end: { line: 2, character: 0 } }, context: { diagnostics: [], only: ["source.organizeImports"] } }), []);
+  assert.equal((await s.client.request("textDocument/codeAction", { ...doc(s, "a.src"),
+    range: { start: { line: 2, character: 0 }, end: { line: 2, character: 0 } }, context: { diagnostics: [], only: ["quickfix"] } })).length, 1);
+  // The command: -D DEBUG before the arguments, and both DEBUG regions are in.
+  const done = await s.client.request("workspace/executeCommand", action.command);
+  assert.deepEqual(done, { arguments: "-D DEBUG a.src" });
+  const after = await s.client.until((c) => { const p = c.diagnostics.get(s.uri("a.src")); return p && faded(p.diagnostics).join() === "5-5" ? p : null; });
+  assert.deepEqual(faded(after.diagnostics), ["5-5"]);
+}));
+
+test("rename: the name as a whole word everywhere in the files of its run, left-out lines too; a -D name is refused", () => session({
+  files: { "a.src": lines("#define A 0", "#define MAX 10", "x := MAX;", "#ifdef MAX", "#endif", "#ifdef NOPE", "y := MAX+MAX_SIZE+MAXIMUM;",
+    "#define B MAX", "#endif"),
+    "b.src": lines("#ifndef  MAX", "#endif", "MAX MAX", "#define MAXIMUM 1", "y := MAXIMUM + MAX;", "#define MAX 11", "A MAX") },
+  open: ["b.src", "a.src"], settings: { arguments: "-D Q a.src b.src" },
+  capabilities: { textDocument: { rename: { prepareSupport: true } } },
+}, async (s) => {
+  assert.deepEqual((await s.client.initialized).capabilities.renameProvider, { prepareProvider: true });
+  const prepared = await s.client.request("textDocument/prepareRename", { ...doc(s, "b.src"), position: { line: 0, character: 10 } });
+  assert.deepEqual(prepared, { range: { start: { line: 0, character: 9 }, end: { line: 0, character: 12 } }, placeholder: "MAX" });
+  assert.equal(await s.client.request("textDocument/prepareRename", { ...doc(s, "b.src"), position: { line: 1, character: 2 } }), null);
+  const edit = await s.client.request("textDocument/rename", { ...doc(s, "a.src"), position: { line: 2, character: 6 }, newName: "LIMIT" });
+  const places = (uri) => (edit.changes[uri] || []).map((e) => [e.range.start.line, e.range.start.character, e.range.end.character, e.newText])
+    .sort((p, q) => p[0] - q[0] || p[1] - q[1]);
+  // In a left-out region too, and before "_" (no word character to KOND), never inside MAXIMUM.
+  assert.deepEqual(places(s.uri("a.src")), [[1, 8, 11, "LIMIT"], [2, 5, 8, "LIMIT"], [3, 7, 10, "LIMIT"], [6, 5, 8, "LIMIT"],
+    [6, 9, 12, "LIMIT"], [7, 10, 13, "LIMIT"]]);
+  // Both of a line's (KOND replaces the first), and where another name was replaced first.
+  assert.deepEqual(places(s.uri("b.src")), [[0, 9, 12, "LIMIT"], [2, 0, 3, "LIMIT"], [2, 4, 7, "LIMIT"], [4, 15, 18, "LIMIT"],
+    [5, 8, 11, "LIMIT"], [6, 2, 5, "LIMIT"]]);
+  await assert.rejects(s.client.request("textDocument/rename", { ...doc(s, "a.src"), position: { line: 2, character: 6 }, newName: "A B" }),
+    /no blank/);
+  s.client.notify("workspace/didChangeConfiguration", { settings: { kond: { arguments: "-D MAX a.src b.src" } } });
+  await s.client.until((c) => { const p = c.diagnostics.get(s.uri("a.src")); return p && p.diagnostics.some((d) => /defined a second time/.test(d.message)); });
+  await assert.rejects(s.client.request("textDocument/prepareRename", { ...doc(s, "a.src"), position: { line: 1, character: 9 } }),
+    /MAX is defined by -D \(argument 2 of kond\.arguments\)/);
+}));
+
 test("inactive regions go to clients that announce them, and follow kond.fadeLeftOut", () => session({
   files: { "a.src": region }, open: ["a.src"], settings: { arguments: "a.src" },
   capabilities: { textDocument: { inactiveRegionsCapabilities: { inactiveRegions: true } } },
@@ -335,6 +469,49 @@ test("a change is analysed after the pause: quick edits publish only the last ve
   assert.deepEqual(faded(last), []);
   assert.deepEqual(s.client.log.slice(before).map((p) => p.version), [6]);
 }));
+
+// Churn on disk: a file of the workspace written (and told changed) every 20 ms while a file is edited.
+// An edit's diagnostics come within a second whether the file written is read by no run or by the
+// edited file's own run; typing that never pauses is analysed within a second too. A file no run reads
+// delays nothing: the edit is analysed after the pause alone (150 ms), long before the second.
+const churnCases = [
+  { name: "a log no run reads", settings: { arguments: "a.src" }, written: "build.log", within: 500 },
+  { name: "a file the edited file's run reads", settings: { arguments: "b.src a.src" }, written: "b.src" },
+  { name: "the edited file itself, typed into every 20 ms", settings: { arguments: "a.src" }, typed: true },
+];
+for (const c of churnCases) {
+  test(`churn: ${c.name}: diagnostics within a second`, () => session({
+    files: { "a.src": region, "b.src": lines("#define OTHER"), "build.log": "" }, open: ["a.src"], settings: c.settings,
+    capabilities: { workspace: { didChangeWatchedFiles: { dynamicRegistration: true } } },
+  }, async (s) => {
+    assert.deepEqual(faded(s.first), ["1-2"]);
+    let n = 0;
+    const write = () => {
+      n += 1;
+      if (c.typed) {
+        s.client.change(s.file("a.src"), n % 2 ? lines("#define DEBUG", region) : lines("#define DEBUG", "", region));
+        return;
+      }
+      fs.appendFileSync(s.file(c.written), c.written === "b.src" ? `#define X${n}\n` : `line ${n}\n`);
+      s.client.notify("workspace/didChangeWatchedFiles", { changes: [{ uri: s.uri(c.written), type: 2 }] });
+    };
+    const churn = setInterval(write, 20);
+    try {
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      const sent = Date.now();
+      if (!c.typed) s.client.change(s.file("a.src"), lines("#define DEBUG", region));
+      const shown = await s.client.until((cl) => {
+        const p = cl.diagnostics.get(s.uri("a.src"));
+        return p && p.version > 1 && faded(p.diagnostics).length === 0 ? p : null;
+      });
+      assert.ok(shown);
+      const took = Date.now() - sent;
+      assert.ok(took < (c.within || 1000), `diagnostics after ${took} ms`);
+    } finally {
+      clearInterval(churn);
+    }
+  }));
+}
 
 test("the run never writes a file", () => session({
   files: { "a.src": region }, open: ["a.src"], settings: { arguments: "a.src" },
@@ -548,6 +725,15 @@ test("line lengths of an unsaved buffer are the buffer's, not the disk's", () =>
   assert.equal(symbols[0].range.end.character, "#define A 12345".length);
 }));
 
+test("a file closed: its diagnostics are cleared", () => session({
+  files: { "a.src": region, "b.src": region }, open: ["a.src", "b.src"],
+}, async (s) => {
+  assert.deepEqual(faded(s.first), ["1-2"]);
+  s.client.notify("textDocument/didClose", { textDocument: { uri: s.uri("a.src") } });
+  const cleared = await s.client.until((c) => { const p = c.diagnostics.get(s.uri("a.src")); return p && p.diagnostics.length === 0 ? p : null; });
+  assert.deepEqual(cleared.diagnostics, []);
+}));
+
 test("one edit: only the edited file is published again", () => session({
   files: { "a.src": region, "b.src": region, "c.src": region }, open: ["a.src", "b.src", "c.src"],
 }, async (s) => {
@@ -639,6 +825,41 @@ const hostileCases = [
     expect: (out) => { assert.ok(answered(out, 3), out); assert.match(out, /starts a left-out region/); assert.doesNotMatch(out, /-32700/); } },
   { name: "bytes that are no message before one: skipped",
     messages: () => [init(), { bytes: "garbage\r\n" }, ...end], expect: (out, code) => { assert.match(out, /"id":90,"result":null/); assert.equal(code, 0); } },
+  { name: "a huge Content-Length with a short body: dropped, and the stream goes on",
+    messages: (root) => [init(1, uriOf(root)), { bytes: 'Content-Length: 99999999999\r\n\r\n{"jsonrpc":"2.0","id":4,"method":"textDocument/hov' },
+      open(uriOf(path.join(root, "a.src")), region), hoverOf(5, uriOf(path.join(root, "a.src"))), { wait: /"id":5,/ }, ...end],
+    expect: (out, code) => { assert.ok(answered(out, 5), out); assert.doesNotMatch(out, /"id":4,/); assert.equal(code, 0); } },
+  { name: "100 MB of bytes with no header: skipped (in linear time: within the case's 30 s), the next request answered",
+    messages: () => [init(), { bytes: Buffer.alloc(100e6, "x") }, ...end], expect: (out, code) => { assert.match(out, /"id":90,"result":null/); assert.equal(code, 0); } },
+  { name: "\"Content-Length:\" and 10 MB with no empty line: no header, the next request answered",
+    messages: () => [init(), { bytes: "Content-Length: 12\r\n" }, { bytes: Buffer.alloc(10e6, "x") }, ...end],
+    expect: (out, code) => { assert.match(out, /"id":90,"result":null/); assert.equal(code, 0); } },
+  { name: "a batch array: -32600, and the next request answered",
+    messages: () => [init(), { json: [request(2, "shutdown").json] }, ...end],
+    expect: (out) => { assert.match(out, /"id":null,"error":\{"code":-32600,"message":"a batch of messages is not taken/); assert.match(out, /"id":90,"result":null/); } },
+  { name: "a body that is JSON but no object: -32600", messages: () => [init(), { json: 5 }, ...end],
+    expect: (out) => { assert.match(out, /"id":null,"error":\{"code":-32600/); assert.match(out, /"id":90,"result":null/); } },
+  { name: "a method that is no string: -32600 with the request's id", messages: () => [init(), request(2, 5, {}), ...end],
+    expect: (out) => { assert.match(out, /"id":2,"error":\{"code":-32600,"message":"a message's method is a string"/); assert.match(out, /"id":90,"result":null/); } },
+  { name: "a message with neither a method nor a result: -32600", messages: () => [init(), { json: { jsonrpc: "2.0", id: 3 } }, ...end],
+    expect: (out) => assert.match(out, /"id":3,"error":\{"code":-32600/) },
+  { name: "params: null: -32602 in words, and a notification with them dropped",
+    messages: (root) => [init(1, uriOf(root)), notice("textDocument/didOpen", null), request(2, "textDocument/hover", null),
+      request(3, "workspace/executeCommand", 7), { wait: /"id":3,/ }, ...end],
+    expect: (out) => {
+      assert.match(out, /"id":2,"error":\{"code":-32602,"message":"the params of textDocument\/hover are an object or an array, not null"/);
+      assert.match(out, /"id":3,"error":\{"code":-32602,"message":"the params of workspace\/executeCommand are an object or an array, not number"/);
+      assert.doesNotMatch(out, /TypeError|Cannot read|undefined/);
+    } },
+  { name: "shutdown with params: null, as some clients send it: answered", messages: () => [init(), request(2, "shutdown", null), { wait: /"id":2,/ }, notice("exit", null)],
+    expect: (out, code) => { assert.match(out, /"id":2,"result":null/); assert.equal(code, 0); } },
+  { name: "a second initialize: -32600, and the settings of the first kept",
+    messages: (root) => [{ json: { ...init(1, uriOf(root)).json, params: { ...init(1, uriOf(root)).json.params, initializationOptions: { arguments: "-D DEBUG a.src" } } } },
+      init(2, uriOf(root)), open(uriOf(path.join(root, "a.src")), region), hoverOf(3, uriOf(path.join(root, "a.src"))), { wait: /"id":3,/ }, ...end],
+    expect: (out) => {
+      assert.match(out, /"id":2,"error":\{"code":-32600,"message":"the server is initialized already/);
+      assert.match(out, /"id":3,"result":\{[^}]*the region stays in/, "the hover of line 1 says the region stays in, as -D DEBUG makes it");
+    } },
   { name: "the end of the input without shutdown ends the server with 1",
     messages: () => [init()], expect: (out, code) => assert.equal(code, 1) },
   { name: "the end of the input after shutdown ends it with 0",
@@ -661,3 +882,7 @@ for (const c of hostileCases) {
     }
   });
 }
+
+nodeTest.describe("kond-lsp over the protocol", { concurrency: Cases }, () => {
+  for (const [name, fn] of cases) nodeTest(name, { timeout: 30000 }, fn);
+});

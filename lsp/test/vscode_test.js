@@ -344,7 +344,12 @@ async function takePicture(page, file) {
 // the window opens, so that Quick Open knows them).
 const FILES = {
   "cafe.src": Buffer.from("{ Caf\xe9 }\n#define X 1\n  WriteLn('X\xb0');\n", "latin1"),  // windows-1252
+  "unit.pas": "#ifdef DEBUG\nx\n#endif\ny\n",  // served once kond.files names it
 };
+
+// The suggestions the suggest widget lists, as a screen reader hears them (empty when it is closed).
+const suggestions = (page) => page.$$eval(".suggest-widget.visible .monaco-list-row", (rows) => rows.map((r) => r.getAttribute("aria-label") || r.textContent));
+const { writeProject, Arguments } = require("./project");
 
 const CHECKS = [
   ["report.src opens as a KOND source", async ({ page }) => {
@@ -380,6 +385,28 @@ const CHECKS = [
     const text = await hoverText(page);
     assert.match(text, /MAXLINES/);
     assert.match(text, /60/);
+  }],
+  ["an inlay hint after MAXLINES shows its value, = 60", async ({ page }) => {
+    let text = "";
+    const end = Date.now() + WAIT;
+    while (Date.now() < end && !/MAXLINES\s*= 60;/.test(text)) {
+      text = ((await shownLines(page))[7] || { text: "" }).text;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.match(text, /MAXLINES\s*= 60;/, "line 7 as shown");
+    assert.ok(await page.$(".editor-group-container.active .view-line [class*='dyn-rule']"), "the hint is drawn apart from the text");
+  }],
+  ["completion (Ctrl+Space) after MAX offers MAXLINES", async ({ page }) => {
+    await goTo(page, 7, 14);
+    await ctrl(page, "Space");
+    let listed = [];
+    const end = Date.now() + WAIT;
+    while (Date.now() < end && !listed.some((l) => /MAXLINES/.test(l))) {
+      await new Promise((r) => setTimeout(r, 100));
+      listed = await suggestions(page);
+    }
+    await page.keyboard.press("Escape");
+    assert.ok(listed.some((l) => /MAXLINES/.test(l)), `the suggestions list MAXLINES: ${JSON.stringify(listed)}`);
   }],
   ["F12 on MAXLINES goes to its #define line", async ({ page }) => {
     await goTo(page, 7, 12);
@@ -462,6 +489,43 @@ const CHECKS = [
     await waitProblem(page, { file: "compile.src", severity: "Error", message: /Identifier not found "Hed"/, line: 10, column: 11,
       source: /fpc/ }, "the compiler's error on Hed at 10:11");
   }],
+  ["Quick Fix on a left-out region: Analyse as if DEBUG were defined writes -D DEBUG into kond.arguments", async ({ page, ws }) => {
+    writeWorkspaceSettings(ws, { "kond.arguments": "report.src main.src" });
+    await openFile(page, "report.src");
+    await runCommand(page, "File: Revert File");  // the unsaved edit of a check before
+    await page.waitForSelector(".editor-group-container.active .tab.active:not(.dirty)", { timeout: WAIT });
+    await waitFaded(page, "11,12,13,14");
+    await goTo(page, 12, 3);
+    await ctrl(page, "Period");
+    await page.waitForFunction(() => [...document.querySelectorAll(".action-widget .monaco-list-row, .context-view .action-label")]
+      .some((r) => /Analyse as if DEBUG were defined/.test(r.textContent)), { timeout: WAIT });
+    await page.keyboard.press("Enter");
+    await waitFaded(page, "17");
+    const settings = JSON.parse(fs.readFileSync(path.join(ws, ".vscode", "settings.json"), "utf8"));
+    assert.equal(settings["kond.arguments"], "-D DEBUG report.src main.src");
+  }],
+  ["kond.files naming *.pas: unit.pas opens as a KOND source, its DEBUG region faded", async ({ page, ws }) => {
+    writeWorkspaceSettings(ws, { "kond.files": ["*.src", "*.pas"] });
+    await openFile(page, "unit.pas");
+    await waitStatus(page, "status.editor.mode", /^KOND source$/, "the language of unit.pas");
+    await waitFaded(page, "2");
+  }],
+  ["kond.compile on a project: a save of the unit no argument names compiles the program, each file's message in Problems at its "
+    + "line and column", async ({ page, ws, opts, project }) => {
+    const quoted = Arguments.map((a) => (/\s/.test(a) ? `"${a}"` : a)).join(" ");
+    writeWorkspaceSettings(ws, { "kond.arguments": quoted, "kond.compile": `"${opts.fpc || "fpc"}" -vewn` });
+    await openFile(page, "util.src");
+    await goTo(page, 11, 5);
+    await page.keyboard.type(" ");
+    await save(page);
+    const { error, notes } = project;
+    await waitProblem(page, { file: "main.src", severity: "Error", message: new RegExp(`Identifier not found "${error.word}"`), line: error.line,
+      column: error.column, source: /fpc/ }, `the compiler's error in main.src at ${error.line}:${error.column}`);
+    for (const [file, note] of Object.entries(notes)) {
+      await waitProblem(page, { file, severity: "Info", message: new RegExp(`Local variable "${note.word}" not used`), line: note.line,
+        column: note.column, source: /fpc/ }, `the compiler's note in ${file} at ${note.line}:${note.column}`);
+    }
+  }],
 ];
 
 // Restricted Mode: the folder is not trusted (code-server asks nothing, and the folder opens restricted).
@@ -499,6 +563,8 @@ async function session(opts, entry, root, { trusted, checks, screenshot }) {
   fs.copyFileSync(path.join(opts.workspace, "main.src"), path.join(ws, "main.src"));
   fs.copyFileSync(path.join(opts.workspace, "compile.src"), path.join(ws, "compile.src"));
   for (const [name, bytes] of Object.entries(FILES)) fs.writeFileSync(path.join(ws, name), bytes);
+  // A project in a folder named with a blank and a non-ASCII letter (project.js), an error planted in its program.
+  const project = writeProject(ws, "main.src");
   const restricted = trusted ? { user: {}, folder: {} } : RESTRICTED(root);
   writeWorkspaceSettings(ws, { "kond.arguments": "report.src main.src", ...restricted.folder });
   const dirs = profile(root, restricted.user);
@@ -514,7 +580,7 @@ async function session(opts, entry, root, { trusted, checks, screenshot }) {
     const errors = [];
     page.on("console", (m) => { if (m.type() === "error" && /kond/i.test(m.text())) errors.push(m.text()); });
     await openWindow(page, server, ws);
-    const ctx = { page, opts, ws, root };
+    const ctx = { page, opts, ws, root, project };
     for (const [title, step, { picture } = {}] of checks) {
       try {
         await step(ctx);

@@ -45,6 +45,7 @@ async function showOutput(result, source) {
 }
 
 async function executeCommand(command, args, next) {
+  if (command === "kond.analyseAsDefined") return analyseAsDefined(args);
   if (args.length === 0) {
     const editor = vscode.window.activeTextEditor;
     if (!editor || editor.document.languageId !== "kond") {
@@ -63,7 +64,32 @@ async function executeCommand(command, args, next) {
   return result;
 }
 
+// The files KOND serves (kond.files, globs): a document that matches one is a KOND source. A glob
+// without a "/" matches a file's name in any folder.
+function serves(doc) {
+  if (doc.uri.scheme !== "file" || doc.languageId === "kond") return false;
+  const globs = vscode.workspace.getConfiguration("kond", doc.uri).get("files") || [];
+  return globs.some((glob) => typeof glob === "string" && glob !== ""
+    && vscode.languages.match({ scheme: "file", pattern: glob.includes("/") ? glob : `**/${glob}` }, doc) > 0);
+}
+const associate = (doc) => (serves(doc) ? vscode.languages.setTextDocumentLanguage(doc, "kond").then(() => {}, () => {}) : undefined);
+
+// kond.analyseAsDefined (the code action on a left-out region): -D NAME before the folder's
+// kond.arguments, in its settings, so that it lasts.
+async function analyseAsDefined(args) {
+  const [uri, name] = args;
+  const settings = vscode.workspace.getConfiguration("kond", vscode.Uri.parse(String(uri)));
+  const before = settings.get("arguments") || "";
+  const text = Buffer.from(String(name), "latin1").toString("utf8");
+  await settings.update("arguments", `-D ${text}${before ? ` ${before}` : ""}`, vscode.ConfigurationTarget.Workspace);
+}
+
 async function activate(context) {
+  context.subscriptions.push(vscode.workspace.onDidOpenTextDocument(associate),
+    vscode.workspace.onDidChangeConfiguration((e) => {
+      if (e.affectsConfiguration("kond.files")) vscode.workspace.textDocuments.forEach(associate);
+    }));
+  vscode.workspace.textDocuments.forEach(associate);
   const module = context.asAbsolutePath(path.join("server", "kond-lsp.js"));
   const server = { module, transport: TransportKind.stdio };
   context.subscriptions.push(outputChanged,
@@ -76,7 +102,7 @@ async function activate(context) {
     initializationOptions: (() => {
       const settings = vscode.workspace.getConfiguration("kond");
       return { arguments: settings.get("arguments"), rules: settings.get("rules"), fadeLeftOut: settings.get("fadeLeftOut"),
-        compile: settings.get("compile"), compileTimeLimit: settings.get("compileTimeLimit") };
+        compile: settings.get("compile"), compileTimeLimit: settings.get("compileTimeLimit"), inlayHints: settings.get("inlayHints") };
     })(),
     middleware: { executeCommand },
   });

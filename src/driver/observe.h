@@ -23,6 +23,9 @@ struct LineFacts {
   int32_t lengthAsRead;     // bytes before its line end; above 255 the line was cut to 255
   Counter replacedAt;       // a substituted line: where (from 0) the replaced name stood; otherwise -1
   Counter replacedLength;   // and how long it was; otherwise 0
+  // A substituted line: where (from 0) the text behind the replaced name stands in the line as written
+  // (at or past its end when the cut to 255 dropped it); otherwise -1.
+  Counter tailAt;
   // A substituted line: the entry that would have replaced had the replaced name not stood there
   // (another name left unreplaced, KOND making one substitution a line), and where (from 0) it stands in
   // the line as read; 0 and -1 when none.
@@ -41,6 +44,10 @@ struct LineFacts {
   LineNote partNote;
   Counter partAt;
   Counter partLength;
+  // A "#define ", "#ifdef " or "#ifndef " line: where (from 0) the name it names stands and how long it
+  // is as KOND takes it (cut to 40); -1 and 0 when it names none.
+  Counter nameAt;
+  Counter nameLength;
 };
 
 // A definition as it is recorded.
@@ -113,7 +120,7 @@ struct LineObserver {
   }
   // `done` is the entry a "#define " line recorded, or the substitution made in a written line.
   static void Tell(LineOutcome outcome, Substitution done, const DefineTable& table, const ConditionState& conditions) {
-    const Counter entry = done.entry;
+    Counter entry = done.entry;
     // The line as written: as read, unless a name in it was replaced.
     TextView asWritten = before.View();
     if (outcome == LineOutcome::Substituted) {
@@ -123,7 +130,7 @@ struct LineObserver {
       after.Append(pieces.tail);
       asWritten = after.View();
     }
-    LineFacts facts{lengthAsRead, -1, 0, 0, -1, LineNote::None, 0, 0, conditions.depth, LineNote::None, -1, 0};
+    LineFacts facts{lengthAsRead, -1, 0, -1, 0, -1, LineNote::None, 0, 0, conditions.depth, LineNote::None, -1, 0, -1, 0};
     const bool wrote = outcome == LineOutcome::Kept || outcome == LineOutcome::Substituted;
     if (wrote) facts.outputLine = ++written;
     records += 1;
@@ -141,10 +148,18 @@ struct LineObserver {
     }
     if (wrote || outcome == LineOutcome::LeftOut) {
       facts.note = LookalikeOf(before);
+      if (facts.note == LineNote::None) facts.note = UnknownDirectiveOf(before, outcome != LineOutcome::LeftOut, conditions.depth);
     } else if (outcome == LineOutcome::EndifActive && conditions.depth < 0) {
       facts.note = LineNote::EndifWithoutRegion;
     }
     if (outcome == LineOutcome::EndifActive || outcome == LineOutcome::EndifEndsRegion) TextAfterEndif(facts);
+    const bool conditional = outcome == LineOutcome::ConditionalLeavesOut || outcome == LineOutcome::ConditionalKeeps ||
+                             outcome == LineOutcome::ConditionalCounted;
+    if (outcome == LineOutcome::Define || conditional) NameOf(facts);
+    // A conditional that looked its name up: the first entry of that name, or 0 when it is not defined.
+    if ((outcome == LineOutcome::ConditionalLeavesOut || outcome == LineOutcome::ConditionalKeeps) && facts.nameAt >= 0) {
+      entry = FirstEntryNamed(table, TextView{before.data + facts.nameAt, facts.nameLength});
+    }
     const bool recorded = outcome == LineOutcome::Define && entry > 0;
     ObserveLine(outcome, entry, before.View(), recorded ? table.values[entry - 1].View() : asWritten, facts);
   }
@@ -194,11 +209,30 @@ struct LineObserver {
       }
     }
   }
+  // The name of a directive line: "#ifdef " names it from position 8, "#define " and "#ifndef " from 9.
+  static void NameOf(LineFacts& facts) {
+    const TextView ifdef{IfdefDirective.text, IfdefDirective.length};
+    const bool isIfdef = before.length >= ifdef.length && SameText(TextView{before.data, ifdef.length}, ifdef);
+    TextView name;
+    Counter behind;
+    // "#define " and "#ifndef " are of one length.
+    const Counter from = isIfdef ? IfdefDirective.NameFrom() : DefineDirective.NameFrom();
+    if (!ScanDirectiveName(before, from, &name, &behind)) return;
+    facts.nameAt = static_cast<Counter>(name.data - before.data);
+    facts.nameLength = name.length < NameLength ? name.length : static_cast<Counter>(NameLength);
+  }
+  static Counter FirstEntryNamed(const DefineTable& table, TextView name) {
+    for (Counter k = 1; k <= table.count; ++k) {
+      if (SameText(table.names[k - 1].View(), name)) return k;
+    }
+    return 0;
+  }
   // Where entry k replaced in the line as read, and which entry would replace were that name not there:
   // the line as read with the replaced name's bytes made NUL, looked at as substitution looks.
   static void Unreplaced(const DefineTable& table, Counter k, Counter at, LineFacts& facts) {
     facts.replacedAt = at;
     facts.replacedLength = table.names[k - 1].length;
+    facts.tailAt = TailAfterReplacing(table, k, at);
     // Masked in place, and put back.
     char saved[NameLength];
     for (Counter i = 0; i < facts.replacedLength; ++i) {

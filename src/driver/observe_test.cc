@@ -42,12 +42,14 @@ std::ostream& operator<<(std::ostream& out, const Define& d) {
 
 struct Line {
   LineOutcome outcome;
-  std::string before;
+  std::string before, after;
   int lengthAsRead, replacedAt, replacedLength, unreplacedEntry, unreplacedAt;
   LineNote note;
+  int tailAt;
   int outputLine, regionStart, depth;
   LineNote partNote;
   int partAt, partLength;
+  int entry, nameAt, nameLength;
 };
 
 struct End {
@@ -181,6 +183,9 @@ TEST_F(ObserveTest, ADefinitionSaysWhichEntryOfItsNameReplaces) {
       {"a value, then -D after the file", {"KOND", "a.c", "-D", "X", "b.c"}, "#define X 5\r\n", 1, 1, false, "5"},
       {"a name alone", {"KOND", "a.c"}, "#define X 5\r\nX\r\n", 0, 0, true, "5"},
       {"another name", {"KOND", "a.c"}, "#define X 5\r\n#define XY\r\nX XY\r\n", 0, 0, false, "5 XY"},
+      // An empty name never replaces, and no entry of another name keeps it.
+      {"-D of an empty name", {"KOND", "-D", "", "a.c"}, "X\r\n", 0, 0, false, "X"},
+      {"-D X, then an empty name", {"KOND", "-D", "X", "-D", "", "a.c"}, "X\r\n", 0, 0, false, "X"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -286,6 +291,49 @@ TEST_F(ObserveTest, TheNameLeftUnreplacedIsFoundBesideAReplacedNameOfAnyLength) 
   EXPECT_EQ(lines[4].unreplacedAt, 0);
 }
 
+// A "#define " line without a name records nothing: its record has no entry and the line as written is
+// the line as read (under the sanitizers, nothing is read of a table entry for it).
+TEST_F(ObserveTest, ADefineLineWithoutANameRecordsNothingAndIsToldSo) {
+  fake::SetFile("a.c", "#define X 1\r\n#define \r\n#define \t \r\nX\r\n");
+  Run({"KOND", "a.c"});
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(defines.size(), 1u);
+  for (int i : {1, 2}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lines[i].outcome, LineOutcome::Define);
+    EXPECT_EQ(lines[i].entry, 0);
+    EXPECT_EQ(lines[i].after, lines[i].before);
+  }
+  EXPECT_EQ(lines[1].before, "#define ");
+  EXPECT_EQ(fake::FileContent("a.PAS"), "1\r\n");
+}
+
+// Where the text behind a replaced name went in the line as written: behind the value, whether the
+// value is longer or shorter than the name, and past the line's end when the cut drops it.
+TEST_F(ObserveTest, ASubstitutionTellsWhereTheTextBehindTheNameWent) {
+  const std::string longValue(ValueLength, 'v');
+  const std::string lead(LineLength - 10, '.');
+  fake::SetFile("a.c", "#define A 1\r\n#define LONGNAME 2\r\n#define W " + longValue + "\r\nx A y\r\nLONGNAME;\r\n" + lead +
+                           " W tail\r\nno name\r\n");
+  Run({"KOND", "a.c"});
+  ASSERT_EQ(lines.size(), 7u);
+  struct Want {
+    int replacedAt, replacedLength, tailAt;
+  };
+  const Want want[] = {{2, 1, 3}, {0, 8, 1}, {LineLength - 9, 1, LineLength - 9 + ValueLength}, {-1, 0, -1}};
+  for (size_t i = 3; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i].before);
+    EXPECT_EQ(lines[i].replacedAt, want[i - 3].replacedAt);
+    EXPECT_EQ(lines[i].replacedLength, want[i - 3].replacedLength);
+    EXPECT_EQ(lines[i].tailAt, want[i - 3].tailAt);
+    if (lines[i].tailAt >= 0 && lines[i].tailAt < static_cast<int>(lines[i].after.size())) {
+      EXPECT_EQ(lines[i].after.substr(static_cast<size_t>(lines[i].tailAt)),
+                lines[i].before.substr(static_cast<size_t>(lines[i].replacedAt + lines[i].replacedLength)));
+    }
+  }
+  EXPECT_EQ(lines[5].after.size(), static_cast<size_t>(LineLength));
+}
+
 TEST_F(ObserveTest, ANoteIsToldForLeftOutLinesToo) {
   fake::SetFile("a.c", "#ifdef NOPE\r\n#Define X 1\r\n#endif\r\n#ifdef NOPE\r\n");
   fake::SetFile("b.c", "#endif\r\n");
@@ -381,6 +429,78 @@ TEST_F(ObserveTest, ANameReplacedInsideALongerIdentifierIsNotedOverTheName) {
   }
 }
 
+// Directives of other preprocessors are text, each told; "#else" by what becomes of both branches.
+TEST_F(ObserveTest, ADirectiveKondDoesNotKnowIsToldWhereItStands) {
+  fake::SetFile("a.c",
+                "#undef A\r\n"
+                "#ifndef A\r\n"
+                "x\r\n"
+                "#else\r\n"
+                "#endif\r\n"
+                "#ifdef A\r\n"
+                "#else\r\n"
+                "#include <a.h>\r\n"
+                "#endif\r\n"
+                "#else\r\n");
+  Run({"KOND", "-D", "A", "a.c"});
+  const LineNote want[] = {LineNote::UnknownDirective, LineNote::None, LineNote::None, LineNote::ElseLeavesOutBoth,
+                           LineNote::None, LineNote::None, LineNote::ElseKeepsBoth, LineNote::UnknownDirective,
+                           LineNote::None, LineNote::UnknownDirective};
+  ASSERT_EQ(lines.size(), std::size(want));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i].before);
+    EXPECT_EQ(lines[i].note, want[i]);
+  }
+  EXPECT_EQ(lines[0].outcome, LineOutcome::Kept);  // written as text
+  EXPECT_EQ(lines[3].outcome, LineOutcome::LeftOut);
+}
+
+// The name a directive line names: where it stands and its length as KOND takes it; a conditional that
+// looked it up tells the first entry of that name (0: not defined).
+TEST_F(ObserveTest, ADirectiveLineTellsWhereItsNameStands) {
+  const std::string longName(NameLength + 5, 'N');
+  fake::SetFile("a.c",
+                "#define  X 1\r\n"
+                "#ifdef X\r\n"
+                "#ifndef \tY\r\n"
+                "#endif\r\n"
+                "#ifdef Q\r\n"
+                "#ifdef X\r\n"
+                "#endif\r\n"
+                "#endif\r\n"
+                "#define " + longName + "\r\n"
+                "#ifdef\r\n"
+                "#ifdef \r\n"
+                "X\r\n");
+  Run({"KOND", "-D", "Y", "a.c"});
+  struct Want {
+    LineOutcome outcome;
+    int entry, nameAt, nameLength;
+  };
+  const Want want[] = {
+      {LineOutcome::Define, 2, 9, 1},
+      {LineOutcome::ConditionalKeeps, 2, 7, 1},
+      {LineOutcome::ConditionalLeavesOut, 1, 9, 1},  // Y is entry 1, from -D
+      {LineOutcome::EndifEndsRegion, 0, -1, 0},
+      {LineOutcome::ConditionalLeavesOut, 0, 7, 1},   // Q is not defined
+      {LineOutcome::ConditionalCounted, 0, 7, 1},     // not looked up, yet it names X
+      {LineOutcome::EndifInsideRegion, 0, -1, 0},
+      {LineOutcome::EndifEndsRegion, 0, -1, 0},
+      {LineOutcome::Define, 3, 8, NameLength},         // cut as the table cuts it
+      {LineOutcome::Kept, 0, -1, 0},                   // "#ifdef" alone is text
+      {LineOutcome::ConditionalKeeps, 0, -1, 0},       // names nothing
+      {LineOutcome::Substituted, 2, -1, 0},
+  };
+  ASSERT_EQ(lines.size(), std::size(want));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i].before);
+    EXPECT_EQ(lines[i].outcome, want[i].outcome);
+    EXPECT_EQ(lines[i].entry, want[i].entry);
+    EXPECT_EQ(lines[i].nameAt, want[i].nameAt);
+    EXPECT_EQ(lines[i].nameLength, want[i].nameLength);
+  }
+}
+
 }  // namespace
 
 // The observer's functions, as the observing program would define them: here they record.
@@ -388,10 +508,10 @@ void ObserveFile(FileEvent event, Counter depth, bool active, Counter endOfText)
   if (event == FileEvent::Ends) fileEnds.push_back({depth, active, endOfText});
 }
 
-void ObserveLine(LineOutcome outcome, Counter, TextView before, TextView, const LineFacts& facts) {
-  lines.push_back({outcome, Str(before), facts.lengthAsRead, facts.replacedAt, facts.replacedLength,
-                   facts.unreplacedEntry, facts.unreplacedAt, facts.note, facts.outputLine, facts.regionStart,
-                   facts.depth, facts.partNote, facts.partAt, facts.partLength});
+void ObserveLine(LineOutcome outcome, Counter entry, TextView before, TextView after, const LineFacts& facts) {
+  lines.push_back({outcome, Str(before), Str(after), facts.lengthAsRead, facts.replacedAt, facts.replacedLength,
+                   facts.unreplacedEntry, facts.unreplacedAt, facts.note, facts.tailAt, facts.outputLine, facts.regionStart,
+                   facts.depth, facts.partNote, facts.partAt, facts.partLength, entry, facts.nameAt, facts.nameLength});
 }
 
 void ObserveDefine(const DefineFacts& f) {

@@ -6,6 +6,7 @@
 #include "driver/files.h"
 #include "driver/observe.h"
 #include "driver/places.h"
+#include "engine/directives.h"
 #include "engine/substitute.h"
 
 namespace kond {

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "engine/conditions.h"
 
+#include "engine/directives.h"
+
 namespace kond {
 
 namespace {

@@ -61,7 +61,7 @@ void ReplaceAt(char* text, Counter* length, Counter capacity, const DefineTable&
   const int32_t room = capacity;
   const int32_t valueLength = value.length;
   const int32_t tail = textLength - behind;
-  const int32_t newTailStart = start + valueLength;
+  const int32_t newTailStart = TailAfterReplacing(table, k, at);
   const int32_t tailKept = newTailStart >= room ? 0 : (tail < room - newTailStart ? tail : room - newTailStart);
   if (tailKept > 0 && newTailStart != behind) {
     __builtin_memmove(text + newTailStart, text + behind, static_cast<size_t>(tailKept));

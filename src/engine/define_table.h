@@ -43,6 +43,11 @@ bool ReplaceWholeWord(char* text, Counter* length, Counter capacity, const Defin
 // Puts entry k's value in place of its name's occurrence at start (from 0) and cuts the result to
 // capacity.
 void ReplaceAt(char* text, Counter* length, Counter capacity, const DefineTable& table, Counter k, Counter start);
+// Where (from 0) the text behind entry k's name stands once the name at `at` is replaced by the entry's
+// value (at or past the capacity when the cut drops it): what ReplaceAt moves it to.
+inline Counter TailAfterReplacing(const DefineTable& table, Counter k, Counter at) {
+  return static_cast<Counter>(at + table.values[k - 1].length);
+}
 
 // Brings entries 1 to n - 1, once each and in order, into the value of entry n.
 void ExpandValue(DefineTable& table, Counter n);

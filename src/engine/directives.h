@@ -17,11 +17,16 @@ struct Directive {
   }
   // Where (from 1) the directive's name is scanned from.
   constexpr Counter NameFrom() const { return static_cast<Counter>(length + 1); }
+  // The keyword's word: its letters, without the "#" before them and the blank behind them.
+  constexpr const char* Word() const { return text + 1; }
+  constexpr Counter WordLength() const { return static_cast<Counter>(text[length - 1] == ' ' ? length - 2 : length - 1); }
 };
 
 inline constexpr Directive DefineDirective{"#define "};
 inline constexpr Directive IfdefDirective{"#ifdef "};
 inline constexpr Directive IfndefDirective{"#ifndef "};
 inline constexpr Directive EndifDirective{"#endif"};
+// The four, in the order the line loop tests them (no keyword is the beginning of another).
+inline constexpr const Directive* Directives[] = {&DefineDirective, &IfdefDirective, &IfndefDirective, &EndifDirective};
 
 }  // namespace kond

@@ -46,11 +46,17 @@ enum class LineNote : uint8_t {
                              // more than blanks and tabs, is dropped with the line
   ReplacedInsideIdentifier,  // the replaced name stands beside "_" or a byte from 0x80 up, which many
                              // languages take for part of a name and KOND does not
+  // A directive KOND does not know ("#if", "#elif", "#undef", "#include", "#error"; "#else" outside
+  // any open conditional): an ordinary line, never obeyed.
+  UnknownDirective,
+  ElseKeepsBoth,        // an "#else" in an active region inside a conditional: both branches are kept
+  ElseLeavesOutBoth,    // an "#else" in a left-out region: neither branch is kept
 };
 inline constexpr const char* LineNoteNames[] = {
     "none", "endif-without-region", "no-blank-after-keyword", "other-letter-case", "blank-before-hash",
-    "text-after-endif", "replaced-inside-identifier",
+    "text-after-endif", "replaced-inside-identifier", "unknown-directive", "else-keeps-both",
+    "else-leaves-out-both",
 };
-static_assert(sizeof LineNoteNames / sizeof LineNoteNames[0] == static_cast<int>(LineNote::ReplacedInsideIdentifier) + 1);
+static_assert(sizeof LineNoteNames / sizeof LineNoteNames[0] == static_cast<int>(LineNote::ElseLeavesOutBoth) + 1);
 
 }  // namespace kond

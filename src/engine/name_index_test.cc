@@ -178,6 +178,18 @@ TEST(NameIndex, ShortcutsKeepTheTableOrder) {
   }
 }
 
+// An empty name is held (a -D of it defines it) but never replaces, whatever the entries beside it.
+TEST(NameIndex, AnEmptyNameNeverReplaces) {
+  auto table = std::make_unique<DefineTable>();
+  ClearDefineTable(*table);
+  EXPECT_EQ(ReplacingEntryOf(table->index, table->names, ViewOf("")), 0);
+  AddDefine(*table, ViewOf(""), ViewOf(""));
+  AddDefine(*table, ViewOf("X"), ViewOf("1"));
+  EXPECT_TRUE(IsDefined(*table, ViewOf("")));
+  EXPECT_EQ(ReplacingEntryOf(table->index, table->names, ViewOf("")), 0);
+  EXPECT_EQ(ReplacingEntryOf(table->index, table->names, ViewOf("X")), 2);
+}
+
 // A full table: every entry, the last ones too, replaces its own name.
 TEST(NameIndex, EveryEntryOfAFullTableReplaces) {
   auto table = std::make_unique<DefineTable>();

@@ -7,11 +7,13 @@
 
 The packages of make dist (kond_X.Y.Z_<arch>.deb for this machine, kond-lsp_X.Y.Z_all.deb) are unpacked
 with dpkg-deb into a folder of their own, and each test runs as autopkgtest runs it (its Test-Command
-through sh -e, from the source tree, with AUTOPKGTEST_TMP and AUTOPKGTEST_ARTIFACTS, standard error
+through sh -e, or each of its Tests as debian/tests/NAME, from the source release unpacked, whose
+debian/tests/control it is, with AUTOPKGTEST_TMP and AUTOPKGTEST_ARTIFACTS, standard error
 counted as a failure unless the test allows it), in a mount namespace of its own where that folder's
 usr is laid over /usr (an overlay): the test sees /usr/bin/kond and the package's documents where the
 package puts them, and nothing is installed on the machine. The tests' other Depends must be
-installed here (scripts/install-deps all). Prints what is wrong; exit status 1 when anything is.
+installed here (scripts/install-deps all); each package must have a test that is not superficial.
+Prints what is wrong; exit status 1 when anything is.
 """
 
 from __future__ import annotations
@@ -22,9 +24,8 @@ import re
 import shutil
 import subprocess
 import sys
+import tarfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.path.dirname(os.path.dirname(HERE))
 # The restrictions a run here honours: the rest need a testbed of their own.
 HONOURED = {"superficial", "allow-stderr"}
 
@@ -77,19 +78,32 @@ def main() -> int:
         subprocess.run(["dpkg-deb", "--extract", deb, root], check=True)
         built[package] = deb
 
-    tests = paragraphs(os.path.join(SOURCE, "debian", "tests", "control"))
+    # The source release, as autopkgtest unpacks the source package it tests.
+    with tarfile.open(os.path.join(opts.dist, f"kond-{opts.version}.tar.gz")) as tar:
+        tar.extractall(work, filter="tar")
+    source = os.path.join(work, f"kond-{opts.version}")
+    tests = []
+    for test in paragraphs(os.path.join(source, "debian", "tests", "control")):
+        if "tests" in test:
+            tests += [dict(test, **{"test-command": os.path.join("debian", "tests", name)}, name=name)
+                      for name in re.split(r"[\s,]+", test["tests"]) if name]
+        else:
+            tests.append(test)
     if not tests:
         problems.append("debian/tests/control holds no test")
+    # Each package is tested for what it does, not only for starting: some test that is not superficial
+    # depends on it.
+    for package in built:
+        if not any(package in re.split(r"[\s,]+", t.get("depends", "")) and
+                   "superficial" not in t.get("restrictions", "") for t in tests):
+            problems.append(f"no test but a superficial one tests {package}")
     # Not root: a user namespace of its own, in which this user may mount.
     namespace = ["unshare", "--mount", "--propagation", "private"]
     if os.geteuid() != 0:
         namespace[1:1] = ["--user", "--map-root-user"]
     for number, test in enumerate(tests, 1):
         command = test.get("test-command")
-        what = f"test {number} ({(command or test.get('tests', '?'))[:60]})"
-        if command is None:
-            problems.append(f"{what}: only Test-Command tests are run here")
-            continue
+        what = f"test {number} ({test.get('name', command)[:60]})"
         restrictions = set(re.split(r"[\s,]+", test.get("restrictions", "")) ) - {""}
         if restrictions - HONOURED:
             problems.append(f"{what}: restrictions {sorted(restrictions - HONOURED)} need a testbed of their own")
@@ -106,7 +120,7 @@ def main() -> int:
         os.makedirs(artifacts)
         env = dict(os.environ, AUTOPKGTEST_TMP=tmp, AUTOPKGTEST_ARTIFACTS=artifacts)
         script = 'mount -t overlay overlay -o lowerdir="$1/usr:/usr" /usr && cd "$2" && exec sh -ec "$3"'
-        done = subprocess.run(namespace + ["sh", "-c", script, "sh", root, SOURCE, command], env=env,
+        done = subprocess.run(namespace + ["sh", "-c", script, "sh", root, source, command], env=env,
                               stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
         out = done.stdout.decode("utf-8", "replace")
         err = done.stderr.decode("utf-8", "replace")

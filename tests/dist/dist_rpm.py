@@ -10,7 +10,7 @@ dependencies (--nodeps): its %check runs the unit tests and the conformance tabl
 the files of make dist's package of this machine, with their modes, and the licence (its own
 documents: the README, not Debian's copyright file and changelog); its program does
 on the example what the native program does; rpmlint, with the spec's own rpmlintrc, finds no error
-in the binary and the source package. Prints what is wrong; exit status 1 when anything is.
+and no warning in the binary and the source package. Prints what is wrong; exit status 1 when anything is.
 """
 
 from __future__ import annotations
@@ -99,7 +99,7 @@ def check(opts) -> None:
         f.write(rpmlintrc)
     lint = subprocess.run(["rpmlint", "-r", os.path.join(opts.work, "kond.rpmlintrc"), binaries[0],
                            sources[0]], capture_output=True, text=True)
-    if lint.returncode != 0 or " 0 errors" not in lint.stdout:
+    if lint.returncode != 0 or " 0 errors, 0 warnings" not in lint.stdout:
         fail(f"rpmlint: {lint.stdout}{lint.stderr}")
 
     unpacked = os.path.join(opts.work, "unpacked")

@@ -22,10 +22,27 @@ const options = () => optionsOf(process.argv.slice(2), ["page", "program", "exam
 
 const temp = (what) => fs.mkdtempSync(path.join(os.tmpdir(), `kond-${what}-`));
 
-// Ends the downloads into dir and removes it: the browser may still be writing a file there (a second
-// copy of a name), so it is told to download no more and the removal is tried again while it finishes.
-async function endDownloads(cdp, dir) {
-  if (cdp) await cdp.send("Browser.setDownloadBehavior", { behavior: "deny" });
+// Lets the page download into dir, and keeps count of the downloads the browser has begun and not yet
+// ended (completed or cancelled), from its own events.
+async function allowDownloads(page, dir) {
+  const cdp = await page.createCDPSession();
+  const pending = new Set();
+  cdp.on("Browser.downloadWillBegin", (e) => pending.add(e.guid));
+  cdp.on("Browser.downloadProgress", (e) => { if (e.state !== "inProgress") pending.delete(e.guid); });
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir, eventsEnabled: true });
+  return { cdp, pending };
+}
+
+// Ends the downloads into dir and removes it. The browser may still be writing there (a second copy of
+// a name, under a load that slows it), so it is told to begin no more, and the folder goes once every
+// download it began has ended: the events of those begun before the answer to "deny" have arrived by then.
+async function endDownloads(downloads, dir) {
+  if (downloads) {
+    await downloads.cdp.send("Browser.setDownloadBehavior", { behavior: "deny" });
+    for (let n = 0; n < 1200 && downloads.pending.size > 0; n++) await sleep(50);
+    assert.equal(downloads.pending.size, 0, "a download the browser began never ended");
+    await downloads.cdp.detach();
+  }
   fs.rmSync(dir, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
 }
 
@@ -92,6 +109,20 @@ async function replaceText(page, selector, text) {
   await page.$eval(selector, (e) => e.select && e.select());
   await page.keyboard.press("Backspace");
   await page.type(selector, text);
+}
+
+// A card's editor (CodeMirror): its text, and text typed into it as a person types (at its end, or in
+// place of all it holds).
+const editorOf = (card) => `${card} .file-text .cm-content`;
+const cardText = (page, card = ".file-card") => page.$eval(`${card} .file-text`, (e) => e.kondView.state.doc.toString());
+async function typeInCard(page, text, { card = ".file-card", replace = false } = {}) {
+  await page.focus(editorOf(card));
+  const key = process.platform === "darwin" ? "Meta" : "Control";
+  await page.keyboard.down(key);
+  await page.keyboard.press(replace ? "a" : "End");
+  await page.keyboard.up(key);
+  if (replace) await page.keyboard.press("Backspace");
+  await page.keyboard.type(text);
 }
 
 async function clickRun(page) {
@@ -170,8 +201,7 @@ async function main() {
 
     // A person types the example in, names it, chooses LF line ends and types the arguments.
     await replaceText(page, ".file-card .file-name", exampleName);
-    await page.$eval(".file-card .file-text", (t) => { t.value = ""; });
-    await page.type(".file-card .file-text", exampleText);
+    await typeInCard(page, exampleText, { replace: true });
     await page.select(".file-card .line-ends", "lf");
     await replaceText(page, "#args", `-D DEBUG ${exampleName}`);
     await page.click("input[name=rules][value=native]");
@@ -276,6 +306,8 @@ async function main() {
       await page.emulateMediaFeatures([]);
     });
 
+    // The picture shows the editor with what the analysis of the work drew on it.
+    await page.waitForFunction(() => document.body.dataset.analysed === document.body.dataset.analysing);
     await page.screenshot({ path: opts.screenshot, fullPage: true });
 
     await check("Ctrl+Enter and Meta+Enter in the Arguments field, and two clicks on Run, each run once", async () => {
@@ -480,7 +512,7 @@ async function main() {
       await page.click(`${last} .edit`);
       assert.equal(await page.$eval("#file-list .file-card .file-name", (e) => e.value), name(count));
       assert.equal(await page.evaluate(() => document.activeElement.closest(".file-card") !== null), true, "focus goes to the card");
-      await page.type("#file-list .file-card .file-text", "more\n");
+      await typeInCard(page, "more\n", { card: "#file-list .file-card" });
       assert.equal((await stateOf(page)).files[name(count)], `line ${count}\nmore\n`);
       // Renaming in the row renames the file.
       await page.$eval(".file-row[aria-posinset=\"1\"] .file-name", (e) => e.scrollIntoView()).catch(() => {});
@@ -500,10 +532,9 @@ async function main() {
       await page.evaluate(() => window.kond.load({ commandLine: "-E OUT a.src \xc3\xa9.src", files: { "a.src": "a\n", "\xc3\xa9.src": "#define X y\nX\n" } }));
       await clickRun(page);
       const dir = temp("download");
-      let cdp = null;
+      let downloads = null;
       try {
-        cdp = await page.createCDPSession();
-        await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir });
+        downloads = await allowDownloads(page, dir);
         await page.click("#download-all");
         const zip = path.join(dir, "kond-outputs.zip");
         for (let n = 0; n < 100 && !fs.existsSync(zip); n++) await sleep(100);
@@ -519,7 +550,7 @@ async function main() {
           assert.equal(fs.readFileSync(path.join(to, "é.OUT"), "latin1"), "y\r\n", tool);
         }
       } finally {
-        await endDownloads(cdp, dir);
+        await endDownloads(downloads, dir);
       }
     });
 
@@ -541,10 +572,9 @@ async function main() {
       });
       await page.evaluate(() => window.kond.load({ commandLine: "-E OUT a.src b.src", files: { "a.src": "a\n", "b.src": "#define X y\nX\n" } }));
       const dir = temp("download");
-      let cdp = null;
+      let downloads = null;
       try {
-        cdp = await page.createCDPSession();
-        await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir });
+        downloads = await allowDownloads(page, dir);
         for (let n = 0; n < 3; n++) {
           await clickRun(page);
           for (const link of await page.$$(".output-file a")) await link.click();
@@ -555,7 +585,7 @@ async function main() {
         for (let n = 0; n < 100 && !fs.existsSync(file); n++) await sleep(100);
         assert.equal(fs.readFileSync(file, "latin1"), "y\r\n");
       } finally {
-        await endDownloads(cdp, dir);
+        await endDownloads(downloads, dir);
       }
       // The last result's two files and its last zip.
       assert.equal(await page.evaluate(() => window.liveUrls.size), 3);
@@ -783,8 +813,8 @@ async function main() {
       assert.match(during.progress, /^Running…/);
       delete during.progress;
       assert.deepEqual(during, { cards: cards + 1, running: "1" });
-      assert.deepEqual(await page.$$eval(".file-card:first-child :is(textarea, .preview)", (e) => e.map((x) => x.tagName)), ["PRE"],
-        "a 5 MB file is held as bytes, with a preview instead of a text area");
+      assert.deepEqual(await page.$$eval(".file-card:first-child :is(.file-text, .preview)", (e) => e.map((x) => (x.classList.contains("file-text") ? "file-text" : x.className))),
+        ["file-text"], "a 5 MB file is text, in an editor");
       await waitRuns(page, before + 1, 60000);
       assert.equal(await page.$eval("#request-error", (e) => e.hidden), true);
       assert.equal(await page.$eval("#status", (e) => e.textContent), "Exit status 0");
@@ -943,7 +973,8 @@ async function main() {
       const native = nativeOutput(opts.program, path.join(dir, "s.src"), ["s.src"], "s.PAS");
       fs.rmSync(dir, { recursive: true, force: true });
       await page.evaluate((f) => window.kond.load({ commandLine: "s.src", files: { "s.src": f } }), file);
-      assert.equal(await page.$eval(".file-card .file-text", (e) => e.value), "a\n\u241a\nb\n#define Q 1\nQ\n");
+      assert.equal(await cardText(page), "a\n\x1a\nb\n#define Q 1\nQ\n");
+      assert.deepEqual(await page.$$eval(".file-card .file-text .mark", (m) => m.map((e) => e.textContent)), ["1A"], "the byte is a mark in the editor");
       await clickRun(page);
       assert.equal(await page.$eval(".output-file pre", (e) => e.textContent), shown(native.output));
       const rows = await page.$$eval("#input-pane .row", (list) => list.sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))
@@ -951,9 +982,12 @@ async function main() {
       assert.deepEqual(rows, ["s.src: 1 line, then a 0x1A byte ended the input", "1kepta"]);
       const note = () => page.$eval("#stopped-note", (e) => (e.hidden ? "" : e.textContent));
       assert.equal(await note(), "s.src: a 0x1A byte after line 1 ended the input; the rest of the file (21 bytes) was not read.");
-      // A picture typed in the text area is the byte; by the DOS rules a 0x1A inside a line ends it there.
-      await page.$eval(".file-card .file-text", (e) => { e.value = ""; });
-      await page.type(".file-card .file-text", "ab\u241acd\nef\n");
+      // Text typed around the byte keeps it; by the DOS rules a 0x1A inside a line ends it there.
+      await page.evaluate(() => window.kond.load({ commandLine: "s.src", files: { "s.src": "b\x1ac\r\n" } }));
+      await page.focus(editorOf(".file-card"));
+      await page.keyboard.type("a");
+      await page.keyboard.press("End");
+      await page.keyboard.type("d\nef");
       assert.equal((await stateOf(page)).files["s.src"], "ab\x1acd\r\nef\r\n");
       await clickRun(page);
       const mark = await page.$eval("#input-pane .row[data-line] .text", (e) => [e.textContent, [...e.querySelectorAll(".mark")].map((m) => m.textContent)]);
@@ -974,8 +1008,8 @@ async function main() {
       const files = [
         ["small.src", latin1(4096), "Not UTF-8, so not held as text"],
         ["large.src", latin1(40960), "Not UTF-8, so not held as text"],
-        ["big.src", Buffer.alloc(600000, 0x61), "Too large to edit here (600,000 bytes; a text area takes at most 524,288 bytes)"],
-        ["mixed.src", Buffer.from("a\r\nb\n"), "More than one kind of line end (a text area holds one kind)"],
+        ["big.src", Buffer.alloc(16 * 1024 * 1024 + 1, 0x61), "Too large to edit here (16,777,217 bytes; the editor takes at most 16,777,216 bytes)"],
+        ["mixed.src", Buffer.from("a\r\nb\n"), "More than one kind of line end (the editor holds one kind)"],
       ];
       for (const [name, bytes] of files) fs.writeFileSync(path.join(dir, name), bytes);
       await page.evaluate(() => window.kond.load({ commandLine: "", files: { "": "" } }));
@@ -1100,7 +1134,7 @@ async function main() {
         await other.goto(pathToFileURL(built).href, { waitUntil: "load" });
         await ready(other);
         assert.equal(await other.$eval(".file-card .file-name", (e) => e.value), "tricky.src");
-        assert.equal(await other.$eval(".file-card .file-text", (e) => e.value), text);
+        assert.equal(await cardText(other), text);
         await other.close();
       } finally {
         fs.rmSync(dir, { recursive: true, force: true });
@@ -1138,65 +1172,198 @@ async function main() {
       await early.close();
     });
 
-    // Past 1 GB: the page reads a picked file back from the disk, not from a copy in memory the
-    // browser will not give back at this size. The lines are 1,000 bytes long, so that KOND cuts each
-    // to its first 255 and the outputs and the line view hold a quarter of the input (the test's
-    // memory stays near three times the input), and they seldom name a definition, so that the run
-    // takes seconds; make bench-web runs 600 MB of definition-heavy text the same way.
-    await check("a file past 1 GB picked with Open files… runs to its status, and is kept", async () => {
-      const dir = temp("large");
-      const file = path.join(dir, "large.src");
-      const filler = "x".repeat(980);
-      const block = Buffer.from(Array.from({ length: 16384 }, (_, n) => `${n % 100 === 0 ? "NAME" : "name"} ${filler} ${String(n).padStart(8, "0")}\n`).join(""));
-      const out = fs.openSync(file, "w");
-      fs.writeSync(out, "#define NAME value\n");
-      const Blocks = 66;  // of 16 MB
-      for (let n = 0; n < Blocks; n++) fs.writeSync(out, block);
-      fs.closeSync(out);
-      const large = await open(pageUrl);
-      try {
-        const size = fs.statSync(file).size;
-        assert.ok(size > 1024 * 1024 * 1024, `${size} bytes`);
-        await large.evaluate(() => window.kond.load({ commandLine: "", files: { "": "" } }));
-        // What goes to the worker and to storage: the picked File itself.
-        await large.evaluate(() => {
-          window.handedOver = [];
-          const kind = (v) => (v instanceof File ? `File ${v.name}` : v instanceof Blob ? "Blob" : v && v.constructor.name);
-          const post = Worker.prototype.postMessage;
-          Worker.prototype.postMessage = function (message, ...rest) {
-            if (message && message.request) window.handedOver.push(["worker", kind(message.request.files["large.src"])]);
-            return post.call(this, message, ...rest);
-          };
-          const put = IDBObjectStore.prototype.put;
-          IDBObjectStore.prototype.put = function (value, key) {
-            if (value && value.name === "large.src") window.handedOver.push(["storage", kind(value.blob || value.bytes)]);
-            return put.call(this, value, key);
-          };
-        });
-        const saves = () => large.$eval("body", (b) => Number(b.dataset.saved || 0));
-        const before = await saves();
-        const choosing = large.waitForFileChooser({ timeout: 10000 });
-        await large.click("#open-files");
-        await (await choosing).accept([file]);
-        await large.waitForFunction(() => document.querySelector(".file-card .file-name").value === "large.src", { timeout: 120000 });
-        assert.match(await large.$eval("#size-note", (e) => e.textContent), /These inputs hold 1,0\d\d MB/);
-        await replaceText(large, "#args", "large.src");
-        const ran = await runs(large);
-        await large.click("#run");
-        await waitRuns(large, ran + 1, 240000);
-        assert.equal(await large.$eval("#request-error", (e) => e.hidden), true);
-        assert.equal(await large.$eval("#status", (e) => e.textContent), "Exit status 0");
-        assert.match(await large.$eval("#progress", (e) => e.textContent), new RegExp(`^Done: ${(Blocks * 16384 + 1).toLocaleString("en")} lines`));
-        await large.waitForFunction((n) => Number(document.body.dataset.saved || 0) > n, { timeout: 240000 }, before);
-        assert.equal(await large.$eval("#storage-note", (e) => e.hidden), true);
-        const handed = await large.evaluate(() => window.handedOver);
-        assert.deepEqual(handed.filter(([to]) => to === "worker"), [["worker", "File large.src"]]);
-        assert.ok(handed.some(([to, what]) => to === "storage" && what === "File large.src"), JSON.stringify(handed));
-      } finally {
-        await large.close();
-        fs.rmSync(dir, { recursive: true, force: true });
+    // The editor of each card: what the analysis draws on it while the work is typed, the names that
+    // lead to their #define, the examples, undo and Escape.
+    const ed = await open(pageUrl);
+    await ed.bringToFront();
+    const putExample = async (key) => {
+      await ed.select("#example-pick", key);
+      await ed.click("#load-example");
+      await ed.waitForFunction((k) => document.getElementById("undo-note").textContent.includes("example"), {}, key);
+    };
+    // The lines of each card's editor that the analysis marked: [{card, line, classes, text, notes, values}].
+    const marked = () => ed.$$eval(".file-card .file-text", (editors) => editors.flatMap((e) => {
+      const view = e.kondView;
+      const card = e.closest(".file-card").querySelector(".file-name").value;
+      return [...e.querySelectorAll(".cm-line")].map((l) => ({ card, line: view.state.doc.lineAt(view.posAtDOM(l)).number,
+        classes: [...l.classList].filter((c) => c.startsWith("kond-")).sort(), text: view.state.doc.lineAt(view.posAtDOM(l)).text,
+        notes: [...l.querySelectorAll(".kond-warning-text, .kond-note-text")].map((w) => w.textContent),
+        values: [...l.querySelectorAll(".kond-value")].map((w) => w.textContent),
+        dropped: [...l.querySelectorAll(".kond-dropped")].map((d) => d.textContent).join("") }))
+        .filter((l) => l.classes.length || l.notes.length || l.values.length || l.dropped);
+    }));
+    const waitMarked = (test, what) => ed.waitForFunction(test, { timeout: 10000 }).catch(async () => {
+      throw new Error(`${what}; the editors show ${JSON.stringify(await marked())} (analysis: ${JSON.stringify(await ed.$eval("body", (b) => ({ ...b.dataset })))})`);
+    });
+    // Where the selection of the focused card's editor stands: [card, line].
+    const selected = () => ed.evaluate(() => {
+      const e = document.activeElement.closest(".file-text");
+      if (!e) return null;
+      const view = e.kondView;
+      return [e.closest(".file-card").querySelector(".file-name").value, view.state.doc.lineAt(view.state.selection.main.from).number];
+    });
+
+    await check("typed into a card, without Run: a left-out line fades, a warning stands on its line, directives are coloured", async () => {
+      await putExample("report");
+      const ran = await runs(ed);
+      await typeInCard(ed, "#ifdef NEVER\nfaded here\n#endif\n#endif\n");
+      await waitMarked(() => [...document.querySelectorAll(".cm-line.kond-left-out")].some((l) => l.textContent === "faded here")
+        && document.querySelector(".kond-warning-text"), "no faded line and warning");
+      const lines = await marked();
+      const at = (n) => lines.find((l) => l.line === n) || { classes: [], notes: [], values: [] };
+      assert.deepEqual(at(22).classes, ["kond-left-out"], "the line typed in a region that does not hold");
+      assert.deepEqual(at(17).classes, ["kond-left-out"], "the report's own left-out line");
+      assert.deepEqual([at(21).classes, at(23).classes], [["kond-directive"], ["kond-directive"]]);
+      assert.deepEqual([at(24).text, at(24).classes, at(24).notes], ["#endif", ["kond-directive", "kond-warning-line"], ["⚠ This #endif has no region to end."]]);
+      assert.deepEqual(lines.filter((l) => l.notes.length).map((l) => l.line), [24], "the warning on its line alone");
+      assert.deepEqual([at(7).values, at(8).values], [["→ 60"], ["→ 'Monthly report, version ' + '1.4'"]]);
+      assert.equal(await runs(ed), ran, "no run was made");
+      await axe(ed, "with faded lines and a warning in an editor");
+      await ed.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
+      await axe(ed, "with faded lines and a warning in an editor, in dark mode");
+      await ed.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "light" }]);
+    });
+
+    await check("a click on a value, Ctrl+click or F12 on a replaced name goes to its #define, in whichever card", async () => {
+      await putExample("report");
+      await waitMarked(() => document.querySelectorAll(".kond-value").length === 2, "no values");
+      await ed.click(".kond-value");
+      assert.deepEqual(await selected(), ["report.src", 3], "MAXLINES's value leads to its #define");
+      // F12 with the cursor on PAGEHEAD (line 8).
+      await ed.evaluate(() => {
+        const view = document.querySelector(".file-text").kondView;
+        const line = view.state.doc.line(8);
+        view.dispatch({ selection: { anchor: line.from + line.text.indexOf("PAGEHEAD") + 2 } });
+        view.focus();
+      });
+      await ed.keyboard.press("F12");
+      assert.deepEqual(await selected(), ["report.src", 4]);
+      await ed.keyboard.down("Control");
+      await ed.click(".kond-replaced");
+      await ed.keyboard.up("Control");
+      assert.deepEqual(await selected(), ["report.src", 3]);
+      // A name of one card defined in another.
+      await putExample("units");
+      await waitMarked(() => [...document.querySelectorAll(".kond-value")].some((v) => v.textContent === "→ 'Accounts'"), "no value in main.src");
+      await ed.$$eval(".kond-value", (values) => values.find((v) => v.textContent === "→ 'Accounts'").dispatchEvent(
+        new MouseEvent("mousedown", { bubbles: true, cancelable: true, button: 0 })));
+      assert.deepEqual(await selected(), ["consts.src", 3], "TITLE in main.src leads to consts.src");
+    });
+
+    await check("each example, picked from the list, runs as the program runs it and shows its one thing in its card", async () => {
+      const keys = await ed.$$eval("#example-pick option", (o) => o.map((x) => x.value));
+      // What each example shows in its editors, beside the run.
+      const shows = {
+        "report": (lines) => lines.some((l) => l.line === 17 && l.classes.includes("kond-left-out")),
+        "units": (lines) => lines.some((l) => l.card === "main.src" && l.values.includes("→ 'Accounts'"))
+          && lines.some((l) => l.card === "users.src" && l.values.includes("→ 64")),
+        "define-after-d": (lines) => lines.some((l) => l.line === 2 && l.notes.some((n) => /WIDTH is defined a second time: entry 1 \(-D, argument 2\) comes first but has no value, so this entry replaces WIDTH/.test(n)))
+          && lines.some((l) => l.values.includes("→ 80")),
+        "dos": (lines) => lines.some((l) => l.text === "After the 0x1A byte: never read." && l.classes.includes("kond-left-out")),
+        // The part past what KOND reads is faded: the line's length less the bytes read.
+        "long-line": (lines) => lines.some((l) => l.line === 3 && l.notes.some((n) => {
+          const said = /This line is (\d+) bytes long: KOND reads its first (\d+) bytes/.exec(n);
+          return said && l.text.length === Number(said[1]) && l.dropped === l.text.slice(Number(said[2]));
+        })),
+      };
+      assert.deepEqual(keys, Object.keys(shows));
+      for (const key of keys) {
+        await putExample(key);
+        const state = await stateOf(ed);
+        await ed.waitForFunction(() => document.querySelector(".kond-left-out, .kond-value, .kond-warning-text"));
+        let lines = [];
+        for (let tries = 0; tries < 50 && !shows[key](lines); tries++) {
+          lines = await marked();
+          if (!shows[key](lines)) await sleep(100);
+        }
+        assert.ok(shows[key](lines), `${key}: ${JSON.stringify(lines)}`);
+        await clickRun(ed);
+        assert.equal(await ed.$eval("#status", (e) => e.textContent), "Exit status 0", key);
+        const outputs = await ed.$$eval(".output-file", (c) => c.map((e) => [e.dataset.name, e.querySelector("pre").textContent]));
+        if (state.rules === "dos") {
+          await ed.waitForFunction(() => /^dos\.src: a 0x1A byte after line 5 ended the input/.test(document.getElementById("stopped-note").textContent))
+            .catch(async () => assert.fail(`the note says ${await ed.$eval("#stopped-note", (e) => e.textContent)}`));
+          continue;
+        }
+        // The program itself, on the same files and arguments.
+        const dir = temp("example");
+        try {
+          for (const [name, bytes] of Object.entries(state.files)) fs.writeFileSync(path.join(dir, name), bytes, "latin1");
+          const stdout = execFileSync(path.resolve(opts.program), state.commandLine.split(" "), { cwd: dir, input: "" }).toString("latin1");
+          const written = fs.readdirSync(dir).filter((n) => !(n in state.files)).sort();
+          assert.deepEqual(outputs.sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)),
+            written.map((n) => [n, shown(fs.readFileSync(path.join(dir, n), "latin1"))]), key);
+          assert.equal(await ed.$eval("#stdout", (e) => e.textContent), stdout === "" ? "(nothing)" : shown(stdout), key);
+        } finally {
+          fs.rmSync(dir, { recursive: true, force: true });
+        }
+        await axe(ed, `with the example ${key}`);
       }
     });
+
+    await check("a Remove and an example are undone by Undo and by Ctrl+Z; once something is typed Ctrl+Z is the typing's", async () => {
+      await putExample("units");
+      const units = await stateOf(ed);
+      const names = () => ed.$$eval(".file-card .file-name", (n) => n.map((e) => e.value));
+      await ed.click('[aria-label="Remove input file 2"]');
+      assert.deepEqual(await names(), ["consts.src", "main.src"]);
+      assert.match(await ed.$eval("#undo-note", (e) => e.textContent), /^Input file 2 \(users.src\) was removed\. Undo$/);
+      await axe(ed, "with the note of a Remove");
+      await ed.keyboard.down("Control");
+      await ed.keyboard.press("z");
+      await ed.keyboard.up("Control");
+      assert.deepEqual(await stateOf(ed), units, "Ctrl+Z puts the card back");
+      assert.match(await ed.$eval("#undo-note", (e) => e.textContent), /^Undone: Input file 2 \(users\.src\) was removed\. Before that: The example/);
+      await ed.click('[aria-label="Remove input file 3"]');
+      await ed.click("#undo-note .undo");
+      assert.deepEqual(await stateOf(ed), units, "Undo puts the card back");
+      // An example in place of the work.
+      await putExample("report");
+      assert.match(await ed.$eval("#undo-note", (e) => e.textContent), /^The example “The report” took the place of the work \(3 input files, the arguments and the rules\)\. Undo$/);
+      await ed.click("#undo-note .undo");
+      assert.deepEqual(await stateOf(ed), units, "Undo puts the work back");
+      await putExample("dos");
+      await ed.focus("#run");
+      await ed.keyboard.down("Control");
+      await ed.keyboard.press("z");
+      await ed.keyboard.up("Control");
+      assert.deepEqual(await stateOf(ed), units, "Ctrl+Z puts the work back");
+      // Typed since: Ctrl+Z undoes the typing, not the example.
+      await putExample("report");
+      const report = await stateOf(ed);
+      await typeInCard(ed, "typed");
+      assert.notDeepEqual(await stateOf(ed), report);
+      await ed.keyboard.down("Control");
+      await ed.keyboard.press("z");
+      await ed.keyboard.up("Control");
+      assert.deepEqual(await stateOf(ed), report, "Ctrl+Z undid the typing and nothing else");
+    });
+
+    await check("a reload shows what the kept work does in its editors, before any change", async () => {
+      const saved = await ed.$eval("body", (b) => Number(b.dataset.saved || 0));
+      await putExample("define-after-d");
+      await ed.waitForFunction((n) => Number(document.body.dataset.saved || 0) > n, {}, saved);
+      await ed.reload({ waitUntil: "load" });
+      await ready(ed);
+      assert.equal(await cardText(ed), "program Flags;\n#define WIDTH 80\n#ifdef WIDTH\nconst Columns = WIDTH;\n#endif\nbegin\nend.\n");
+      await waitMarked(() => [...document.querySelectorAll(".kond-value")].some((v) => v.textContent === "→ 80"), "no value after the reload");
+    });
+
+    await check("Escape stops a run under way; the next run works", async () => {
+      await putExample("report");
+      const before = await runs(ed);
+      await ed.evaluate(() => window.holdAnswers.hold());
+      await ed.click("#run");
+      assert.equal(await ed.$eval("body", (b) => b.dataset.running), "1");
+      await ed.keyboard.press("Escape");
+      await waitRuns(ed, before + 1);
+      await ed.evaluate(() => window.holdAnswers.release());
+      assert.match(await ed.$eval("#progress", (e) => e.textContent), /^Stopped: the run was ended before it finished/);
+      assert.equal(await ed.$eval("body", (b) => b.dataset.running), "0");
+      await clickRun(ed);
+      assert.equal(await ed.$eval("#status", (e) => e.textContent), "Exit status 0");
+    });
+    await ed.close();
 
     await check("no script error on the page", async () => assert.deepEqual(problems, []));
   } finally {

@@ -140,29 +140,105 @@ test("the records carry each line's output line, region, nesting and notes on a 
     const r = await host.runRecords({ rules, args: ["a.c", "b.c"], files: { "a.c": a.replace(/\n/g, "\r\n"), "b.c": b.replace(/\n/g, "\r\n") } });
     const { records } = r;
     assert.deepEqual([...records.outLine], [1, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1], rules);
-    assert.deepEqual([...records.ref].map((ref, i) => (records.outcome[i] === r.names.events.indexOf("substituted") ? null : ref)),
-      [-1, -1, 1, 1, 1, 1, -1, null, -1, -1, 9, 9, -1], rules);
+    assert.deepEqual([...records.region], [-1, -1, 1, 1, 1, 1, -1, -1, -1, -1, 9, 9, -1], rules);
+    assert.deepEqual([0, 7, 12].map((i) => KondHost.definedAtOf(r, i)), [-1, 6, -1], rules);
     assert.deepEqual([...records.depth], [0, 1, 1, 2, 1, 0, 0, 0, -1, 0, 0, -1, -1], rules);
     assert.deepEqual([...records.replacedLength], [0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0], rules);
+    assert.deepEqual(KondHost.replacedOf(records, 7), { at: 0, length: 1, tailAt: 1 }, rules);
     const parts = [...records.partRecord].map((i, k) => [i, r.names.notes[records.partNote[k]], records.partAt[k], records.partLength[k]]);
     assert.deepEqual(parts, [[5, "text-after-endif", 6, 2], [7, "replaced-inside-identifier", 0, 1], [11, "text-after-endif", 6, 1]], rules);
     assert.deepEqual(r.inputs.map((input) => input.written), [2, 1], rules);
   }
 });
 
+// Directives of other preprocessors, through both modules: each is noted as the core decides (an #else
+// by what becomes of both branches); a directive line's name where it stands, as nameOf reads it, and a
+// conditional that left out its region names the entry it found (0: not defined); the bytes of words.
+test("the records note directives KOND does not know, and where a directive line's name stands", async () => {
+  const a = "#define A 1\n#ifndef A\n#else\n#endif\n#ifdef  B\n#endif\n#ifdef A\n#else\n#endif\n#undef A\n#if 1\n";
+  for (const rules of ["native", "dos"]) {
+    const r = await host.runRecords({ rules, args: ["a.c"], files: { "a.c": a.replace(/\n/g, "\r\n") } });
+    const { records } = r;
+    assert.deepEqual([...records.note].map((n) => r.names.notes[n]), ["none", "none", "else-leaves-out-both", "none", "none", "none",
+      "none", "else-keeps-both", "none", "unknown-directive", "unknown-directive"], rules);
+    assert.deepEqual([0, 1, 4, 6, 9].map((i) => KondHost.nameOf(records, i)),
+      [{ at: 8, length: 1 }, { at: 8, length: 1 }, { at: 8, length: 1 }, { at: 7, length: 1 }, null], rules);
+    assert.deepEqual([1, 4].map((i) => records.entry[i]), [1, 0], rules);
+    const words = (await host.vocabulary(rules)).wordBytes;
+    assert.equal(String.fromCharCode(...words), "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", rules);
+  }
+});
+
+// Where a byte of a line as written came from in the line as read, by what the core reports of the
+// substitution: a value longer and shorter than the name, and one the cut at the line limit drops.
+test("an offset in a written line goes back to the line as read, through the substitution the core reports", async () => {
+  const { line: limit, value: valueLimit } = (await host.vocabulary("native")).limits;
+  const lead = ".".repeat(limit - 10);
+  const r = await host.runRecords({ args: ["a.c"], files: { "a.c": `#define A 123\n#define LONG 1\n#define W ${"v".repeat(valueLimit)}\nx A y\nLONG;\n${lead} W tail\nplain\n` } });
+  const back = (i, offsets) => offsets.map((o) => KondHost.readOffsetOf(r.records, i, o));
+  // "x 123 y" from "x A y": before, inside the value, behind it.
+  assert.deepEqual(back(3, [0, 1, 2, 3, 4, 5, 6]), [0, 1, 2, 2, 2, 3, 4]);
+  // "1;" from "LONG;".
+  assert.deepEqual(back(4, [0, 1]), [0, 4]);
+  // The value runs past the line's end: every byte from the name on goes back to the name.
+  assert.deepEqual(back(5, [limit - 10, limit - 9, limit - 1]), [limit - 10, limit - 9, limit - 9]);
+  assert.deepEqual(back(6, [0, 3]), [0, 3]);
+});
+
 // What crosses from the worker: every part of the records that grows with the input is a typed array,
 // so the answer moves as its buffers (nothing to copy object by object on the page's thread), and the
 // facts still read back through the host's helpers after the move.
-test("the records are typed arrays only, and the facts read back after they are moved", async () => {
+test("the records are typed arrays only (the texts a list of them), and the facts read back after they are moved", async () => {
   const long = "z".repeat(300);
   const r = await host.runRecords({ args: ["a.c"], files: { "a.c": `#define A 1\n#define B 2\nB A\n${long}\nA\n` } });
   const growing = Object.entries(r.records).filter(([, v]) => typeof v !== "number");
-  assert.deepEqual(growing.filter(([, v]) => !ArrayBuffer.isView(v)).map(([k]) => k), []);
-  const buffers = [...new Set(growing.map(([, v]) => v.buffer))];
+  assert.deepEqual(growing.filter(([, v]) => ![v].flat().every((part) => ArrayBuffer.isView(part))).map(([k]) => k), []);
+  const buffers = [...new Set(growing.flatMap(([, v]) => [v].flat().map((part) => part.buffer)))];
   const moved = structuredClone(r.records, { transfer: buffers });
   assert.ok(buffers.every((b) => b.byteLength === 0), "the buffers moved");
   assert.deepEqual([0, 1, 2, 3, 4].map((i) => KondHost.unreplacedOf(moved, i)), [null, null, { entry: 2, at: 0 }, null, null]);
   assert.deepEqual([0, 1, 2, 3, 4].map((i) => KondHost.cutOf(moved, i)), [0, 0, 0, 300, 0]);
+  assert.equal(KondHost.binaryOf(KondHost.afterOfRecord(moved, 2)), "B 1");
+});
+
+// The lines' texts are kept in parts of a most size, a batch of lines never split between two, so
+// that no buffer grows past what a worker can hand back; every line reads back as with one part.
+test("the lines' texts in parts: each line reads back from its part as from one buffer", async () => {
+  const text = Array.from({ length: 40000 }, (_, n) => (n < 150 ? `#define N${n} v${n}` : `x N${n % 150} y${"-".repeat(n % 300)}`)).join("\n");
+  const request = { args: ["a.c"], files: { "a.c": text } };
+  const whole = await host.runRecords(request);
+  const parted = await host.runRecords(request, { textPart: 65536 });
+  assert.equal(whole.records.texts.length, 1);
+  assert.ok(parted.records.texts.length > 20, `${parted.records.texts.length} parts`);
+  assert.equal(parted.records.textFirst.length, parted.records.texts.length);
+  assert.deepEqual(Buffer.concat(parted.records.texts), Buffer.concat(whole.records.texts));
+  for (let i = 0; i < whole.records.count; i++) {
+    for (const of of [KondHost.textOfRecord, KondHost.afterOfRecord]) {
+      if (Buffer.compare(of(parted.records, i), of(whole.records, i)) !== 0) assert.fail(`record ${i}: ${of.name}`);
+    }
+  }
+  // At a part's first record the line begins at the part's start.
+  const k = 5;
+  assert.equal(KondHost.textPartOf(parted.records, parted.records.textFirst[k]), k);
+  assert.equal(KondHost.textPartOf(parted.records, parted.records.textFirst[k] - 1), k - 1);
+});
+
+// The room for the records is made from a guess at the lines (from the first bytes of each input):
+// a guess far too large leaves fields no larger than a little more than the lines took.
+test("records whose room was guessed far too large keep buffers near their size", async () => {
+  const r = await host.runRecords({ args: ["a.c"], files: { "a.c": "a\n".repeat(32768) + `${"y".repeat(250)}\n`.repeat(8000) } });
+  assert.equal(r.records.count, 40768);
+  for (const field of ["outcome", "textEnd", "afterAt"]) {
+    const held = r.records[field].buffer.byteLength;
+    assert.ok(held <= 1.125 * r.records[field].byteLength + 65536, `${field}: ${held} bytes held`);
+  }
+});
+
+// More lines than the line view's fields can hand back: refused before the run begins.
+test("inputs of more lines than the line view holds are refused before the run", async () => {
+  const many = new Uint8Array(600 * 1000 * 1000);
+  many.fill(10, 0, 65536);
+  await assert.rejects(host.runRecords({ args: ["a.c"], files: { "a.c": many } }), /^RangeError: these inputs hold about \d+ lines, and the line view holds at most \d+: the run would not fit$/);
 });
 
 // A result's buffers given back are what the next run writes into (no fresh memory to be cleared), and
@@ -173,15 +249,15 @@ test("buffers given back: the next run writes into them and answers as a fresh r
   const fresh = await host.runRecords(request);
   const other = KondHost.create({ native: fs.readFileSync(path.join(dir, "kond.wasm")), dos: fs.readFileSync(path.join(dir, "kond-dos.wasm")) });
   const first = await other.runRecords(request);
-  const given = [first.records.textEnd.buffer, first.records.ref.buffer, first.files["a.PAS"].buffer];
+  const given = [first.records.textEnd.buffer, first.records.region.buffer, first.files["a.PAS"].buffer];
   assert.ok(given.every((b) => b.byteLength >= 1024 * 1024), "buffers large enough to be worth giving back");
   other.recycle(given);
   const again = await other.runRecords(request);
   const used = new Set([...Object.values(again.records).filter((v) => ArrayBuffer.isView(v)), again.files["a.PAS"]].map((v) => v.buffer));
   assert.deepEqual(given.map((b) => used.has(b)), [true, true, true]);
-  const same = (r) => [r.records.count, ...["outcome", "entry", "ref", "textEnd", "afterAt", "outLine", "replacedAt", "replacedLength", "depth", "note",
+  const same = (r) => [r.records.count, ...["outcome", "entry", "region", "textEnd", "afterAt", "outLine", "replacedAt", "replacedLength", "depth", "note",
     "unreplacedEntry", "unreplacedAt"].map((k) => Buffer.from(r.records[k].buffer, r.records[k].byteOffset, r.records[k].byteLength).toString("hex")),
-  Buffer.from(r.records.bytes).toString("latin1"), Buffer.from(r.files["a.PAS"]).toString("latin1")];
+  Buffer.concat(r.records.texts).toString("latin1"), Buffer.from(r.files["a.PAS"]).toString("latin1")];
   assert.ok(same(again).every((part, k) => part === same(fresh)[k]), "the same answer as a fresh run's");
 });
 
@@ -262,8 +338,9 @@ test("lines over many batches keep their order, texts, facts and places", async 
 // no more than twice its texts' bytes.
 test("the records' bytes keep a buffer near their size when the run reads little of the folder", async () => {
   const r = await host.runRecords({ args: ["a.c"], files: { "a.c": "one\r\n", "big.c": new Uint8Array(1 << 20) } });
-  assert.equal(KondHost.binaryOf(r.records.bytes), "one");
-  assert.ok(r.records.bytes.buffer.byteLength <= 512, `${r.records.bytes.buffer.byteLength} bytes held`);
+  assert.equal(r.records.texts.length, 1);
+  assert.equal(KondHost.binaryOf(r.records.texts[0]), "one");
+  assert.ok(r.records.texts[0].buffer.byteLength <= 512, `${r.records.texts[0].buffer.byteLength} bytes held`);
 });
 
 // The module takes command lines longer than a Windows one (the module's commandRoom): a run named by
@@ -287,7 +364,8 @@ test("a command line near the module's room names every file on it", async () =>
 
 // The host reads a line record's fields where the module's vocabulary names them. A module that
 // names them in the reverse order and writes its records so (the same modules, their words and their
-// batches turned round in between) gives the same lines; one that leaves a field unnamed is refused.
+// batches turned round in between) gives the same lines; one that leaves a field unnamed, of a record
+// or of the batch, is refused.
 test("the host reads a line record's fields by the names the module gives them", async () => {
   const real = WebAssembly.instantiate;
   const turned = (leaveOut) => async (module, imports) => {
@@ -302,6 +380,7 @@ test("the host reads a line record's fields by the names the module gives them",
     };
     const fields = () => new Int32Array(instance.exports.memory.buffer, instance.exports.kond_line_batch(), 5)[2];
     kond.vocabulary_word = (group, groupLength, name, nameLength, value) => {
+      if (text(group, groupLength) === "batchField" && text(name, nameLength) === leaveOut) return undefined;
       if (text(group, groupLength) !== "lineField") return imports.kond.vocabulary_word(group, groupLength, name, nameLength, value);
       if (text(name, nameLength) === leaveOut) return undefined;
       return imports.kond.vocabulary_word(group, groupLength, name, nameLength, fields() - 1 - value);
@@ -331,6 +410,9 @@ test("the host reads a line record's fields by the names the module gives them",
     assert.deepEqual(await KondHost.create(modules).run(request, { lineFacts: true }), want);
     WebAssembly.instantiate = turned("note");
     await assert.rejects(KondHost.create(modules).run(request), /no field named note/);
+    // The batch's own words are read by their names too.
+    WebAssembly.instantiate = turned("textLength");
+    await assert.rejects(KondHost.create(modules).run(request), /line batch has no field named textLength/);
   } finally {
     WebAssembly.instantiate = real;
   }

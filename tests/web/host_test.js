@@ -128,7 +128,7 @@ test("the worker answers each request with its id, its progress first, the buffe
   const progress = scope.answers.filter((a) => a.message.progress !== undefined).map((a) => a.message);
   assert.deepEqual(progress, [{ id: 7, progress: 8192 }, { id: 7, progress: 16384 }]);
   const { moved } = scope.answers.find((a) => a.message === answer);
-  for (const buffer of [result.records.outcome.buffer, result.records.bytes.buffer, result.files["a.PAS"].buffer, result.stdout.buffer]) {
+  for (const buffer of [result.records.outcome.buffer, result.records.texts[0].buffer, result.files["a.PAS"].buffer, result.stdout.buffer]) {
     assert.ok(moved.includes(buffer), "a buffer of the result is moved, not copied");
   }
 });
@@ -144,4 +144,29 @@ test("the worker reads a file posted as a Blob, and answers a refused request wi
   assert.equal(refused.result, undefined);
   assert.equal(refused.error.name, "RangeError");
   assert.match(refused.error.message, /rules must be "native" or "dos"/);
+});
+
+test("a result the worker cannot hand back, or a file it cannot read, is told as a failed run", async () => {
+  const scope = worker();
+  const post = scope.postMessage;
+  // As the browser refuses a buffer too large to hand over.
+  scope.postMessage = (message, moved) => {
+    if (message.result) throw new RangeError("The ArrayBuffer/ArrayBufferView size exceeds the supported range.");
+    post(message, moved);
+  };
+  const refused = await scope.ask(1, { args: ["a.c"], files: { "a.c": "#define A 2\nA\n" } });
+  assert.equal(refused.result, undefined);
+  assert.equal(refused.error.failed, true);
+  assert.match(refused.error.message, /^the run ended, but its result could not be handed back to the page \(The ArrayBuffer.*range\.; the largest part, .*, holds \d+ bytes\)$/);
+  scope.postMessage = post;
+  const unreadable = new Blob(["x"]);
+  unreadable.arrayBuffer = () => Promise.reject(new DOMException("the file changed on the disk", "NotReadableError"));
+  const unread = await scope.ask(2, { args: ["a.c"], files: { "a.c": unreadable } });
+  assert.deepEqual(unread.error, { name: "Error", message: "the file a.c could not be read (the file changed on the disk)", failed: true });
+  const missing = await scope.ask(3, { args: ["gone.c"], files: {} });
+  assert.equal(missing.error, undefined, "a run that names a missing file ends with its status");
+  const failing = await scope.ask(5, { args: ["gone.c"], files: {}, read() { throw new Error("the disk is gone"); } });
+  assert.deepEqual(failing.error, { name: "Error", message: "the disk is gone", failed: true }, "the host failed during the run");
+  const invalid = await scope.ask(4, { rules: "vms", files: {} });
+  assert.equal(invalid.error.failed, false, "a request refused before it began");
 });

@@ -167,13 +167,35 @@ test("the module's split of a command line is the run's, and joining gives the a
     ["", "a b", "'\"", "x\"y'z"]);
 });
 
+// The one test of UTF-8 that the page and the editor's server make: each lead byte's bounds and the
+// bounds of its second byte, at both ends of what is well-formed.
+test("a UTF-8 sequence is well-formed up to U+10FFFF and no further, with no surrogate and no longer form", () => {
+  const rows = [
+    // [bytes, length, code point]
+    [[0x41], 1, 0x41], [[0x7f], 1, 0x7f], [[0x80], 0], [[0xc1, 0xbf], 0], [[0xc2, 0x80], 2, 0x80], [[0xdf, 0xbf], 2, 0x7ff],
+    [[0xc2, 0x7f], 0], [[0xc2, 0xc0], 0], [[0xc2], 0],
+    [[0xe0, 0x9f, 0xbf], 0], [[0xe0, 0xa0, 0x80], 3, 0x800], [[0xed, 0x9f, 0xbf], 3, 0xd7ff], [[0xed, 0xa0, 0x80], 0],
+    [[0xef, 0xbf, 0xbf], 3, 0xffff], [[0xe1, 0x80], 0],
+    [[0xf0, 0x8f, 0xbf, 0xbf], 0], [[0xf0, 0x90, 0x80, 0x80], 4, 0x10000], [[0xf4, 0x80, 0x80, 0x80], 4, 0x100000],
+    [[0xf4, 0x8f, 0xbf, 0xbf], 4, 0x10ffff], [[0xf4, 0x90, 0x80, 0x80], 0], [[0xf5, 0x80, 0x80, 0x80], 0],
+    [[0xf3, 0xbf, 0xbf, 0xbf], 4, 0xfffff], [[0xf1, 0x80, 0x80], 0], [[0xff], 0],
+  ];
+  for (const [list, length, code] of rows) {
+    const bytes = Uint8Array.from([0x20, ...list]);
+    const what = list.map((b) => b.toString(16)).join(" ");
+    assert.equal(KondHost.utf8LengthAt(bytes, 1), length, what);
+    if (length > 0) assert.equal(KondHost.codePointAt(bytes, 1, length), code, what);
+  }
+});
+
 test("the records hold what the lines say, and where each input's records begin", async () => {
   const r = await host.runRecords({ args: ["-D", "A", "a", "b"], files: { a: "#define B 2\nB\n#ifndef A\nno\n#endif\n", b: "kept\n" } });
   const records = r.records;
   assert.equal(records.count, 6);
   assert.deepEqual(r.inputs.map((i) => [i.file, i.output, i.first, i.lines, i.written]), [["a", "a.PAS", 0, 5, 1], ["b", "b.PAS", 5, 1, 1]]);
   assert.deepEqual([...records.outLine], [0, 1, 0, 0, 0, 1]);
-  assert.deepEqual([...records.ref], [-1, 0, -1, 2, 2, -1]);
+  assert.deepEqual([...records.region], [-1, -1, -1, 2, 2, -1]);
+  assert.equal(KondHost.definedAtOf(r, 1), 0);
   assert.equal(text(KondHost.afterOfRecord(records, 1)), "2");
   assert.equal(KondHost.inputOf(r.inputs, 5), 1);
   assert.ok(r.coreMs >= 0);

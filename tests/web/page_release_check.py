@@ -5,7 +5,8 @@
 byte for byte, and building the page again from the same modules gives the same bytes (nothing of the
 build's time or place is inside), so every rebuild of a release is identical. The page carries its
 notice: a comment at its top with the version and LICENSE as it stands, and a footer with the version,
-the copyright and the licence.
+the copyright and the licence; both also hold the notice of each npm package the page's script bundles
+(each package whose files the bundle's own comments name).
 
 usage: page_release_check.py --dist DIR --web DIR --version V --example FILE
 """
@@ -35,7 +36,15 @@ def notice_problems(page, version):
         return ["the page does not open with a comment holding its version and LICENSE"]
     if not footer or not all(html.escape(t) in footer.group(1) for t in (version, holder, licence)):
         return ["the page's footer does not show the version, the copyright and the licence"]
-    return []
+    problems = []
+    bundled = sorted(set(re.findall(r"^[ \t]*// node_modules/((?:@[^/\n]+/)?[^/\n]+)/", page, re.M)))
+    if not bundled:
+        problems.append("the page's script names no npm package it bundles")
+    for name in bundled:
+        heading = re.compile(rf"^{re.escape(name)} \S+ \(.*\)$", re.M)
+        if not heading.search(top.group(1)) or not heading.search(html.unescape(footer.group(1))):
+            problems.append(f"the page bundles {name} but its notice is not in the page's comment and footer")
+    return problems
 
 
 def main():

@@ -4,7 +4,10 @@
 // the first visit's fields, Previous and Next beside the kind filter, a drop from the desktop as the
 // browser delivers it, the status line of a run that names no file, Download all only for a run that
 // wrote files, an output's text copied, the line view's panes on a phone, and the page served and
-// installed (its manifest, icon and service worker, and the page again with the server gone).
+// installed (its manifest, icon and service worker, and the page again with the server gone), every
+// way a run can fail to come back ending in a status that says what happened, and a definition-heavy
+// file of 1.2 GB run to its status (made in a temporary folder, removed afterwards: it takes about
+// 1.3 GB of disk and some GB of memory for a minute).
 //
 // usage: node page_test.js --page index.html
 "use strict";
@@ -223,6 +226,141 @@ async function main() {
       assert.equal(await served.$eval("#status", (e) => e.textContent), "Exit status 0");
       await served.close();
       assert.equal(await page.evaluate(() => document.querySelectorAll("link[rel=manifest]").length), 0, "from the disk");
+    });
+
+    await check("a worker that fails, or an answer the page cannot take in, ends the run with a status that says so", async () => {
+      await page.evaluate(() => window.kond.load({ commandLine: "a.c", files: { "a.c": "x\n" } }));
+      await clickRun(page);
+      // The request is kept from the worker, so that the run is still going when the worker fails.
+      await page.evaluate(() => {
+        const post = Worker.prototype.postMessage;
+        Worker.prototype.postMessage = function (message, ...rest) {
+          if (!(window.swallowRuns && message && message.request)) post.call(this, message, ...rest);
+        };
+      });
+      const failures = [
+        [() => new ErrorEvent("error", { message: "Uncaught RangeError: Array buffer allocation failed", cancelable: true }),
+          "Did not finish: the worker failed (Uncaught RangeError: Array buffer allocation failed). The result below is the one of the run before."],
+        [() => new MessageEvent("messageerror"),
+          "Did not finish: the worker's answer could not be taken in by the page. The result below is the one of the run before."],
+      ];
+      for (const [make, said] of failures) {
+        const before = await runs(page);
+        await page.evaluate(() => (window.swallowRuns = true));
+        await page.click("#run");
+        await page.waitForFunction(() => document.body.dataset.running === "1");
+        // Every worker the page made is told (the editor's analysis has one of its own besides the run's).
+        await page.evaluate((source) => window.workers.forEach((w) => w.dispatchEvent(new Function(`return (${source})()`)())),
+          make.toString());
+        await waitRuns(page, before + 1);
+        assert.equal(await page.$eval("#progress", (e) => e.textContent), said);
+        assert.equal(await page.$eval("#stale-note", (e) => [e.hidden, e.textContent].join(" ")),
+          "false This is the result of the run before: the last run did not finish.");
+        assert.equal(await page.$eval("#request-error", (e) => e.hidden), true, "not a request refused");
+        await axe(page, "after a failed run");
+        await page.evaluate(() => (window.swallowRuns = false));
+        await clickRun(page);
+        assert.equal(await page.$eval("#status", (e) => e.textContent), "Exit status 0", "the next run, in a fresh worker");
+      }
+    });
+
+    await check("a picked file gone from the disk before the run ends the run with a status that names it", async () => {
+      const dir = temp("gone");
+      try {
+        const file = path.join(dir, "gone.src");
+        fs.writeFileSync(file, "x\n".repeat(400000));
+        await page.evaluate(() => window.kond.load({ commandLine: "", files: { "": "" } }));
+        const choosing = page.waitForFileChooser({ timeout: 10000 });
+        await page.click("#open-files");
+        await (await choosing).accept([file]);
+        await page.waitForFunction(() => document.querySelector(".file-card .file-name").value === "gone.src", { timeout: 20000 });
+        await page.$eval("#args", (e) => {
+          e.value = "gone.src";
+          e.dispatchEvent(new Event("input", { bubbles: true }));
+        });
+        fs.rmSync(file);
+        await clickRun(page);
+        assert.match(await page.$eval("#progress", (e) => e.textContent), /^Did not finish: the file gone\.src could not be read \(.+\)\./);
+      } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
+    });
+
+    // Past 1 GB of definition-heavy text: most lines name a defined name, so the line view keeps each
+    // line as read and as written, and its records' texts outgrow what one buffer can hand from the
+    // worker to the page. The page reads the picked file back from the disk, not from a copy in
+    // memory, and the worker hands the records back in parts.
+    await check("a definition-heavy file of 1.2 GB picked with Open files… runs to its status, and is kept", async () => {
+      const dir = temp("large");
+      const large = await open(pageUrl);
+      try {
+        const file = path.join(dir, "large.src");
+        const names = Array.from({ length: 100 }, (_, k) => `NAME${k + 1}`);
+        const words = ["count", "total", "index", "buffer", "result", "line", "item", "first", "last", "width"];
+        const body = [];
+        for (let n = 0; body.length < 600000; n++) {
+          if (n % 40 === 0) body.push(`#ifdef ${names[n % 150] || "OTHER"}`, `  WriteLn('${words[n % 10]}');`, "#endif");
+          else body.push(`  ${words[n % 10]} := ${names[(n * 7) % 100]} + ${n % 4 === 0 ? names[(n * 13) % 100] : words[(n >> 2) % 10]};`);
+        }
+        const block = Buffer.from(body.join("\n") + "\n");
+        const out = fs.openSync(file, "w");
+        // Values longer than their names: the lines' texts, as read and as written, take about 2.2
+        // times the input, past 2 GiB.
+        fs.writeSync(out, names.map((name, k) => `#define ${name} ${words[k % 10]}_${k}_value\n`).join(""));
+        const Blocks = Math.ceil(1.2e9 / block.length);
+        for (let n = 0; n < Blocks; n++) fs.writeSync(out, block);
+        fs.closeSync(out);
+        const size = fs.statSync(file).size;
+        assert.ok(size > 1.2e9, `${size} bytes`);
+        const lines = 100 + Blocks * body.length;
+        await large.evaluate(() => window.kond.load({ commandLine: "", files: { "": "" } }));
+        // What goes to the worker and to storage: the picked File itself.
+        await large.evaluate(() => {
+          window.handedOver = [];
+          const kind = (v) => (v instanceof File ? `File ${v.name}` : v instanceof Blob ? "Blob" : v && v.constructor.name);
+          const post = Worker.prototype.postMessage;
+          Worker.prototype.postMessage = function (message, ...rest) {
+            if (message && message.request) window.handedOver.push(["worker", kind(message.request.files["large.src"])]);
+            return post.call(this, message, ...rest);
+          };
+          const put = IDBObjectStore.prototype.put;
+          IDBObjectStore.prototype.put = function (value, key) {
+            if (value && value.name === "large.src") window.handedOver.push(["storage", kind(value.blob || value.bytes)]);
+            return put.call(this, value, key);
+          };
+        });
+        const before = await large.$eval("body", (b) => Number(b.dataset.saved || 0));
+        const choosing = large.waitForFileChooser({ timeout: 10000 });
+        await large.click("#open-files");
+        await (await choosing).accept([file]);
+        await large.waitForFunction(() => document.querySelector(".file-card .file-name").value === "large.src", { timeout: 120000 });
+        await large.$eval("#args", (e) => {
+          e.value = "-D NAME7 large.src";
+          e.dispatchEvent(new Event("input", { bubbles: true }));
+        });
+        await clickRun(large, 240000);
+        const progress = await large.$eval("#progress", (e) => e.textContent);
+        assert.equal(await large.$eval("#request-error", (e) => (e.hidden ? "" : e.textContent)), "");
+        assert.equal(await large.$eval("#status", (e) => e.textContent), "Exit status 0", progress);
+        assert.match(await large.$eval("#progress", (e) => e.textContent), new RegExp(`^Done: ${lines.toLocaleString("en")} lines`));
+        // The last line, as read and as written, from the records' last part.
+        await large.evaluate(() => {
+          const pane = document.getElementById("input-pane");
+          pane.focus();
+        });
+        await large.keyboard.press("End");
+        const last = body.at(-1);
+        await large.waitForFunction((text) => [...document.querySelectorAll("#input-pane .row.selected .text")].some((e) => e.textContent === text),
+          { timeout: 10000 }, last);
+        await large.waitForFunction((n) => Number(document.body.dataset.saved || 0) > n, { timeout: 240000 }, before);
+        assert.equal(await large.$eval("#storage-note", (e) => e.hidden), true);
+        const handed = await large.evaluate(() => window.handedOver);
+        assert.deepEqual(handed.filter(([to]) => to === "worker"), [["worker", "File large.src"]]);
+        assert.ok(handed.some(([to, what]) => to === "storage" && what === "File large.src"), JSON.stringify(handed));
+      } finally {
+        await large.close();
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
     });
 
     await check("no script error on the page", async () => assert.deepEqual(problems, []));

@@ -11,8 +11,8 @@ export { KondHost };
 export const pageScript = typeof document !== "undefined" && document.currentScript ? document.currentScript.textContent : null;
 
 export const LineEnds = { lf: ["LF", "\n"], crlf: ["CR LF", "\r\n"], cr: ["CR", "\r"] };
-// A file larger than this is held as bytes with a read-only preview instead of a text area.
-export const LargeFile = 512 * 1024;
+// A file larger than this is held as bytes with a read-only preview instead of an editor.
+export const LargeFile = 16 * 1024 * 1024;
 export const PreviewBytes = 4096;
 // Standard output and each output file are shown up to this many bytes; the panes show every line.
 export const ShownBytes = 16 * 1024;
@@ -128,23 +128,6 @@ function mark(byte) {
   return element("span", "mark", name);
 }
 
-// The length of the well-formed UTF-8 sequence that starts at bytes[i] (a byte of 0x80 or more), or
-// 0 when none does there.
-function utf8Length(bytes, i) {
-  const b = bytes[i];
-  const tail = (k, low = 0x80, high = 0xbf) => i + k < bytes.length && bytes[i + k] >= low && bytes[i + k] <= high;
-  if (b >= 0xc2 && b <= 0xdf) return tail(1) ? 2 : 0;
-  if (b >= 0xe0 && b <= 0xef) {
-    const second = b === 0xe0 ? tail(1, 0xa0) : b === 0xed ? tail(1, 0x80, 0x9f) : tail(1);
-    return second && tail(2) ? 3 : 0;
-  }
-  if (b >= 0xf0 && b <= 0xf4) {
-    const second = b === 0xf0 ? tail(1, 0x90) : b === 0xf4 ? tail(1, 0x80, 0x8f) : tail(1);
-    return second && tail(2) && tail(3) ? 4 : 0;
-  }
-  return 0;
-}
-
 // Appends the bytes (a binary string or Uint8Array) to the element: text as UTF-8, control bytes,
 // line ends and bytes that are not well-formed UTF-8 as marks (their names, or their values in hex);
 // with breaks, a line end also breaks the line.
@@ -158,7 +141,7 @@ export function showBytes(target, data, breaks = true) {
     const b = bytes[i];
     if (b >= 0x20 && b < 0x7f) continue;
     if (b >= 0x80) {
-      const length = utf8Length(bytes, i);
+      const length = KondHost.utf8LengthAt(bytes, i);
       if (length > 0) {
         i += length - 1;
         continue;

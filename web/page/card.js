@@ -9,18 +9,11 @@ import { LargeFile, LineEnds, PreviewBytes, button, element, encoder, plural, sh
 
 const lineEndOf = (text) => (text.includes("\r\n") ? "crlf" : text.includes("\r") ? "cr" : "lf");
 
-// A text area cannot show a control byte as a mark: there each one other than TAB, LF and CR stands
-// as its picture (NUL as U+2400, 0x1A as U+241A, DEL as U+2421), and a picture typed there is the byte.
-const Pictured = /[\x00-\x08\x0b\x0c\x0e-\x1f\x7f]/g;
-const Pictures = /[\u2400-\u2408\u240b\u240c\u240e-\u241f\u2421]/g;
-export const pictured = (text) => text.replace(Pictured, (c) => String.fromCharCode(c === "\x7f" ? 0x2421 : 0x2400 + c.charCodeAt(0)));
-export const unpictured = (text) => text.replace(Pictures, (c) => String.fromCharCode(c === "\u2421" ? 0x7f : c.charCodeAt(0) - 0x2400));
-
-// What a file's bytes become in a text area: {text, lineEnd} when the text with one kind of line end
+// What a file's bytes become in an editor: {text, lineEnd} when the text with one kind of line end
 // gives the same bytes back and the file is small enough to edit, otherwise {why} it is held as bytes.
 export function textFormOf(bytes) {
   if (bytes.length > LargeFile) {
-    return { why: `Too large to edit here (${plural(bytes.length, "byte")}; a text area takes at most ${plural(LargeFile, "byte")})` };
+    return { why: `Too large to edit here (${plural(bytes.length, "byte")}; the editor takes at most ${plural(LargeFile, "byte")})` };
   }
   let text;
   try {
@@ -32,10 +25,7 @@ export function textFormOf(bytes) {
   const plain = lineEnd === "lf" ? text : text.split(LineEnds[lineEnd][1]).join("\n");
   const again = encoder.encode(lineEnd === "lf" ? plain : plain.replace(/\n/g, LineEnds[lineEnd][1]));
   if (again.length !== bytes.length || !again.every((b, i) => b === bytes[i])) {
-    return { why: "More than one kind of line end (a text area holds one kind)" };
-  }
-  if (/[\u2400-\u2408\u240b\u240c\u240e-\u241f\u2421]/.test(plain)) {
-    return { why: "Holds a control picture character (U+2400 to U+2421), which a text area here takes for a control byte" };
+    return { why: "More than one kind of line end (the editor holds one kind)" };
   }
   return { text: plain, lineEnd };
 }
@@ -69,7 +59,8 @@ function nameField(file, placeholder, renamed) {
 }
 
 // The file's card. actions: renamed(file) after its name is typed, remove(file), openInto(file, blob)
-// for a file picked to take its place, lineEndChanged() after its line ends are chosen.
+// for a file picked to take its place, lineEndChanged() after its line ends are chosen, editor(file),
+// the element that edits a file held as text.
 export function cardElement(file, actions) {
   const card = element("div", "file-card");
   card.dataset.id = String(file.id);
@@ -112,15 +103,7 @@ export function cardElement(file, actions) {
   card.append(head);
 
   if (file.kind === "text") {
-    const text = element("textarea", "file-text");
-    text.value = pictured(file.text);
-    text.spellcheck = false;
-    text.rows = Math.min(24, Math.max(6, file.text.split("\n", 25).length + 1));
-    text.addEventListener("input", () => {
-      file.text = unpictured(text.value);
-      file.kept = null;
-    });
-    card.append(text);
+    card.append(actions.editor(file));
     const hint = element("p", "hint line-end-hint", "By the DOS rules only CR ends a line: " +
       "this file's LF line ends stay inside its lines.");
     card.append(hint);
@@ -140,8 +123,9 @@ export function numberCard(card, n) {
   card.querySelector(".file-name").setAttribute("aria-label", `name of input file ${n}`);
   const ends = card.querySelector(".line-ends");
   if (ends) ends.setAttribute("aria-label", `line ends of input file ${n}`);
+  // The editor's text is in its element that takes the keys.
   const text = card.querySelector(".file-text");
-  if (text) text.setAttribute("aria-label", `text of input file ${n}`);
+  if (text) (text.querySelector("[contenteditable]") || text).setAttribute("aria-label", `text of input file ${n}`);
   const preview = card.querySelector(".preview");
   if (preview) preview.setAttribute("aria-label", `first bytes of input file ${n}`);
   card.querySelector(".open").setAttribute("aria-label", `Open a file into input file ${n}`);

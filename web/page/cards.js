@@ -5,10 +5,12 @@
 
 import { $, counts, element, plural, rowsInSight } from "./base.js";
 import { cardElement, cardOf, fileRow, numberCard } from "./card.js";
+import { makeEditor, showLine } from "./editor.js";
 import { rules } from "./fields.js";
 
-// changed() is called after each change of the work the cards make.
-export function makeCards({ changed }) {
+// changed() is called after each change of the work the cards make, edited() after each change typed
+// in a card's editor; removed(file, index, put) after a card is removed, with what puts it back.
+export function makeCards({ changed, edited = changed, removed = () => {} }) {
   // Past this many files the list is virtual: rows of this height, in a box about this high.
   const VirtualFrom = 300;
   const FileRowHeight = 40;
@@ -26,6 +28,11 @@ export function makeCards({ changed }) {
     rows: null,  // {scroller, inner, range, frame} of the virtual list
   };
   const cardFor = (file) => list.made.get(file.id) || null;
+  // The editor of a card in the page, or null.
+  const viewOf = (file) => {
+    const text = cardFor(file) && cardFor(file).querySelector(".file-text");
+    return (text && text.kondView) || null;
+  };
 
   function addCard(card, focus) {
     const file = { id: nextId++, ...card };
@@ -112,9 +119,22 @@ export function makeCards({ changed }) {
     cardFor(file).querySelector(".file-name").focus();
   }
 
+  // Puts a removed card back where it stood.
+  function insertCard(file, index) {
+    const at = Math.min(index, inputs.length);
+    inputs.splice(at, 0, file);
+    if (inputs.length > VirtualFrom) list.editing = file;
+    showList();
+    if (list.rows) revealRow(at);
+    cardFor(file).querySelector(".file-name").focus();
+    changed();
+  }
+
   function removeCard(file) {
     const index = inputs.indexOf(file);
     if (index < 0 || inputs.length === 1) return;
+    // The file taken out keeps its text as it was typed (its editor goes with its card).
+    if (file.kind === "text") Object.defineProperty(file, "text", { value: file.text, writable: true, enumerable: true, configurable: true });
     inputs.splice(index, 1);
     const next = inputs[Math.min(index, inputs.length - 1)];
     if (list.virtual || inputs.length > VirtualFrom) {
@@ -134,6 +154,19 @@ export function makeCards({ changed }) {
     const row = list.rows && list.rows.inner.querySelector(`.file-row[data-id="${next.id}"] .file-name`);
     (row || cardFor(next).querySelector(".file-name")).focus();
     changed();
+    removed(file, index, () => insertCard(file, index));
+  }
+
+  // Shows the definition of an entry of the analysis ({target: {card, line} | null}): its line in the
+  // card that holds it, or the arguments for a -D.
+  function goTo(entry) {
+    const file = entry.target && inputs[entry.target.card];
+    if (!file || file.kind !== "text") {
+      $("args").focus();
+      return;
+    }
+    if (!viewOf(file)) editCard(file);
+    showLine(viewOf(file), entry.target.line);
   }
 
   // The actions of a card and of a row: a name typed in either shows in the other.
@@ -148,6 +181,10 @@ export function makeCards({ changed }) {
     edit: (file) => editCard(file),
     openInto: (file, blob) => openInto(file, blob),
     lineEndChanged: () => showHints(),
+    editor: (file) => makeEditor(file, { edited: () => {
+      file.kept = null;
+      edited();
+    }, goTo }).dom,
   };
   function cardElementOf(file) {
     const card = cardElement(file, actions);
@@ -253,5 +290,5 @@ export function makeCards({ changed }) {
     changed();
   }
 
-  return { inputs, addCard, setCards, showHints, addFiles };
+  return { inputs, addCard, setCards, showHints, addFiles, viewOf };
 }

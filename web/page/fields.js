@@ -5,6 +5,7 @@
 
 import { $, KondHost, LargeFile, binaryOf, bytesOf, strictDecoder, utf8 } from "./base.js";
 import { bytesOfCard, cardOf } from "./card.js";
+import { Examples } from "./examples.js";
 
 // The rules chosen: "native" or "dos".
 export const rules = () => document.querySelector("input[name=rules]:checked").value;
@@ -18,12 +19,13 @@ export function makeFields({ cards, changed }) {
     showHints();
   }
 
-  function exampleFiles() {
-    const bytes = bytesOf(window.KOND_EXAMPLE.text);
-    setCards([cardOf(window.KOND_EXAMPLE.name, bytes)]);
-    $("args").value = "-D DEBUG " + window.KOND_EXAMPLE.name;
+  // Puts an example in place of the work (the report unless another is given).
+  function exampleFiles(example = Examples[0]) {
+    setCards(example.files.map((f) => (f.bytes !== undefined ? cardOf(f.name, bytesOf(f.bytes))
+      : { name: f.name, kind: "text", text: f.text, lineEnd: f.lineEnd })));
+    $("args").value = example.args;
     $("stdin").value = "";
-    setRules("native");
+    setRules(example.rules);
     changed();
   }
 

@@ -9,7 +9,7 @@ import { showOutputs } from "./outputs.js";
 import { endText, kindsOfEvents, noteWords, outcomeWords } from "./words.js";
 
 // The definition table the run built, as the core told each definition when it recorded it: the
-// value as it stands in the table, and the record of its "#define " line (-1 for a -D argument).
+// value as it stands in the table, and the record of its line (-1 for a -D argument).
 function definitionsOf(result) {
   return result.defines.map((d) => ({ entry: d.entry, name: d.name, value: d.expanded,
     line: d.from.record !== undefined ? d.from.record : -1, argument: d.from.argument, sameNameAs: d.sameNameAs,
@@ -17,7 +17,7 @@ function definitionsOf(result) {
 }
 
 // The definition table in box: entries as definitionsOf makes them; linkTo(line) makes the link to the
-// "#define " line of a record.
+// definition line of a record.
 function showDefinitions(box, entries, linkTo) {
   box.textContent = "";
   if (entries.length === 0) {
@@ -114,11 +114,12 @@ export function makeResult({ view, downloads, recycle = () => {} }) {
       body.append(p);
     };
     body.append(text);
-    const ref = records.ref[i];
+    const ref = KondHost.regionOf(records, i);
     if (more) note(more);
     switch (outcome) {
       case "substituted": {
-        note(`entry ${records.entry[i]}, `, ref >= 0 ? jumpTo(ref, `defined in ${where(ref)}`) : "defined by -D");
+        const at = KondHost.definedAtOf(shown.result, i);
+        note(`entry ${records.entry[i]}, `, at >= 0 ? jumpTo(at, `defined in ${where(at)}`) : "defined by -D");
         const after = element("p", "mono text-line");
         after.append(element("span", "label", "after "), showText(KondHost.afterOfRecord(records, i)));
         body.append(after);
@@ -145,6 +146,8 @@ export function makeResult({ view, downloads, recycle = () => {} }) {
     }
     const said = noteWords(shown.result.names.notes[records.note[i]]);
     if (said) note(said);
+    const part = KondHost.partOf(records, i);
+    if (part) note(noteWords(shown.result.names.notes[part.note], textOf(recordText(i).subarray(part.at, part.at + part.length))));
     if (records.outLine[i] > 0) note(`written as line ${records.outLine[i]} of ${textOf(input.output || "")}`);
     else note("not written to the output");
   }
@@ -153,7 +156,7 @@ export function makeResult({ view, downloads, recycle = () => {} }) {
   // the run wrote.
   function buffersOf(old) {
     const r = old.result;
-    const buffers = new Set(Object.values(r.records).filter((v) => ArrayBuffer.isView(v)).map((v) => v.buffer));
+    const buffers = new Set(Object.values(r.records).flat().filter((v) => ArrayBuffer.isView(v)).map((v) => v.buffer));
     buffers.add(r.stdout.buffer);
     for (const name of r.created) if (r.files[name] && !old.sent.files[name]) buffers.add(r.files[name].buffer);
     return [...buffers].filter((b) => b instanceof ArrayBuffer && b.byteLength > 0);

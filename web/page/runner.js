@@ -18,6 +18,15 @@ export function makeRunner() {
     }
   }
 
+  // A run that began and did not come back: the worker failed, or its answer could not be handed
+  // over or read. The message says what happened.
+  class RunFailed extends Error {
+    constructor(message) {
+      super(message);
+      this.name = "RunFailed";
+    }
+  }
+
   // Runs requests in a worker; stop() ends the worker and every run it had, and the next run starts a
   // fresh one.
   const runner = {
@@ -35,7 +44,9 @@ export function makeRunner() {
           return;
         }
         this.pending.delete(e.data.id);
-        if (e.data.error) {
+        if (e.data.error && e.data.error.failed) {
+          job.reject(new RunFailed(e.data.error.message));
+        } else if (e.data.error) {
           const Kind = { TypeError, RangeError }[e.data.error.name] || Error;
           job.reject(new Kind(e.data.error.message));
         } else {
@@ -44,8 +55,12 @@ export function makeRunner() {
       };
       worker.onerror = (e) => {
         e.preventDefault();
-        this.fail(new Error(`the worker failed: ${e.message}`));
+        this.fail(new RunFailed(`the worker failed (${e.message || "the browser did not say why"})`));
       };
+      // An answer the page cannot take in (the browser could not rebuild it here): every run of the
+      // worker is told so, and the next run starts a fresh worker.
+      // (An event listener: chromium has no onmessageerror on a Worker.)
+      worker.addEventListener("messageerror", () => this.fail(new RunFailed("the worker's answer could not be taken in by the page")));
       this.worker = worker;
     },
     run(request, progress) {
@@ -72,5 +87,5 @@ export function makeRunner() {
     },
   };
 
-  return { runner, Stopped, host };
+  return { runner, Stopped, RunFailed, host };
 }

@@ -16,24 +16,39 @@ import { makeView } from "./view.js";
 import { makeResult } from "./result.js";
 import { makeDownloads } from "./downloads.js";
 import { makeSharing } from "./sharing.js";
+import { makeAnalyser } from "./analyser.js";
+import { makeUndo } from "./undo.js";
+import { Examples } from "./examples.js";
+import { rules } from "./fields.js";
 import { offerInstall } from "./install.js";
 
 // Each section is made with what it uses of those made before it. Where two talk back, the later one
 // is reached through a callback: the cards tell the kept state of each change of the work, the line
 // view tells the result which line was selected.
-const { runner, Stopped, host } = makeRunner();
-const cards = makeCards({ changed: () => kept.changed() });
-const fields = makeFields({ cards, changed: () => kept.changed() });
+const { runner, Stopped, RunFailed, host } = makeRunner();
+const undo = makeUndo();
+const workChanged = () => {
+  kept.changed();
+  analyser.changed();
+};
+const cards = makeCards({ changed: workChanged, edited: () => {
+  undo.typed();
+  workChanged();
+}, removed: (file, index, put) => undo.did(`Input file ${index + 1}${file.name ? ` (${file.name})` : ""} was removed.`, put) });
+const fields = makeFields({ cards, changed: workChanged });
 const kept = makeKept({ inputs: cards.inputs, setCards: cards.setCards, setRules: fields.setRules });
 const view = makeView({ onSelect: (line, tapped) => results.showDetails(line, tapped) });
 const downloads = makeDownloads();
 const results = makeResult({ view, downloads, recycle: (buffers) => runner.recycle(buffers) });
 const { inputs, addCard, showHints, addFiles } = cards;
 const { exampleFiles, request, postedFiles, load } = fields;
-const { pageState, setPageState, storage, changed } = kept;
+const { pageState, setPageState, storage } = kept;
+// A change of the work: kept a moment later, and analysed.
+const changed = workChanged;
 const { showResult } = results;
 const sharing = makeSharing({ pageState, request, host });
 const { linkOf, stateOfLink } = sharing;
+const analyser = makeAnalyser({ inputs, viewOf: cards.viewOf, args: () => $("args").value, rules });
 
 // ---- Running ----------------------------------------------------------------------------------
 
@@ -48,6 +63,7 @@ function setRunning(on) {
   const progress = $("progress");
   if (on) {
     progress.textContent = "Running…";
+    progress.classList.remove("error");
     progress.hidden = false;
   }
 }
@@ -109,6 +125,11 @@ function run() {
       $("progress").textContent = "Stopped: the run was ended before it finished." +
         (old ? " The result below is the one of the run before." : "");
       $("announce").textContent = "The run was stopped.";
+    } else if (e instanceof RunFailed) {
+      const old = resultBefore("the last run did not finish");
+      $("progress").textContent = `Did not finish: ${e.message}.` + (old ? " The result below is the one of the run before." : "");
+      $("progress").classList.add("error");
+      $("announce").textContent = `The run did not finish: ${e.message}.`;
     } else {
       $("progress").hidden = true;
       const old = resultBefore("the last run was refused before it began");
@@ -142,18 +163,50 @@ $("open-files").addEventListener("click", () => $("file-picker").click());
 $("file-picker").addEventListener("change", () => {
   addFiles($("file-picker").files).then(() => ($("file-picker").value = ""));
 });
-$("load-example").addEventListener("click", exampleFiles);
+// An example chosen from the list takes the place of the work, which Undo puts back.
+for (const example of Examples) {
+  const option = document.createElement("option");
+  option.value = example.key;
+  option.textContent = example.title;
+  $("example-pick").append(option);
+}
+const pickedExample = () => Examples.find((x) => x.key === $("example-pick").value) || Examples[0];
+const sayExample = () => ($("example-what").textContent = pickedExample().what);
+sayExample();
+$("example-pick").addEventListener("change", sayExample);
+$("load-example").addEventListener("click", () => {
+  const example = pickedExample();
+  // The work as it is, with what the kept state and the runs hold of each file besides.
+  const before = { ...pageState(), files: inputs.map((f) => (f.kind === "bytes"
+    ? { name: f.name, bytes: f.bytes, source: f.source, kept: f.kept } : { name: f.name, text: f.text, lineEnd: f.lineEnd, kept: f.kept })) };
+  exampleFiles(example);
+  undo.did(`The example “${example.title}” took the place of the work (${plural(before.files.length, "input file")}, ` +
+    "the arguments and the rules).", () => {
+    setPageState(before);
+    changed();
+  });
+});
 $("run").addEventListener("click", run);
 $("stop").addEventListener("click", () => runner.stop());
 document.querySelectorAll("input[name=rules]").forEach((r) => r.addEventListener("change", showHints));
 // Only a change of the work is saved: the fields above the result, not the view of the result.
 const ofTheWork = (e) => e.target instanceof Element && e.target.closest("#inputs, #command") !== null;
-document.addEventListener("input", (e) => ofTheWork(e) && changed());
-document.addEventListener("change", (e) => ofTheWork(e) && changed());
+document.addEventListener("input", (e) => {
+  if (!ofTheWork(e)) return;
+  undo.typed();
+  workChanged();
+});
+document.addEventListener("change", (e) => ofTheWork(e) && workChanged());
 window.addEventListener("pagehide", () => kept.flush());
 document.addEventListener("visibilitychange", () => document.visibilityState === "hidden" && kept.flush());
 // Ctrl+Enter (or Cmd+Enter) anywhere runs; Enter in the Arguments field too. One handler, one run.
 document.addEventListener("keydown", (e) => {
+  // Escape stops a run under way.
+  if (e.key === "Escape" && running) {
+    e.preventDefault();
+    runner.stop();
+    return;
+  }
   const modified = e.ctrlKey || e.metaKey;
   if (e.key === "Enter" && (modified || (e.target === $("args") && !e.altKey && !e.shiftKey))) {
     e.preventDefault();
@@ -258,6 +311,8 @@ async function start() {
   if (!restored && !put) exampleFiles();
   kept.start();
   if (restored === "link" || put) changed();
+  // The editors show what the work they start with does.
+  analyser.changed();
   if (put && stored && !sameState(stored, pageState())) keepBack(stored, "This is the work put in while the page started.");
   document.body.dataset.ready = "1";
   // The worker starts now, so that the first run does not wait for it.

@@ -1,0 +1,106 @@
+// SPDX-FileCopyrightText: 2026 The KOND authors
+// SPDX-License-Identifier: MIT
+//
+// The server's analysis of one run, without the protocol: node lsp/test/facts_test.js (on the modules of
+// KOND_WEB_BUILD, else build/web). A run of the core's module, the facts the server makes of its records
+// (lsp/server/facts.js), and what they give the editor: the left-out regions, the folds, the warnings
+// with their ranges and the hovers. Runs in well under a second.
+"use strict";
+
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const path = require("path");
+const { realHost } = require("./in_process");
+const { RunFacts, diagnosticsOf, inactiveRegionsOf, hoverAt, recordAt, replacedRange } = require("../server/facts");
+
+const host = realHost();
+const root = "/w";
+const lines = (...l) => l.join("\n") + "\n";
+
+// The facts of a run of args over files (names to texts), as the server makes them.
+async function factsOf(args, files) {
+  const result = await host.runRecords({ args, files });
+  for (const input of result.inputs) input.path = path.join(root, input.file);
+  result.root = root;
+  return new RunFacts(result);
+}
+
+// The document's lines, for the ranges that span whole lines.
+const lineLengthOf = (text) => (line) => (text.split("\n")[line] || "").length;
+const diagnostics = (run, name, text) =>
+  diagnosticsOf(run, path.join(root, name), lineLengthOf(text), { fadeLeftOut: true }, text.split("\n").length);
+const span = (d) => [d.range.start.line, d.range.start.character, d.range.end.line, d.range.end.character];
+
+const a = lines("one", "#ifdef U", "x", "#ifdef V", "#define D", "#endif", "#endif }", "two", "#ifndef D", "y");
+const b = lines("z", "#endif", "w");
+
+test("the left-out regions: each piece by the directive that began it, across files, the ending line not faded", async () => {
+  const run = await factsOf(["a.src", "b.src"], { "a.src": a, "b.src": b });
+  const hints = (name, text) => diagnostics(run, name, text).filter((d) => d.severity === 4);
+  assert.deepEqual(hints("a.src", a).map(span), [[2, 0, 5, 6], [9, 0, 9, 1]]);
+  assert.match(hints("a.src", a)[0].message, /^Left out: the condition of line 2, "#ifdef U", does not hold\.$/);
+  // b.src's first line is in the region a.src's last directive began; b.src's "#endif" ends it.
+  assert.deepEqual(hints("b.src", b).map(span), [[0, 0, 0, 1]]);
+  assert.match(hints("b.src", b)[0].message, /the condition of a\.src, line 9, "#ifndef D"/);
+  assert.deepEqual(inactiveRegionsOf(run, path.join(root, "b.src"), lineLengthOf(b), 4).map((r) => [r.start.line, r.end.line]), [[0, 0]]);
+});
+
+test("the folds match each conditional with the directive that closes it, in its own file", async () => {
+  const run = await factsOf(["a.src", "b.src"], { "a.src": a, "b.src": b });
+  assert.deepEqual(run.folds, [0, 3, 5, 0, 1, 6]);
+  // The conditional a.src leaves open is told at its line; b.src is told it ends inside none.
+  const warned = (name, text) => diagnostics(run, name, text).filter((d) => d.severity === 2).map((d) => [d.range.start.line, d.message]);
+  assert.deepEqual(warned("a.src", a).filter(([, m]) => /still open/.test(m)), [[8, "This region is still open at the end of the file: it carries into the next file."]]);
+  assert.deepEqual(warned("b.src", b), []);
+});
+
+test("a closing directive with no region open leaves the count below 0, and later conditionals still match", async () => {
+  const text = lines("#endif", "#ifdef U", "x", "#endif", "#ifndef U", "#ifdef Q");
+  const run = await factsOf(["a.src"], { "a.src": text });
+  assert.deepEqual(run.folds, [0, 1, 3]);
+  const warned = diagnostics(run, "a.src", text).filter((d) => d.severity === 2).map((d) => [d.range.start.line, d.message]);
+  assert.deepEqual(warned, [[0, "This #endif has no region to end."],
+    [4, "This region is still open at the end of the file: it carries into the next file."],
+    [5, "This region is still open at the end of the file: it carries into the next file."]]);
+});
+
+test("notes on a part of a line have that part's range: the text after an #endif, a name replaced inside an identifier", async () => {
+  const text = lines("#define MAX 1", "  MAX_SIZE", "\u00c4MAX", "#ifdef MAX", "#endif }", "#ifdef MAX", "#endif \t");
+  const run = await factsOf(["a.src"], { "a.src": text });
+  const warned = diagnostics(run, "a.src", text).filter((d) => d.severity === 2);
+  assert.deepEqual(warned.map(span), [[1, 2, 1, 5], [2, 1, 2, 4], [4, 6, 4, 8]]);
+  assert.deepEqual(warned.map((d) => d.message), [
+    'MAX is replaced inside a longer identifier: "_" and bytes from 0x80 up are not word characters for KOND.',
+    'MAX is replaced inside a longer identifier: "_" and bytes from 0x80 up are not word characters for KOND.',
+    'The whole #endif line is dropped: " }" after #endif is not written either.',
+  ]);
+});
+
+test("a definition inside a left-out region is told, recorded or not", async () => {
+  const text = lines("#ifdef U", "#define X 1", "#define ", "#endif");
+  const run = await factsOf(["a.src"], { "a.src": text });
+  const warned = diagnostics(run, "a.src", text).filter((d) => d.severity === 2).map((d) => [d.range.start.line, d.message]);
+  assert.deepEqual(warned, [[1, "This #define is inside a left-out region, yet it is recorded (entry 1)."],
+    [2, "This #define is inside a left-out region."]]);
+});
+
+test("the hover tells the output line, the region and the entry, as the records say", async () => {
+  const text = lines("#define N 5", "x", "#ifdef U", "y", "#endif", "n := N;");
+  const run = await factsOf(["a.src"], { "a.src": text });
+  const file = path.join(root, "a.src");
+  const hover = (line, character = 0) => hoverAt(run, file, { line, character }).contents.value;
+  assert.match(hover(1), /written as line 1 of a\.PAS/);
+  assert.match(hover(3), /by line 3: `#ifdef U`/);
+  assert.match(hover(3), /not written to the output/);
+  assert.match(hover(4), /ends the left-out region[\s\S]*by line 3/);
+  assert.match(hover(5, 6), /^\*\*N\*\* is replaced by entry 1, defined at a\.src, line 1\./);
+  assert.match(hover(5, 0), /written as line 2 of a\.PAS/);
+  assert.equal(recordAt(run, file, 6), -1);
+});
+
+test("a replaced name's range counts UTF-16 units before it, whatever the bytes", async () => {
+  const text = lines("#define N 5", "\u00e9\u{1F600} N");
+  const run = await factsOf(["a.src"], { "a.src": Buffer.from(text, "utf8").toString("latin1") });
+  const range = replacedRange(run, recordAt(run, path.join(root, "a.src"), 1));
+  assert.deepEqual([range.start.character, range.end.character], [4, 5]);
+});
