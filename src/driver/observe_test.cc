@@ -88,7 +88,7 @@ class ObserveTest : public ::testing::Test {
   static int Run(const std::vector<std::string>& argv) {
     fake::SetArguments(argv);
     return fake::RunToExit([] {
-      StartTextFiles();
+      StartRun();
       RunKond();
     });
   }

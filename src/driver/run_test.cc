@@ -57,7 +57,7 @@ class RunTest : public ::testing::Test {
   // Runs the program to its end; returns the exit status.
   static int Run() {
     return fake::RunToExit([] {
-      StartTextFiles();
+      StartRun();
       RunKond();
     });
   }

@@ -95,7 +95,7 @@ TEST(SubstituteLine, TellsWhichEntryReplaced) {
       {"BEGIN N M", 3}, {"N", 2}, {"X", 0}, {"nothing here", 0}};
   for (const auto& [text, entry] : lines) {
     LineBuffer line = LineOf(text);
-    EXPECT_EQ(SubstituteLine(*table, line), entry) << text;
+    EXPECT_EQ(SubstituteLine(*table, line).entry, entry) << text;
   }
 }
 
