@@ -37,8 +37,9 @@
   const ProgramName = "KOND";
 
   // Bytes as a string of one character per byte (in node through its own Buffer, which is quicker).
+  const inNode = typeof process === "object" && process !== null && Boolean(process.versions && process.versions.node);
   function binaryOf(bytes) {
-    if (typeof Buffer !== "undefined") return Buffer.from(bytes.buffer, bytes.byteOffset, bytes.length).toString("latin1");
+    if (inNode) return Buffer.from(bytes.buffer, bytes.byteOffset, bytes.length).toString("latin1");
     let text = "";
     for (let i = 0; i < bytes.length; i += 8192) {
       text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));

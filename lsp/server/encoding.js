@@ -7,9 +7,7 @@
 // in it, so that the run reads what the program would read from the saved file.
 "use strict";
 
-const Utf8 = "utf-8";
-const Latin1 = "latin1";
-const Windows1252 = "windows-1252";
+const { Utf8, Latin1, Windows1252 } = require("./positions");
 
 const { isUtf8 } = require("buffer");
 

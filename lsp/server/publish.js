@@ -147,4 +147,4 @@ class Publisher {
   }
 }
 
-module.exports = { Publisher, endOf };
+module.exports = { Publisher };

@@ -135,4 +135,4 @@ class Workspace {
   }
 }
 
-module.exports = { Workspace, pathOfUri, uriOfPath };
+module.exports = { Workspace, uriOfPath };
