@@ -538,6 +538,18 @@ const CHECKS = [
       await waitProblem(page, { file, severity: "Info", message: new RegExp(`Local variable "${note.word}" not used`), line: note.line,
         column: note.column, source: /fpc/ }, `the compiler's note in ${file} at ${note.line}:${note.column}`);
     }
+    // One planted error in each unit and the include in turn (the compiler stops at the first file with
+    // one): the line replaced and saved, the error in Problems at its line and column; the line put back.
+    for (const file of ["util.src", "shapes.src", "defs.src"]) {
+      const plant = project.plants[file];
+      await openFile(page, file);
+      await replaceLine(page, plant.line, plant.text.trimStart());
+      await save(page);
+      await waitProblem(page, { file, severity: "Error", message: new RegExp(`Identifier not found "${plant.word}"`), line: plant.line,
+        column: plant.column, source: /fpc/ }, `the error planted in ${file} at ${plant.line}:${plant.column}`);
+      await replaceLine(page, plant.line, project.files[file][plant.line - 1].trimStart());
+      await save(page);
+    }
   }],
 ];
 
