@@ -44,14 +44,26 @@ class Workspace {
   docOf(file) {
     return this.documents.get(uriOfPath(file));
   }
-  // The open files that are files, each as {doc, file}.
+  // Whether a file is this workspace's (a folder's view says whether it is that folder's).
+  owns() {
+    return true;
+  }
+  // The open files that are files (of this folder, in a folder's view), each as {doc, file}.
   open() {
     const out = [];
     for (const doc of this.documents.all()) {
       const file = pathOfUri(doc.uri);
-      if (file !== null && typeof doc.getText() === "string") out.push({ doc, file });
+      if (file !== null && typeof doc.getText() === "string" && this.owns(file)) out.push({ doc, file });
     }
     return out;
+  }
+  // The workspace as one folder of several sees it: its root, its open files (owns(file)), everything
+  // else shared (the editors' texts, the disk's bytes, the encodings found).
+  view(root, owns) {
+    const view = Object.create(this);
+    view.root = root;
+    view.owns = owns;
+    return view;
   }
   // A document was closed: what was made of it goes.
   closed(uri) {
