@@ -25,6 +25,9 @@ function headerAt(bytes, from) {
 
 // The longest headers taken: past this, bytes after "Content-Length:" with no empty line are no header.
 const LongestHeaders = 4096;
+// The bytes of a buffer from `at` on; a few copied, so that they do not keep a large message's bytes.
+const rest = (bytes, at) => (bytes.length - at < 65536 ? Buffer.from(bytes.subarray(at)) : bytes.subarray(at));
+
 // The longest message gathered in one buffer made at its start (longer ones in pieces).
 const LargestRoom = 1 << 30;
 // What stands for a body that is JSON but no message object.
@@ -81,6 +84,7 @@ class MessageReader extends rpc.AbstractMessageReader {
       this.coming = null;
       if (c.whole && c.size === c.needed) {
         this.buffer = c.whole;
+        c.whole = null;
         this.take();
         if (extra.length) data(extra);
         return;
@@ -124,7 +128,7 @@ class MessageReader extends rpc.AbstractMessageReader {
       const full = this.buffer.length >= bodyEnd;
       const whole = full ? parse(this.buffer.subarray(bodyAt, bodyEnd)) : null;
       if (whole) {  // a body may hold the words of a header in a string: the length decides first
-        this.buffer = this.buffer.subarray(bodyEnd);
+        this.buffer = rest(this.buffer, bodyEnd);
         this.callback(whole);
         continue;
       }
@@ -133,7 +137,7 @@ class MessageReader extends rpc.AbstractMessageReader {
       if (next >= 0) {
         const message = parse(this.buffer.subarray(bodyAt, next));
         if (message) {
-          this.buffer = this.buffer.subarray(next);
+          this.buffer = rest(this.buffer, next);
           this.callback(message);
           continue;
         }

@@ -472,10 +472,10 @@ test("a change is analysed after the pause: quick edits publish only the last ve
 
 // Churn on disk: a file of the workspace written (and told changed) every 20 ms while a file is edited.
 // An edit's diagnostics come within a second whether the file written is read by no run or by the
-// edited file's own run; typing that never pauses is analysed within a second too. A file no run reads
-// delays nothing: the edit is analysed after the pause alone (150 ms), long before the second.
+// edited file's own run; typing that never pauses is analysed within a second too. (That a file no run
+// reads delays nothing at all is pinned on the analysis's own clock, runs_test.js.)
 const churnCases = [
-  { name: "a log no run reads", settings: { arguments: "a.src" }, written: "build.log", within: 500 },
+  { name: "a log no run reads", settings: { arguments: "a.src" }, written: "build.log" },
   { name: "a file the edited file's run reads", settings: { arguments: "b.src a.src" }, written: "b.src" },
   { name: "the edited file itself, typed into every 20 ms", settings: { arguments: "a.src" }, typed: true },
 ];
@@ -506,7 +506,7 @@ for (const c of churnCases) {
       });
       assert.ok(shown);
       const took = Date.now() - sent;
-      assert.ok(took < (c.within || 1000), `diagnostics after ${took} ms`);
+      assert.ok(took < 1000, `diagnostics after ${took} ms`);
     } finally {
       clearInterval(churn);
     }
