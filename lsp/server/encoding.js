@@ -11,16 +11,19 @@ const Utf8 = "utf-8";
 const Latin1 = "latin1";
 const Windows1252 = "windows-1252";
 
-const lossy = new TextDecoder("utf-8");
+// Whether bytes are well-formed UTF-8, in one pass (the same in node and in the page's worker, which
+// bundles this module).
 const strict = new TextDecoder("utf-8", { fatal: true });
-const isUtf8 = (bytes) => {
+function isUtf8(bytes) {
   try {
     strict.decode(bytes);
     return true;
-  } catch (e) {
+  } catch {
     return false;
   }
-};
+}
+
+const lossy = new TextDecoder("utf-8");
 // windows-1252's characters for the bytes 0x80 to 0x9F (the five it leaves undefined stand for
 // themselves); every other byte is its Latin-1 character.
 const Cp1252High = "\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d\u017d\u008f"

@@ -53,15 +53,16 @@ async function axe(page, when) {
   assert.deepEqual(found, [], `axe ${when}`);
 }
 
-// Installed in every page before its scripts: window.workers holds each worker the page makes, so a
-// test can make one fail as a browser would.
+// Installed in every page before its scripts: window.workers holds each worker the page makes for
+// its runs (not the one for the analysis while the work is typed), so a test can make one fail as a
+// browser would.
 function keepWorkers() {
   window.workers = [];
   const Native = window.Worker;
   window.Worker = class extends Native {
     constructor(...args) {
       super(...args);
-      window.workers.push(this);
+      if (!(args[1] && args[1].name === "kond-analysis")) window.workers.push(this);
     }
   };
 }
@@ -264,11 +265,26 @@ async function main() {
       }
     });
 
+    await check("a result the page cannot show ends the run with a status that says so", async () => {
+      await page.evaluate(() => {
+        window.kond.load({ commandLine: "a.c", files: { "a.c": "x\n" } });
+        document.getElementById("stdout").append = () => { throw new Error("no room to show it"); };
+      });
+      await clickRun(page);
+      assert.equal(await page.$eval("#progress", (e) => e.textContent),
+        "Did not finish: the run ended, but the page could not show its result (no room to show it). The result below is the one of the run before.");
+      await page.evaluate(() => delete document.getElementById("stdout").append);
+      await clickRun(page);
+      assert.equal(await page.$eval("#status", (e) => e.textContent), "Exit status 0");
+      assert.equal(await page.$eval("#progress", (e) => e.classList.contains("error")), false);
+    });
+
     await check("a picked file gone from the disk before the run ends the run with a status that names it", async () => {
       const dir = temp("gone");
       try {
         const file = path.join(dir, "gone.src");
-        fs.writeFileSync(file, "x\n".repeat(400000));
+        // Larger than a card takes as text: held as bytes, it goes to the worker as the picked file.
+        fs.writeFileSync(file, "x\n".repeat(9 * 1024 * 1024));
         await page.evaluate(() => window.kond.load({ commandLine: "", files: { "": "" } }));
         const choosing = page.waitForFileChooser({ timeout: 10000 });
         await page.click("#open-files");
