@@ -1171,7 +1171,9 @@
   // {recycle: [ArrayBuffer]} (moved: the buffers of a result the page no longer shows);
   // out: {id, progress}, {id, result} or {id, error: {name, message, failed}} (failed: the run began
   // and could not finish, or its result could not be handed back; else the request was refused).
-  function serve(scope) {
+  // progressEvery: the least time (ms) between two progress messages. Each one has the page draw a
+  // frame while the run goes on, and on a loaded machine those frames take the run's own time.
+  function serve(scope, { progressEvery = 250 } = {}) {
     let host = null;
     scope.onmessage = (e) => {
       const message = e.data;
@@ -1184,8 +1186,14 @@
         return;
       }
       const { id, request } = message;
-      const progress = (lines) => scope.postMessage({ id, progress: lines });
       const received = now();
+      let told = received;
+      const progress = (lines) => {
+        const at = now();
+        if (at - told < progressEvery) return;
+        told = at;
+        scope.postMessage({ id, progress: lines });
+      };
       const fail = (e, failed) => scope.postMessage({ id, error: { name: e && e.name, message: e && e.message ? e.message : String(e),
         failed: Boolean(failed || (e && e.duringRun)) } });
       // A file may come as a Blob (a File the page's user picked, or the copy its storage gives back):

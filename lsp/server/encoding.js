@@ -11,6 +11,18 @@ const Utf8 = "utf-8";
 const Latin1 = "latin1";
 const Windows1252 = "windows-1252";
 
+// Whether bytes are well-formed UTF-8, in one pass (the same in node and in the page's worker, which
+// bundles this module).
+const strict = new TextDecoder("utf-8", { fatal: true });
+function isUtf8(bytes) {
+  try {
+    strict.decode(bytes);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 const lossy = new TextDecoder("utf-8");
 // windows-1252's characters for the bytes 0x80 to 0x9F (the five it leaves undefined stand for
 // themselves); every other byte is its Latin-1 character.
@@ -42,6 +54,15 @@ function encodingOf(bytes, text) {
   return Utf8;
 }
 
+// The single-byte encoding bytes that are no UTF-8 are likely in: windows-1252 when one of them is
+// from 0x80 to 0x9F (Latin-1's control characters, seldom in a text), else Latin-1; null for UTF-8.
+function singleByteOf(bytes) {
+  if (isUtf8(bytes)) return null;
+  return /[\x80-\x9f]/.test(latin1Of(bytes)) ? Windows1252 : Latin1;
+}
+// Encodings as a person reads their names.
+const EncodingNames = { [Utf8]: "UTF-8", [Latin1]: "Latin-1 (ISO 8859-1)", [Windows1252]: "windows-1252" };
+
 // windows-1252's characters at 0x80 to 0x9F, back to their bytes.
 const fromCp1252 = new Map();
 for (let b = 0x80; b < 0xa0; b++) fromCp1252.set(Cp1252High[b - 0x80], b);
@@ -67,4 +88,4 @@ function encode(text, encoding = Utf8) {
   return Buffer.from(out);
 }
 
-module.exports = { Utf8, Latin1, Windows1252, decode, encode, encodingOf };
+module.exports = { Utf8, Latin1, Windows1252, EncodingNames, decode, encode, encodingOf, singleByteOf };

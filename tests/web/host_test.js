@@ -99,13 +99,13 @@ test("a run the module cannot finish has status -1 and says why; the lines befor
 });
 
 // The worker's side: the page posts the modules, then requests; serve answers each with its id.
-function worker() {
+function worker(options = { progressEvery: 0 }) {
   const scope = { answers: [], waiting: new Map() };
   scope.postMessage = (message, moved) => {
     scope.answers.push({ message, moved: moved || [] });
     if (message.progress === undefined && scope.waiting.has(message.id)) scope.waiting.get(message.id)(message);
   };
-  KondHost.serve(scope);
+  KondHost.serve(scope, options);
   scope.onmessage({ data: { modules } });
   scope.ask = (id, request) => new Promise((resolve) => {
     scope.waiting.set(id, resolve);
@@ -131,6 +131,17 @@ test("the worker answers each request with its id, its progress first, the buffe
   for (const buffer of [result.records.outcome.buffer, result.records.texts[0].buffer, result.files["a.PAS"].buffer, result.stdout.buffer]) {
     assert.ok(moved.includes(buffer), "a buffer of the result is moved, not copied");
   }
+});
+
+test("the worker's progress comes no more often than it is asked to", async () => {
+  const file = new TextEncoder().encode("#define A 1\n" + "A\n".repeat(19999));
+  const progressOf = async (options) => {
+    const scope = worker(options);
+    await scope.ask(1, { args: ["a.c"], files: { "a.c": file } });
+    return scope.answers.filter((a) => a.message.progress !== undefined).map((a) => a.message.progress);
+  };
+  assert.deepEqual(await progressOf({ progressEvery: 0 }), [8192, 16384]);
+  assert.deepEqual(await progressOf({ progressEvery: 60000 }), [], "a run of less than a minute tells no progress");
 });
 
 test("the worker reads a file posted as a Blob, and answers a refused request with its error", async () => {

@@ -265,12 +265,26 @@ async function main() {
       }
     });
 
+    await check("a result the page cannot show ends the run with a status that says so", async () => {
+      await page.evaluate(() => {
+        window.kond.load({ commandLine: "a.c", files: { "a.c": "x\n" } });
+        document.getElementById("stdout").append = () => { throw new Error("no room to show it"); };
+      });
+      await clickRun(page);
+      assert.equal(await page.$eval("#progress", (e) => e.textContent),
+        "Did not finish: the run ended, but the page could not show its result (no room to show it). The result below is the one of the run before.");
+      await page.evaluate(() => delete document.getElementById("stdout").append);
+      await clickRun(page);
+      assert.equal(await page.$eval("#status", (e) => e.textContent), "Exit status 0");
+      assert.equal(await page.$eval("#progress", (e) => e.classList.contains("error")), false);
+    });
+
     await check("a picked file gone from the disk before the run ends the run with a status that names it", async () => {
       const dir = temp("gone");
       try {
         const file = path.join(dir, "gone.src");
-        // Past what an editor holds, so that the card is the picked file itself, read at the run.
-        fs.writeFileSync(file, "x\n".repeat(9000000));
+        // Larger than a card takes as text: held as bytes, it goes to the worker as the picked file.
+        fs.writeFileSync(file, "x\n".repeat(9 * 1024 * 1024));
         await page.evaluate(() => window.kond.load({ commandLine: "", files: { "": "" } }));
         const choosing = page.waitForFileChooser({ timeout: 10000 });
         await page.click("#open-files");

@@ -106,7 +106,12 @@ function run() {
     $("progress").textContent = `Running… ${plural(lines, "line")} done`;
   }).then(async (result) => {
     const received = performance.now() - clicked;
-    const outputs = showResult(result, sent);
+    let outputs;
+    try {
+      outputs = showResult(result, sent);
+    } catch (e) {
+      throw new RunFailed(`the run ended, but the page could not show its result (${e.message})`);
+    }
     const rendered = performance.now() - clicked;
     const lines = result.records.count;
     $("progress").textContent = `Done: ${plural(lines, "line")} in ${Math.round(result.coreMs)} ms.`;
@@ -119,7 +124,7 @@ function run() {
     // arrival, to the result built, to its paint.
     window.kond.timing = { coreMs: result.coreMs, workerMs: result.workerMs, receivedMs: received,
       renderedMs: rendered, shownMs: performance.now() - clicked, lines };
-  }, (e) => {
+  }).catch((e) => {
     if (e instanceof Stopped) {
       const old = resultBefore("the last run was stopped before it finished");
       $("progress").textContent = "Stopped: the run was ended before it finished." +
