@@ -278,7 +278,7 @@ async function main() {
       assert.equal(await page.$eval("#progress", (e) => e.classList.contains("error")), false);
     });
 
-    await check("a picked file gone from the disk before the run ends the run with a status that names it", async () => {
+    await check("a picked file gone from the disk before the run is refused with a word that names it", async () => {
       const dir = temp("gone");
       try {
         const file = path.join(dir, "gone.src");
@@ -294,8 +294,10 @@ async function main() {
           e.dispatchEvent(new Event("input", { bubbles: true }));
         });
         fs.rmSync(file);
-        await clickRun(page);
-        assert.match(await page.$eval("#progress", (e) => e.textContent), /^Did not finish: the file gone\.src could not be read \(.+\)\./);
+        await page.click("#run");
+        await page.waitForFunction(() => !document.getElementById("request-error").hidden);
+        assert.match(await page.$eval("#request-error", (e) => e.textContent),
+          /^gone\.src is no longer on the disk as it was when it was opened \(0 bytes, not 18,874,368\): open it again$/);
       } finally {
         fs.rmSync(dir, { recursive: true, force: true });
       }

@@ -88,8 +88,10 @@ function run() {
   const error = $("request-error");
   error.hidden = true;
   let sent;
+  let posted;
   try {
     sent = request();
+    posted = { ...sent, files: postedFiles(sent.files) };
   } catch (e) {
     error.textContent = e.message;
     error.hidden = false;
@@ -99,7 +101,6 @@ function run() {
   const clicked = performance.now();
   setRunning(true);
   $("announce").textContent = "Running.";
-  const posted = { ...sent, files: postedFiles(sent.files) };
   running = runner.run(posted, (lines) => {
     $("progress").textContent = `Running… ${plural(lines, "line")} done`;
   }).then(async (result) => {
