@@ -31,12 +31,14 @@ native:
 	$(CMAKE) --build build/native -j $(JOBS)
 
 # The loop for a change of one file: the plain native tree and the playground's modules rebuilt (only
-# what the change touches), then the unit tests and the node tests of the host, the words and the
-# server's modules. Seconds, where make test takes many minutes.
+# what the change touches), then the unit tests and the node tests of the host, the words, the
+# server's modules and the server over the protocol. Seconds, where make test takes many minutes.
 check: native web
 	cd build/native && ctest --output-on-failure -j $(JOBS) -L unit
 	for t in line_view events words host; do node tests/web/$${t}_test.js build/web || exit 1; done
 	node --test lsp/test/facts_test.js lsp/test/positions_test.js
+	KOND_WEB_BUILD=$(call q,$(CURDIR)/build/web) node --test --test-concurrency=4 lsp/test/protocol_test.js \
+	  lsp/test/cancel_test.js lsp/test/runs_test.js
 
 asan:
 	$(CMAKE) -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKOND_SANITIZE=ON $(WERROR) >/dev/null

@@ -2,22 +2,29 @@
 # SPDX-FileCopyrightText: 2026 The KOND authors
 # SPDX-License-Identifier: MIT
 """Benchmark of the native program: generates its inputs (the same bytes on every machine), builds the
-floor program, runs every command several times in turn and prints the medians and the ratios that
-matter.
+floor program, runs every command several times in turn and prints, for each input, the medians and the
+ratio to its floor: the median over the rounds of each round's ratio, so that drift of the machine
+between rounds does not enter it.
 
 usage: bench/run.py --kond PATH [--work DIR] [--runs N]
 
 Inputs (Pascal-like text, CR LF line ends):
-  defs100   100 "#define " lines, then a body of about 600,000 lines (about 21 MB) with nested
+  defs100   100 "#define " lines, then a body of about 600,000 lines (about 19 MB) with nested
             conditionals and the defined names standing in many lines
   nodefs    the same body alone
   never200  200 "#define " lines of names that never occur in the body, then the same body
   long      100 "#define " lines, then lines near 255 bytes full of words that look like the names
+  short     100 "#define " lines, then 2,000,000 lines of 10 bytes with their line ends
+  files     1,000 files of about 20 kB each (parts of the body, 100 definitions in the first), in one run
 
-Ratios (of medians; a figure below its bound meets the target):
-  defs100 / floor          at most 1.3   the floor makes the same reads and as many writes of 256 bytes
-  never200 / nodefs        at most 1.05  a table of names that never occur costs next to nothing
-  defs100 / unifdef        at most 0.12  a peer that drops conditional regions (when it is installed)
+Ratios (medians of the rounds' ratios, CPU time; a figure at or below its bound meets the target):
+  defs100 / floor      at most 1.15  the floor makes the same reads and writes of 256 bytes
+  long / floor         at most 1.4
+  short / floor        (shown)       the cost of a line
+  files / floor        at most 1.2   the floor opens, creates and closes the same files
+  never200 / nodefs    at most 1.05  a table of names that never occur costs next to nothing
+  defs100 / unifdef    at most 0.12  a peer that drops conditional regions (when it is installed)
+Every output is removed before each run, so that each run creates its outputs anew.
 """
 import argparse
 import os
@@ -28,9 +35,12 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-GENERATOR_VERSION = "1"
+GENERATOR_VERSION = "2"
 BODY_LINES = 600_000
 LONG_LINES = 80_000
+SHORT_LINES = 2_000_000
+FILES = 1_000
+FILE_LINES = 600
 
 
 class Lcg:
@@ -110,9 +120,19 @@ def long_lines(rng):
     return lines
 
 
+def short_lines(rng):
+    """Lines of 8 bytes (10 with their line end), some of them with a defined name."""
+    words = ["x := 1;", "begin", "end;", "y := y;", "NAME7+1", "{ c }", "NAME42", "i := 0;"]
+    return [rng.pick(words).ljust(8) for _ in range(SHORT_LINES)]
+
+
 def write_input(path, lines):
     with open(path, "wb") as out:
         out.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
+
+
+def file_names():
+    return [f"f{n:04d}.src" for n in range(1, FILES + 1)]
 
 
 def generate(work):
@@ -128,6 +148,17 @@ def generate(work):
     write_input(os.path.join(work, "nodefs.src"), body)
     write_input(os.path.join(work, "never200.src"), never + body)
     write_input(os.path.join(work, "long.src"), defines + long_lines(Lcg(12)))
+    write_input(os.path.join(work, "short.src"), defines + short_lines(Lcg(13)))
+    os.makedirs(os.path.join(work, "files"), exist_ok=True)
+    # Whole regions of the body, so that each file's conditionals close in it.
+    pieces, piece = [], []
+    for line in body:
+        piece.append(line)
+        if len(piece) >= FILE_LINES and sum(1 if l.startswith("#if") else -1 if l == "#endif" else 0 for l in piece) == 0:
+            pieces.append(piece)
+            piece = []
+    for n, name in enumerate(file_names()):
+        write_input(os.path.join(work, "files", name), (defines if n == 0 else []) + pieces[n % len(pieces)])
     with open(stamp, "w") as out:
         out.write(GENERATOR_VERSION)
 
@@ -140,9 +171,16 @@ def build_floor(work):
     return floor
 
 
+def remove_outputs(cwd):
+    for name in os.listdir(cwd):
+        if name.endswith((".PAS", ".out")):
+            os.remove(os.path.join(cwd, name))
+
+
 def run_once(argv, cwd):
-    """Runs one command as a whole process; returns (wall seconds, CPU seconds). What earlier commands
-    wrote is flushed first, so that its write-back does not land on this one."""
+    """Runs one command as a whole process; returns (wall seconds, CPU seconds). The outputs of earlier
+    commands are removed and what they wrote is flushed first, so that neither lands on this one."""
+    remove_outputs(cwd)
     os.sync()
     start = time.perf_counter()
     process = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
@@ -158,59 +196,75 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--kond", required=True)
     parser.add_argument("--work", default=os.path.join(HERE, "..", "build", "bench"))
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=11)
     args = parser.parse_args()
     work = os.path.abspath(args.work)
     kond = os.path.abspath(args.kond)
     os.makedirs(work, exist_ok=True)
     generate(work)
     floor = build_floor(work)
+    files = os.path.join(work, "files")
 
-    def size(name):
-        return os.path.getsize(os.path.join(work, name))
+    def size(path):
+        return os.path.getsize(os.path.join(work, path))
 
+    # (command, folder); the floor of an input makes the reads and writes kond makes on it.
     commands = {
-        "defs100": [kond, "-D", "NAME1", "defs100.src"],
-        "nodefs": [kond, "nodefs.src"],
-        "never200": [kond, "never200.src"],
-        "long": [kond, "long.src"],
+        "defs100": ([kond, "-D", "NAME1", "defs100.src"], work),
+        "nodefs": ([kond, "nodefs.src"], work),
+        "never200": ([kond, "never200.src"], work),
+        "long": ([kond, "long.src"], work),
+        "short": ([kond, "short.src"], work),
+        "files": ([kond] + file_names(), files),
     }
     # kond once per input, for the output sizes the floor programs then write.
-    for argv in commands.values():
-        run_once(argv, work)
-    commands["floor"] = [floor, "defs100.src", "floor.out", str(size("defs100.src")), str(size("defs100.PAS"))]
-    commands["long floor"] = [floor, "long.src", "floor.out", str(size("long.src")), str(size("long.PAS"))]
+    sizes = {}
+    for name, (argv, cwd) in commands.items():
+        run_once(argv, cwd)
+        if name == "files":
+            sizes[name] = [(n, size("files/" + n), size("files/" + n[:-4] + ".PAS")) for n in file_names()]
+        else:
+            sizes[name] = [(argv[-1], size(argv[-1]), size(argv[-1][:-4] + ".PAS"))]
+
+    def floor_of(name):
+        argv = [floor]
+        for n, i, o in sizes[name]:
+            argv += [n, n[:-4] + ".out", str(i), str(o)]
+        return argv, commands[name][1]
+
+    for name in ("defs100", "long", "short", "files"):
+        commands[name + " floor"] = floor_of(name)
     unifdef = shutil.which("unifdef")
     if unifdef:
-        commands["unifdef"] = [unifdef, "-DNAME1", "-o", "unifdef.out", "defs100.src"]
+        commands["unifdef"] = ([unifdef, "-DNAME1", "-o", "unifdef.out", "defs100.src"], work)
 
     times = {name: [] for name in commands}
     for _ in range(args.runs):  # one command after the other in each round, so drift hits all alike
-        for name, argv in commands.items():
-            times[name].append(run_once(argv, work))
+        for name, (argv, cwd) in commands.items():
+            times[name].append(run_once(argv, cwd))
 
-    wall = {name: statistics.median(t[0] for t in runs) for name, runs in times.items()}
-    cpu = {name: statistics.median(t[1] for t in runs) for name, runs in times.items()}
-    print(f"bench: medians of {args.runs} runs (seconds)")
-    print(f"  {'command':<12} {'wall':>8} {'cpu':>8}   input MB")
-    inputs = {"defs100": "defs100.src", "nodefs": "nodefs.src", "never200": "never200.src", "long": "long.src",
-              "floor": "defs100.src", "long floor": "long.src", "unifdef": "defs100.src"}
-    for name in commands:
-        print(f"  {name:<12} {wall[name]:8.3f} {cpu[name]:8.3f}   {size(inputs[name]) / 1e6:6.1f}")
+    def median(name, which):
+        return statistics.median(t[which] for t in times[name])
 
-    print("bench: ratios of medians (wall, cpu; target)")
-    rows = [("defs100 / floor", "defs100", "floor", 1.3),
-            ("never200 / nodefs", "never200", "nodefs", 1.05),
-            ("long / long floor", "long", "long floor", None)]
+    def ratio(a, b, which):
+        return statistics.median(x[which] / y[which] for x, y in zip(times[a], times[b]))
+
+    inputs = {"defs100": size("defs100.src"), "nodefs": size("nodefs.src"), "never200": size("never200.src"),
+              "long": size("long.src"), "short": size("short.src"), "files": sum(i for _, i, _ in sizes["files"])}
+    print(f"bench: {args.runs} rounds; medians in ms, ratios as the median of the rounds' ratios")
+    print(f"  {'input':<16} {'MB':>5} {'kond cpu':>9} {'floor cpu':>10} {'ratio cpu':>10} {'wall':>6}   target")
+    rows = [("defs100", "defs100 floor", 1.15), ("long", "long floor", 1.4), ("short", "short floor", None),
+            ("files", "files floor", 1.2), ("never200", "nodefs", 1.05)]
     if unifdef:
-        rows.append(("defs100 / unifdef", "defs100", "unifdef", 0.12))
+        rows.append(("defs100", "unifdef", 0.12))
     else:
         print("  (unifdef is not installed: that ratio is left out)")
-    for label, a, b, target in rows:
-        verdict = ""
-        if target is not None:
-            verdict = f"at most {target}: " + ("met" if wall[a] / wall[b] <= target else "NOT met")
-        print(f"  {label:<18} {wall[a] / wall[b]:6.3f} {cpu[a] / cpu[b]:6.3f}   {verdict}")
+    for a, b, target in rows:
+        cpu = ratio(a, b, 1)
+        verdict = "" if target is None else f"at most {target}: " + ("met" if cpu <= target else "NOT met")
+        label = a if b.endswith("floor") else f"{a}/{b}"
+        print(f"  {label:<16} {inputs[a] / 1e6:5.1f} {1000 * median(a, 1):9.1f} {1000 * median(b, 1):10.1f} "
+              f"{cpu:10.3f} {ratio(a, b, 0):6.3f}   {verdict}")
 
 
 if __name__ == "__main__":

@@ -17,9 +17,9 @@ set(ENV{SOURCE_DATE_EPOCH} "${kond_epoch_before}")
 set(KOND_BINDIR ${CMAKE_INSTALL_FULL_BINDIR})
 set(KOND_DOCDIR ${CMAKE_INSTALL_FULL_DOCDIR})
 
-# The program's limits as src/platform/limits.h names them, for the manual page: @KOND_LIMIT_MaxDefines@
-# and so on, so that the page says what the program does.
-file(READ ${CMAKE_SOURCE_DIR}/src/platform/limits.h kond_limits_header)
+# The program's limits as src/platform/limits.h names them (KOND_LIMITS_HEADER: the limits test build's
+# own), for the manual page: @KOND_LIMIT_MaxDefines@ and so on, so that the page says what the program does.
+file(READ ${KOND_LIMITS_HEADER} kond_limits_header)
 string(REGEX MATCHALL "inline constexpr [A-Za-z0-9_]+ [A-Za-z]+ = [0-9]+" kond_limits "${kond_limits_header}")
 foreach(kond_limit IN LISTS kond_limits)
   string(REGEX REPLACE "^inline constexpr [A-Za-z0-9_]+ ([A-Za-z]+) = ([0-9]+)$" "KOND_LIMIT_\\1=\\2" kond_limit "${kond_limit}")

@@ -11,6 +11,8 @@ set(KOND_WEB_BUILD ${CMAKE_BINARY_DIR}/web)
 set(KOND_FUZZ_BUILD ${CMAKE_BINARY_DIR}/fuzz)
 set(KOND_DIST_DIR ${CMAKE_BINARY_DIR}/dist)
 set(KOND_LSP_BUILD ${CMAKE_BINARY_DIR}/lsp)  # the language server (tests/lsp.cmake)
+set(KOND_LIMITS_BUILD ${CMAKE_BINARY_DIR}/limits)  # the limits test build (tests/limits.cmake)
+set(KOND_LIMITS_WEB_BUILD ${CMAKE_BINARY_DIR}/limits-web)
 
 # kond_build_NAME: each build of cmake/sub-builds.txt in ${CMAKE_BINARY_DIR}/NAME, with this tree's
 # KOND_WERROR.

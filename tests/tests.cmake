@@ -145,7 +145,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
 # zips' README) says the numbers of src/platform/limits.h.
 add_test(NAME manual_limits
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/manual_limits.py --source ${CMAKE_SOURCE_DIR}/doc/kond.1
-          --page ${KOND_PACKAGING_OUT}/kond.1 --limits ${CMAKE_SOURCE_DIR}/src/platform/limits.h)
+          --page ${KOND_PACKAGING_OUT}/kond.1 --limits ${KOND_LIMITS_HEADER})
 set_tests_properties(manual_limits PROPERTIES LABELS build)
 
 # The release files (KOND_DIST_DIR): the .deb, the Windows zip under Wine and the DOS package under
@@ -197,3 +197,6 @@ include(${CMAKE_SOURCE_DIR}/tests/cross.cmake)
 
 # The language server and its editor packages.
 include(${CMAKE_SOURCE_DIR}/tests/lsp.cmake)
+
+# The limits test build: every limit changed at once, its unit, conformance and node tests.
+include(${CMAKE_SOURCE_DIR}/tests/limits.cmake)

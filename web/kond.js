@@ -36,7 +36,9 @@
   const FirstFileHandle = 5;
   const ProgramName = "KOND";
 
+  // Bytes as a string of one character per byte (in node through its own Buffer, which is quicker).
   function binaryOf(bytes) {
+    if (typeof Buffer !== "undefined") return Buffer.from(bytes.buffer, bytes.byteOffset, bytes.length).toString("latin1");
     let text = "";
     for (let i = 0; i < bytes.length; i += 8192) {
       text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
@@ -265,7 +267,7 @@
       const table = (group) => Object.fromEntries(groups[group] || []);
       return { names: { events: list("event"), ends: list("end"), notes: list("note") }, limits: table("limit"),
         failures: table("failure"), commands: table("command"), handles: table("handle"), lineFields: list("lineField"),
-        wordBytes: (groups.wordByte || []).map(([, value]) => value) };
+        batchFields: table("batchField"), wordBytes: (groups.wordByte || []).map(([, value]) => value) };
     });
   }
 
@@ -304,7 +306,7 @@
 
   // The fields of a line record this host reads, by the names the module gives them.
   const LineFieldsRead = ["outcome", "entry", "textAt", "beforeLength", "textEnd", "afterLength", "lengthAsRead",
-    "replacedAt", "replacedLength", "unreplacedEntry", "unreplacedAt", "note", "outputLine", "regionStart", "depth",
+    "replacedAt", "replacedLength", "tailAt", "unreplacedEntry", "unreplacedAt", "note", "outputLine", "regionStart", "depth",
     "partNote", "partAt", "partLength", "nameAt", "nameLength"];
 
   // Where each field read stands in a line record of the module's batch, and how many fields a record
@@ -317,6 +319,20 @@
       if (layout[name] < 0) throw new Error(`the module's line records have no field named ${name}`);
     }
     return layout;
+  }
+
+  // Where the words of the module's batch header stand (in 32-bit words from its start), by the names
+  // the module gives them, and how many words it takes: {count, textLength, fields, records, text, size}.
+  const BatchFieldsRead = ["count", "textLength", "fields", "records", "text"];
+  function batchLayoutOf(vocabulary) {
+    const at = { size: 0 };
+    for (const name of BatchFieldsRead) {
+      const word = (vocabulary.batchFields || {})[name];
+      if (word === undefined) throw new Error(`the module's line batch has no field named ${name}`);
+      at[name] = word;
+      at.size = Math.max(at.size, word + 1);
+    }
+    return at;
   }
 
   // What the line records' decoding does with each outcome (named by the module's vocabulary).
@@ -385,8 +401,9 @@
   //               afterAt[i]
   //   outLine[i]  the line's number in its output file, or 0 when it was not written
   //   depth[i]    the conditionals open after line i
-  //   replacedAt[i], replacedLength[i]  for a substitution, where (from 0) the replaced name stood in the
-  //               line as read and how long it was (replacedOf); -1 and 0
+  //   replacedAt[i], replacedLength[i], tailAt[i]  for a substitution, where (from 0) the replaced name
+  //               stood in the line as read, how long it was, and where the text behind it stands in the
+  //               line as written (replacedOf); -1, 0 and -1
   //   note[i]     an index into names.notes: a rule the line ran into that its writer may not have meant
   //   unreplacedEntry[i], unreplacedAt[i]  for a substitution, the entry that would have replaced had
   //               the replaced name not stood there (a name left unreplaced; 0 for none), and where it
@@ -415,6 +432,7 @@
       this.capacity = Math.max(1024, Math.min(lineCount, 1 << 22));
       this.replacedAt = pool.take(Int16Array, this.capacity);
       this.replacedLength = pool.take(Uint8Array, this.capacity);
+      this.tailAt = pool.take(Int16Array, this.capacity);
       this.depth = pool.take(Int32Array, this.capacity);
       this.note = pool.take(Uint8Array, this.capacity);
       this.unreplacedEntry = pool.take(Entries, this.capacity);
@@ -514,7 +532,7 @@
         // (a quarter more than there was at least; twice as much when nothing is read yet).
         const about = Math.ceil((first + count) * this.ahead() * 1.02);
         const size = Math.max(first + count, Math.ceil(this.capacity * 1.25), about > 0 ? about : 2 * this.capacity);
-        for (const field of ["outcome", "entry", "region", "textEnd", "afterAt", "outLine", "replacedAt", "replacedLength", "depth", "note",
+        for (const field of ["outcome", "entry", "region", "textEnd", "afterAt", "outLine", "replacedAt", "replacedLength", "tailAt", "depth", "note",
           "unreplacedEntry", "unreplacedAt"]) {
           this[field] = grown(this[field], size);
         }
@@ -524,7 +542,7 @@
       this.count = first + count;
       const current = this.current;
       current.lines += count;
-      const { outcome, entry: entries, region, textEnd, afterAt, outLine, replacedAt, replacedLength, depth, note, unreplacedEntry,
+      const { outcome, entry: entries, region, textEnd, afterAt, outLine, replacedAt, replacedLength, tailAt, depth, note, unreplacedEntry,
         unreplacedAt, kinds } = this;
       const field = this.layout;
       let { widest } = this;
@@ -547,6 +565,7 @@
         region[i] = records[f + field.regionStart] - 1;
         outLine[i] = out;
         replacedLength[i] = records[f + field.replacedLength];
+        tailAt[i] = records[f + field.tailAt];
         depth[i] = records[f + field.depth];
         if (records[f + field.partNote] !== this.noNote) {
           this.partOf(i, records[f + field.partNote], records[f + field.partAt], records[f + field.partLength]);
@@ -609,6 +628,7 @@
         outLine: this.outLine.subarray(0, n),
         replacedAt: this.replacedAt.subarray(0, n),
         replacedLength: this.replacedLength.subarray(0, n),
+        tailAt: this.tailAt.subarray(0, n),
         depth: this.depth.subarray(0, n),
         note: this.note.subarray(0, n),
         unreplacedEntry: this.unreplacedEntry.subarray(0, n),
@@ -716,9 +736,20 @@
   // The record of the directive that began the left-out region record i was handled in, or -1.
   const regionOf = (records, i) => records.region[i];
 
-  // For a substitution, where the replaced name stood in the line as read: {at, length}, or null.
+  // For a substitution, where the replaced name stood in the line as read and where the text behind it
+  // went in the line as written: {at, length, tailAt}, or null.
   function replacedOf(records, i) {
-    return records.replacedAt[i] >= 0 ? { at: records.replacedAt[i], length: records.replacedLength[i] } : null;
+    return records.replacedAt[i] >= 0 ? { at: records.replacedAt[i], length: records.replacedLength[i], tailAt: records.tailAt[i] } : null;
+  }
+
+  // Where (from 0) the byte at `offset` of record i's line as written came from in the line as read:
+  // before the replaced name the same place, inside the value that replaced it the name's first byte,
+  // behind it the same byte of the text behind the name.
+  function readOffsetOf(records, i, offset) {
+    const r = replacedOf(records, i);
+    if (!r || offset < r.at) return offset;
+    if (offset < r.tailAt) return r.at;
+    return offset - r.tailAt + r.at + r.length;
   }
 
   // The record of the line that recorded the entry record i used (a substitution's, or a definition
@@ -781,7 +812,7 @@
           line.after = binaryOf(afterOfRecord(records, i));
           const at = definedAtOf({ records, defines }, i);
           line.definedAt = at >= 0 ? place(at) : null;
-          if (facts && replacedOf(records, i)) line.replaced = replacedOf(records, i);
+          if (facts && replacedOf(records, i)) line.replaced = { at: records.replacedAt[i], length: records.replacedLength[i] };
           if (facts && records.unreplacedEntry[i] > 0) line.unreplaced = unreplacedOf(records, i);
           break;
         }
@@ -902,23 +933,25 @@
     const textAt = (pointer, length) => binaryOf(bytesAt(pointer, length));
 
     // The line records the module has written into its batch and not yet handed over (LineBatch in
-    // kond_wasm.cc: count, textLength, fields, records, text), taken into the view, the batch emptied.
+    // kond_wasm.cc, its words read by their names: count, textLength, fields, records, text), taken into
+    // the view, the batch emptied.
     // Taken when the module says the batch is full, before the events that must follow every line so
     // far (a file's bounds, a definition: its record number), and once the run is over, however it
     // ended.
     let batchAt = 0;
     let batch = null;
+    const at = batchLayoutOf(vocabulary);
     const takeLines = () => {
       if (batch === null || batch.header.buffer !== memory.buffer) {
-        const header = new Int32Array(memory.buffer, batchAt, 5);
-        if (header[2] !== layout.count) throw new Error(`the module's line records have ${header[2]} fields, not the ${layout.count} it names`);
-        batch = { header, records: new Int32Array(memory.buffer, header[3] >>> 0), text: new Uint8Array(memory.buffer, header[4] >>> 0) };
+        const header = new Int32Array(memory.buffer, batchAt, at.size);
+        if (header[at.fields] !== layout.count) throw new Error(`the module's line records have ${header[at.fields]} fields, not the ${layout.count} it names`);
+        batch = { header, records: new Int32Array(memory.buffer, header[at.records] >>> 0), text: new Uint8Array(memory.buffer, header[at.text] >>> 0) };
       }
-      const count = batch.header[0];
+      const count = batch.header[at.count];
       if (count === 0) return;
-      view.lines(batch.records, count, batch.text.subarray(0, batch.header[1]));
-      batch.header[0] = 0;
-      batch.header[1] = 0;
+      view.lines(batch.records, count, batch.text.subarray(0, batch.header[at.textLength]));
+      batch.header[at.count] = 0;
+      batch.header[at.textLength] = 0;
     };
 
     const imports = {
@@ -1244,7 +1277,7 @@
   // The run model: what the records say of each line, for the page, the editor's server and its
   // compile map alike.
   const api = { create, serve, answer, binaryOf, bytesOf, joinCommandLine, textOfRecord, afterOfRecord, textPartOf, inputOf, placeOf, cutOf,
-    nameOf, unreplacedOf, replacedOf, regionOf, definedAtOf, partOf, utf8LengthAt, codePointAt };
+    nameOf, unreplacedOf, replacedOf, readOffsetOf, regionOf, definedAtOf, partOf, utf8LengthAt, codePointAt };
   if (typeof module === "object" && module.exports) {
     module.exports = api;
   } else {

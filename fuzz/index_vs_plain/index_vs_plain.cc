@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const kond::LineBuffer original = LineOf(lines[i]);
     kond::LineBuffer indexed = original;
     kond::LineBuffer plain = original;
-    const kond::Counter byIndex = kond::SubstituteLine(*table, indexed);
+    const kond::Counter byIndex = kond::SubstituteLine(*table, indexed).entry;
     const kond::Counter byPass = PlainPassSubstitute(*table, plain);
     if (byIndex != byPass || TextOf(indexed) != TextOf(plain)) {
       fprintf(stderr, "index_vs_plain: line %zu: the index chose entry %d, the plain pass %d\n", i,

@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fault == 2) kond::fake::ShortenAnyCall(nth);
 
   int status = kond::fake::RunToExit([] {
-    kond::StartTextFiles();
+    kond::StartRun();
     kond::RunKond();
   });
   if (status == -1) Fail("the run returned instead of ending through the platform's exit");

@@ -4,37 +4,43 @@
 // When runs happen: a change is analysed after a pause in typing, one analysis at a time, and a newer
 // change drops the result of an older one. A change costs what it changes: the run of the arguments
 // is made again only when a file it read (or tried to) changed, a file analysed alone only when it
-// changed itself, everything when the settings changed. Requests wait for the analysis of the latest
-// change.
+// changed itself, everything when the settings changed. A change on disk to a file no run reads
+// costs nothing and delays nothing; changes that keep coming are analysed at the latest Longest after
+// the first of them. Requests wait for the analysis of the latest change.
 "use strict";
 
 const lsp = require("vscode-languageserver/node");
 const { runArguments, runAlone } = require("./run");
 const { RunFacts } = require("./facts");
 
-// The pause in typing after which a change is analysed.
+// The pause in typing after which a change is analysed, and the longest a change waits however
+// often others follow it.
 const Pause = 150;
+const Longest = 600;
 
 class Analysis {
   // host: {kond, KondHost}; workspace: a Workspace; settings: a Settings; done(state): called with
   // each analysis that counts; failed(error): a run that threw.
   constructor(host, workspace, settings, done, failed) {
     Object.assign(this, { host, workspace, settings, done, failed });
-    this.generation = 0;      // bumped by every change: a run's result counts only for its generation
+    this.generation = 0;      // bumped by every edit: a run's result counts only for its generation
+    this.again = false;       // a file on disk changed: analysed again, what is under way still counts
     this.timer = null;
+    this.since = 0;           // when the first change the timer waits for came
+    this.watches = new Set(); // the runs under way, each the set of files changed while it runs
     this.running = null;      // the analysis under way (a promise)
     this.waiting = [];        // requests that wait for the analysis of the latest generation
     this.main = null;         // the run of the arguments, while nothing it read changed
     this.expected = [];       // the names the last run of the arguments read
+    this.reads = new Set();   // the paths the last run of the arguments asked for, kept or not
     this.alone = new Map();   // path -> the run of a file analysed alone, while it did not change
-    this.epoch = 0;           // bumped whenever a run kept above is dropped: a run made meanwhile is not kept
     this.runs = 0;            // runs made
     this.state = { runs: new Map(), main: null, generation: -1 };
   }
 
   // Something changed: the settings, and so everything.
   changedAll() {
-    this.epoch += 1;
+    for (const changes of this.watches) changes.all = true;
     this.expected = [];
     this.main = null;
     this.alone.clear();
@@ -42,28 +48,58 @@ class Analysis {
   }
 
   // A file changed (an absolute path; null for a document that is no file): its own run, and the
-  // arguments' run when it read the file or tried to.
-  changed(file) {
+  // arguments' run when it read the file or tried to. An edit (onDisk false) drops the result of any
+  // analysis under way; a change on disk has the runs that read the file made again, and costs
+  // nothing when none does (the file is not open and the arguments' run did not ask for it).
+  changed(file, onDisk = false) {
     if (file === null || file === undefined) return;
-    this.epoch += 1;
+    for (const changes of this.watches) changes.add(file);
+    const open = this.alone.has(file) || !!this.workspace.docOf(file);
+    const read = this.reads.has(file);
+    if (!onDisk) this.schedule();
+    else if (open || read) this.refresh();
+    else return;
     this.alone.delete(file);
-    if (this.main && this.main.result.reads.has(file)) this.main = null;
-    this.schedule();
+    if (read) this.main = null;
   }
 
+  // An edit: analysed after the pause, whatever is under way dropped.
   schedule() {
     this.generation += 1;
+    this.wait();
+  }
+  // A change on disk: analysed again after the pause.
+  refresh() {
+    this.again = true;
+    this.wait();
+  }
+  // The pause after the latest change, but never longer than Longest after the first.
+  wait() {
+    const now = Date.now();
     if (this.timer) clearTimeout(this.timer);
-    this.timer = setTimeout(() => this.kick(), Pause);
+    else this.since = now;
+    this.timer = setTimeout(() => this.kick(), Math.max(0, Math.min(Pause, this.since + Longest - now)));
+  }
+
+  // A run, watched: the files that change while it runs (changes.all: the settings changed).
+  async watched(run) {
+    const changes = new Set();
+    this.watches.add(changes);
+    try {
+      return { made: await run(), changes };
+    } finally {
+      this.watches.delete(changes);
+    }
   }
 
   kick() {
     this.timer = null;
     if (this.running) return;  // the analysis under way starts the next when it ends
     const target = this.generation;
+    this.again = false;
     this.running = this.analyse().catch(this.failed).then(() => {
       this.running = null;
-      if (this.generation !== target && !this.timer) this.kick();
+      if ((this.generation !== target || this.again) && !this.timer) this.kick();
       else if (this.state.generation === this.generation) {
         const ready = this.waiting;
         this.waiting = [];
@@ -81,16 +117,19 @@ class Analysis {
     const mine = this.generation;
     const { host, workspace } = this;
     const settings = this.settings.value;
-    // A run is kept unless something it may have read changed while it ran; the analysis stops at a
-    // newer change, whose analysis takes up the runs kept.
-    if (!this.main) {
-      const epoch = this.epoch;
-      const main = this.facts(await runArguments(host, settings, workspace, this.expected));
+    // A run is kept unless something it may have read changed while it ran (then it is shown, and
+    // made again); the analysis stops at a newer edit, whose analysis takes up the runs kept.
+    let main = this.main;
+    if (!main) {
+      const { made, changes } = await this.watched(async () => this.facts(await runArguments(host, settings, workspace, this.expected)));
+      if (changes.all) return;
+      main = made;
       this.expected = main.result.inputs.map((input) => input.file);
-      if (epoch === this.epoch) this.main = main;
+      this.reads = main.result.reads;
+      if ([...changes].some((file) => main.result.reads.has(file))) this.refresh();
+      else this.main = main;
       if (mine !== this.generation) return;
     }
-    const main = this.main;
     const runs = new Map();
     for (const input of main.result.inputs) if (!runs.has(input.path)) runs.set(input.path, main);
     const open = workspace.open();
@@ -100,16 +139,18 @@ class Analysis {
         runs.set(file, main);
         continue;
       }
-      if (!this.alone.has(file)) {
-        const epoch = this.epoch;
-        const run = this.facts(await runAlone(host, settings, workspace, file));
-        if (epoch === this.epoch) this.alone.set(file, run);
+      let run = this.alone.get(file);
+      if (!run) {
+        const { made, changes } = await this.watched(async () => this.facts(await runAlone(host, settings, workspace, file)));
+        if (changes.all) return;
+        run = made;
+        if (!changes.has(file)) this.alone.set(file, run);
         if (mine !== this.generation) return;
       }
-      runs.set(file, this.alone.get(file));
+      runs.set(file, run);
     }
     // The runs of files no longer open go.
-    for (const file of this.alone.keys()) if (runs.get(file) !== this.alone.get(file)) this.alone.delete(file);
+    for (const file of [...this.alone.keys()]) if (runs.get(file) !== this.alone.get(file)) this.alone.delete(file);
     this.state = { runs, main, generation: mine };
     this.done(this.state);
   }

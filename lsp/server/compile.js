@@ -13,7 +13,7 @@ const os = require("os");
 const path = require("path");
 const { spawn } = require("child_process");
 const { endWords } = require("../../web/words.js");
-const { parseMessage, formatMessage, severityOf, OutputMap, rangeOn, reachedBy } = require("./compile_map");
+const { parseMessage, formatMessage, OutputMap, reachedBy } = require("./compile_map");
 
 // How long a compiler may take before it is stopped, in seconds, unless told otherwise.
 const DefaultTimeLimit = 60;
@@ -132,13 +132,13 @@ function mirrorOf(project) {
     if (bytes) place(realOf(result, input.output), bytes, input.output);
   }
   // A unit's output also stands under the name the compiler looks for (its name in lower case, .pas),
-  // when no file of the folder has that name.
+  // in place of a file of that name in the folder (an old output, likely).
   for (const { unit, input: k } of project.units || []) {
     const input = result.inputs[k];
     if (!written.includes(input) || !result.files[input.output]) continue;
     const real = realOf(result, input.output);
     const alias = path.join(path.dirname(real), `${unit}.pas`);
-    if (alias !== real && !fs.existsSync(alias)) place(alias, result.files[input.output], input.output);
+    if (alias !== real) place(alias, result.files[input.output], input.output);
   }
   for (const input of written) filled.add(path.dirname(realOf(result, input.file)));
   // Each folder that holds a source or an output, and the folders above it inside `within`: the
@@ -486,5 +486,4 @@ async function compileCommand(host, argv) {
   return statusOf(outcome);
 }
 
-module.exports = { wordsOf, projectOf, mirrorOf, lineReader, runCompiler, compileProject, compileCommand, startFailure, statusOf,
-  DefaultTimeLimit, textOf, binaryOf, severityOf, rangeOn };
+module.exports = { wordsOf, projectOf, lineReader, compileProject, compileCommand, startFailure, statusOf, DefaultTimeLimit, textOf };

@@ -8,6 +8,8 @@
 // tab is one column). Lines are binary strings (one character per byte).
 "use strict";
 
+const { readOffsetOf } = require("../../web/kond.js");
+
 // The two forms a message comes in. Pascal's: NAME(LINE,COL) KIND: TEXT or NAME(LINE) KIND: TEXT.
 // gcc's and clang's (and Free Pascal's -vr): NAME:LINE:COL: kind: TEXT or NAME:LINE: kind: TEXT.
 // The name is the shortest that makes a message: each "(" (or ":") is tried once, and the digits
@@ -74,34 +76,11 @@ class OutputMap {
     return { input: output.input, line: i - input.first + 1, column: column === null ? null : this.columnIn(i, column), record: i };
   }
 
-  // The column in the line as read of a column of its output line: before the replaced name the same,
-  // inside the value that replaced it the name's first column, after it moved back by the difference
-  // of the value's length and the name's (the run's replaced span: where and how long).
+  // The column in the line as read of a column of its output line, by where the core says the
+  // substitution put the text behind the name (readOffsetOf).
   columnIn(i, column) {
-    const records = this.result.records;
-    const at = records.replacedAt[i];
-    if (at < 0) return column;
-    const valueLength = this.result.defines[records.entry[i] - 1].expanded.length;
-    const offset = column - 1;
-    if (offset < at) return column;
-    if (offset < at + valueLength) return at + 1;
-    return column - (valueLength - records.replacedLength[i]);
+    return readOffsetOf(this.result.records, i, column - 1) + 1;
   }
-}
-
-// A message's range in the editor, on a line of bytes `text` (0-based line `line`) whose byte offsets
-// become the editor's units by units(offset): from its column to the end of the word that starts
-// there (at least one character); a message without a column, its whole line; a line unknown (text
-// null), the start of the line. A column past the line's end counts on in bytes.
-function rangeOn(text, line, column, units) {
-  if (!text) return { start: { line, character: 0 }, end: { line, character: 0 } };
-  const at = (offset) => units(Math.min(offset, text.length)) + Math.max(0, offset - text.length);
-  if (column === null) return { start: { line, character: 0 }, end: { line, character: at(text.length) } };
-  const from = column - 1;
-  const word = (b) => (b >= 0x30 && b <= 0x39) || (b >= 0x41 && b <= 0x5a) || (b >= 0x61 && b <= 0x7a) || b === 0x5f || b >= 0x80;
-  let to = from + 1;
-  if (from < text.length && word(text[from])) while (to < text.length && word(text[to])) to++;
-  return { start: { line, character: at(from) }, end: { line, character: from < text.length ? at(to) : at(from) } };
 }
 
 // What a Pascal text reaches (a light reading for finding a project's files, not a compiler's): the
@@ -150,4 +129,4 @@ function reachedBy(text) {
   return { uses, includes };
 }
 
-module.exports = { parseMessage, formatMessage, severityOf, OutputMap, rangeOn, reachedBy };
+module.exports = { parseMessage, formatMessage, severityOf, OutputMap, reachedBy };

@@ -12,7 +12,9 @@ const path = require("path");
 const { runAlone, runNameOf, pathOf } = require("./run");
 const { RunFacts } = require("./facts");
 const { binaryOfBytes } = require("./text");
-const { wordsOf, projectOf, compileProject, startFailure, statusOf, DefaultTimeLimit, textOf, severityOf, rangeOn } = require("./compile");
+const { wordsOf, projectOf, compileProject, startFailure, statusOf, DefaultTimeLimit, textOf } = require("./compile");
+const { severityOf, reachedBy } = require("./compile_map");
+const { rangeOn, protocolLine } = require("./positions");
 
 const None = Object.freeze([]);
 // How many of a failing compiler's first lines are said when it shows nothing on an open file.
@@ -43,13 +45,15 @@ function moved(list, before, after) {
   return out;
 }
 
-// The projects of an editor's settings. ctx: {host, settings, workspace}.
-function mainProject(ctx, program) {
+// The projects of an editor's settings. ctx: {host, settings, workspace}. The arguments' run with the
+// extras after it, and the program: the last file of the arguments, or `program` (appended after the
+// arguments when they do not name it).
+function mainProject(ctx, program, appended = false) {
   const { host, settings, workspace } = ctx;
   const root = workspace.root;
   const realOf = (result, name) => pathOf(root, name);
   const runs = async (extras) => {
-    const names = extras.map((file) => runNameOf(root, file));
+    const names = [...(appended ? [program] : []), ...extras].map((file) => runNameOf(root, file));
     const joined = names.length ? host.KondHost.joinCommandLine(names, settings.rules) : "";
     const commandLine = `${binaryOfBytes(Buffer.from(settings.arguments || "", "utf8"))} ${joined || ""}`.trim();
     const result = await host.kond.runRecords({ commandLine, rules: settings.rules, files: {},
@@ -64,9 +68,11 @@ function mainProject(ctx, program) {
     });
     return found;
   };
-  return { runs, realOf, programOf, writes: () => true, within: root };
+  return { runs, realOf, programOf, writes: () => true, within: root, all: !program };
 }
 
+// A file analysed alone (run.js), when the arguments cannot take it after them: only its own output
+// and its units' are written.
 function aloneProject(ctx, file) {
   const { host, settings, workspace } = ctx;
   const root = workspace.root;
@@ -89,33 +95,67 @@ function aloneProject(ctx, file) {
   return { runs, realOf, programOf, writes, within: inside(root, file) ? root : path.dirname(file) };
 }
 
+// The inputs a program reaches: itself, the units its outputs use and the outputs they include, and
+// theirs in turn (by the paths of the run's files).
+function reachedFrom(result, program, realOf) {
+  const stem = (name) => path.basename(textOf(name)).split(".")[0].toLowerCase();
+  const written = result.inputs.map((input, k) => k).filter((k) => result.inputs[k].output !== null && result.inputs[k].output !== undefined);
+  const seen = new Set([program]);
+  const queue = [program];
+  while (queue.length) {
+    const k = queue.shift();
+    const input = result.inputs[k];
+    const bytes = result.files[input.output];
+    if (!bytes) continue;
+    const { uses, includes } = reachedBy(Buffer.from(bytes).toString("latin1"));
+    const folder = path.dirname(realOf(result, input.file));
+    const reals = includes.map((name) => path.resolve(folder, textOf(name)));
+    for (const j of written) {
+      if (seen.has(j)) continue;
+      const output = result.inputs[j].output;
+      if (uses.includes(stem(output)) || reals.includes(realOf(result, output))) {
+        seen.add(j);
+        queue.push(j);
+      }
+    }
+  }
+  return new Set([...seen].map((k) => result.inputs[k].path));
+}
+
 async function built(ctx, kind) {
   const project = await projectOf(kind.runs, kind.realOf, kind.programOf);
   const result = project.result;
   if (result.refused || !result.end || result.end.kind !== "normal") return null;
   const program = kind.programOf(result, project.extras);
   if (program < 0) return null;
+  // The files of the project: every file of the arguments' own program; else those its program reaches.
+  const members = kind.all ? new Set(result.inputs.map((input) => input.path)) : reachedFrom(result, program, kind.realOf);
   return { result, realOf: kind.realOf, program, writes: (input) => kind.writes(input, result), within: kind.within, units: project.units,
-    facts: new RunFacts(result, (f) => ctx.workspace.unitsFor(f)) };
+    members, facts: new RunFacts(result, (f) => ctx.workspace.unitsFor(f)) };
 }
 
 // The projects a save of `file` compiles. ctx: {host, settings, workspace, main (the arguments' run,
-// RunFacts or null), open (the paths of the open files)}.
+// RunFacts or null), open (the paths of the open files)}. An open file analysed alone reaches only
+// the units beside it, so only those beside the saved file are looked at; a program another one
+// reaches is compiled by that one.
 async function projectsFor(file, ctx) {
   const mainInputs = ctx.main && ctx.main.result.inputs ? ctx.main.result.inputs.map((input) => input.path) : [];
   const candidates = [];
-  if (mainInputs.length) candidates.push({ kind: mainProject(ctx, null) });
-  for (const f of ctx.open) if (!mainInputs.includes(f)) candidates.push({ kind: aloneProject(ctx, f), program: f });
-  const out = [];
-  const reaches = (project, f) => project.result.inputs.some((input) => input.path === f);
+  if (mainInputs.length) candidates.push({ kind: mainProject(ctx, null), program: null });
+  for (const f of ctx.open) if (!mainInputs.includes(f) && path.dirname(f) === path.dirname(file)) candidates.push({ program: f });
+  const reaches = (project, f) => project.members.has(f);
+  // A program the arguments do not name: after them, else alone.
+  const appended = async (f) => (await built(ctx, mainProject(ctx, f, true))) || built(ctx, aloneProject(ctx, f));
+  let found = [];
   for (const { kind, program } of candidates) {
-    // A file another program's project holds is no program of its own here.
-    if (program && out.some((project) => reaches(project, program))) continue;
-    const project = await built(ctx, kind);
-    if (project && reaches(project, file)) out.push(project);
+    const project = kind ? await built(ctx, kind) : await appended(program);
+    if (project && reaches(project, file)) found.push(project);
   }
-  if (out.length) return out;
-  const own = await built(ctx, mainInputs.includes(file) ? mainProject(ctx, file) : aloneProject(ctx, file));
+  const programOf = (project) => project.result.inputs[project.program].path;
+  found = found.filter((project) => !found.some((other) => other !== project && reaches(other, programOf(project))
+    && !reaches(project, programOf(other))));
+  if (found.length) return found;
+  const own = mainInputs.includes(file) ? await built(ctx, mainProject(ctx, file)) : await appended(file);
   return own ? [own] : [];
 }
 
@@ -145,7 +185,7 @@ async function compileForEditor(project, words, ctx, options) {
       if (mapped) {
         const facts = project.facts;
         const text = mapped.record >= 0 ? facts.text(mapped.record) : null;
-        d.range = rangeOn(text, mapped.line - 1, mapped.column, (offset) => facts.column(mapped.record, offset));
+        d.range = rangeOn(text, protocolLine(mapped.line), mapped.column, (offset) => facts.column(mapped.record, offset));
         add(project.result.inputs[mapped.input].path, d);
         return;
       }
@@ -156,9 +196,9 @@ async function compileForEditor(project, words, ctx, options) {
         return;
       }
       const lines = splitLines(Buffer.from(bytes).toString("latin1"));
-      const text = message.line >= 1 && message.line <= lines.length ? Buffer.from(lines[message.line - 1], "latin1") : null;
+      const text = message.line >= 1 && message.line <= lines.length ? Buffer.from(lines[protocolLine(message.line)], "latin1") : null;
       const units = workspace.unitsFor(at.real);
-      d.range = rangeOn(text, message.line - 1, message.column, (offset) => units(text, offset));
+      d.range = rangeOn(text, protocolLine(message.line), message.column, (offset) => units(text, offset));
       add(at.real, d);
     },
   });
@@ -224,10 +264,17 @@ class EditorCompiles {
     for (const out of outs) {
       for (const line of out.log) this.hooks.log(textOf(line));
       if (out.problem) problems.push(out.problem);
+      // The same message from two programs' compiles (a unit both use) stands once.
       for (const [f, list] of out.diagnostics) {
-        if (!diagnostics.has(f)) diagnostics.set(f, []);
-        diagnostics.get(f).push(...list);
-        messages += list.length;
+        if (!diagnostics.has(f)) diagnostics.set(f, { list: [], seen: new Set() });
+        const on = diagnostics.get(f);
+        for (const d of list) {
+          const key = JSON.stringify([d.range, d.severity, d.message]);
+          if (on.seen.has(key)) continue;
+          on.seen.add(key);
+          on.list.push(d);
+          messages += 1;
+        }
       }
       if (out.status !== null && (status === null || status === 0)) status = out.status;
       // A compile that failed and shows nothing on an open file says so, with its first lines.
@@ -239,7 +286,7 @@ class EditorCompiles {
     }
     for (const problem of problems) this.hooks.problem(`kond.compile: ${problem}`);
     this.diagnostics = new Map();
-    for (const [f, list] of diagnostics) {
+    for (const [f, { list }] of diagnostics) {
       const text = texts.get(f);
       this.diagnostics.set(f, { list, lines: text ? text.lines : null, version: text ? text.version : null });
     }

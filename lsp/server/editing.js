@@ -13,6 +13,7 @@ const { nameOf } = require("../../web/kond.js");
 const { recordAt, replacedRange } = require("./facts");
 const { uriOfPath } = require("./workspace");
 const { shown } = require("./text");
+const { inside, lineRange, shownLine } = require("./positions");
 
 // The command of the code action: analyse with "-D NAME" before the arguments.
 const DefineCommand = "kond.analyseAsDefined";
@@ -24,7 +25,7 @@ function origin(run, definition) {
   if (!definition || !definition.from) return "";
   if (definition.from.record === undefined) return `-D, argument ${definition.from.argument}`;
   const place = run.place(definition.from.record);
-  return `${run.shownPath(place.path)}, line ${place.line + 1}`;
+  return `${run.shownPath(place.path)}, line ${shownLine(place.line)}`;
 }
 
 // The inlay hints of a file's lines in the range: after each replaced name, "= value".
@@ -116,23 +117,21 @@ function nameAt(run, file, position) {
   const i = recordAt(run, file, position.line);
   if (i < 0) return null;
   const records = run.result.records;
-  const inside = (range) => position.character >= range.start.character && position.character <= range.end.character;
   if (run.outcome(i) === "substituted") {
     const range = replacedRange(run, i);
     const definition = run.definition(records.entry[i]);
-    return definition && inside(range) ? { name: definition.name, range } : null;
+    return definition && inside(range, position) ? { name: definition.name, range } : null;
   }
   const named = nameOf(records, i);
   if (!named) return null;
   const range = rangeIn(run, i, named.at, named.length);
-  if (!inside(range)) return null;
+  if (!inside(range, position)) return null;
   const name = Buffer.from(run.text(i).subarray(named.at, named.at + named.length)).toString("latin1");
   return run.definitions.some((d) => d.name === name) ? { name, range } : null;
 }
 
 function rangeIn(run, i, at, length) {
-  const line = run.place(i).line;
-  return { start: { line, character: run.column(i, at) }, end: { line, character: run.column(i, at + length) } };
+  return lineRange(run.place(i).line, run.column(i, at), run.column(i, at + length));
 }
 
 // A name from a -D cannot be renamed in the files alone.

@@ -11,41 +11,57 @@ const Utf8 = "utf-8";
 const Latin1 = "latin1";
 const Windows1252 = "windows-1252";
 
+// Whether bytes are well-formed UTF-8, in one pass (the same in node and in the page's worker, which
+// bundles this module).
 const strict = new TextDecoder("utf-8", { fatal: true });
+function isUtf8(bytes) {
+  try {
+    strict.decode(bytes);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 const lossy = new TextDecoder("utf-8");
 // windows-1252's characters for the bytes 0x80 to 0x9F (the five it leaves undefined stand for
 // themselves); every other byte is its Latin-1 character.
 const Cp1252High = "\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d\u017d\u008f"
   + "\u0090\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u009d\u017e\u0178";
-const cp1252 = { decode: (bytes) => {
-  let out = "";
-  for (const b of bytes) out += b >= 0x80 && b < 0xa0 ? Cp1252High[b - 0x80] : String.fromCharCode(b);
-  return out;
-} };
+const latin1Of = (bytes) => Buffer.from(bytes.buffer, bytes.byteOffset, bytes.length).toString("latin1");
 
-// bytes as an editor decodes them in an encoding.
+// bytes as an editor decodes them in an encoding, in one pass.
 function decode(bytes, encoding) {
-  if (encoding === Latin1) return Buffer.from(bytes.buffer, bytes.byteOffset, bytes.length).toString("latin1");
-  if (encoding === Windows1252) return cp1252.decode(bytes);
+  if (encoding === Latin1) return latin1Of(bytes);
+  if (encoding === Windows1252) return latin1Of(bytes).replace(/[\x80-\x9f]/g, (c) => Cp1252High[c.charCodeAt(0) - 0x80]);
   return lossy.decode(bytes);
 }
 
-// The encodings an editor may have decoded bytes in, in the order editors try them: valid UTF-8 as
-// UTF-8 first; other bytes as Latin-1 or windows-1252, or as UTF-8 with U+FFFD for the bytes that
-// start no valid sequence (a user may also have asked for Latin-1 or windows-1252 for any file).
-const candidatesOf = new WeakMap();  // bytes -> their candidates, found once
-function candidatesFor(bytes) {
-  if (!candidatesOf.has(bytes)) candidatesOf.set(bytes, candidatesAmong(bytes));
-  return candidatesOf.get(bytes);
+// The one encoding that may have decoded bytes to an editor's text, told from the text's length and
+// its character at one byte (no decoding tried in turn): a text as long as the bytes with a non-ASCII
+// byte's own character there (at the first byte from 0x80 to 0x9F, else the first non-ASCII one) is
+// Latin-1, with windows-1252's character windows-1252; anything else UTF-8 (with U+FFFD for a byte
+// that starts no valid sequence). Whether it did is for the caller to see (decode and compare).
+function encodingOf(bytes, text) {
+  if (text.length !== bytes.length) return Utf8;
+  const binary = latin1Of(bytes);
+  const high = binary.search(/[\x80-\x9f]/);
+  const at = high >= 0 ? high : binary.search(/[^\x00-\x7f]/);
+  if (at < 0) return Utf8;
+  const b = bytes[at];
+  if (text.charCodeAt(at) === b) return Latin1;
+  if (b < 0xa0 && text[at] === Cp1252High[b - 0x80]) return Windows1252;
+  return Utf8;
 }
-function candidatesAmong(bytes) {
-  try {
-    strict.decode(bytes);
-    return [Utf8, Latin1, Windows1252];
-  } catch (e) {
-    return [Latin1, Windows1252, Utf8];
-  }
+
+// The single-byte encoding bytes that are no UTF-8 are likely in: windows-1252 when one of them is
+// from 0x80 to 0x9F (Latin-1's control characters, seldom in a text), else Latin-1; null for UTF-8.
+function singleByteOf(bytes) {
+  if (isUtf8(bytes)) return null;
+  return /[\x80-\x9f]/.test(latin1Of(bytes)) ? Windows1252 : Latin1;
 }
+// Encodings as a person reads their names.
+const EncodingNames = { [Utf8]: "UTF-8", [Latin1]: "Latin-1 (ISO 8859-1)", [Windows1252]: "windows-1252" };
 
 // windows-1252's characters at 0x80 to 0x9F, back to their bytes.
 const fromCp1252 = new Map();
@@ -57,6 +73,11 @@ for (let b = 0x80; b < 0xa0; b++) fromCp1252.set(Cp1252High[b - 0x80], b);
 // lost to the editor, so it is lost to the saved file).
 function encode(text, encoding = Utf8) {
   if (encoding === Utf8 || !/[^\x00-\x7f]/.test(text)) return Buffer.from(text, "utf8");
+  // Every character one byte of the encoding (the common case): in one pass.
+  if (encoding === Latin1 && !/[^\x00-\xff]/.test(text)) return Buffer.from(text, "latin1");
+  if (encoding === Windows1252 && !/[^\x00-\x7f\xa0-\xff\u0081\u008d\u008f\u0090\u009d\u20ac\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u017d\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u017e\u0178]/.test(text)) {
+    return Buffer.from(text.replace(/[^\x00-\xff]/g, (ch) => String.fromCharCode(fromCp1252.get(ch))), "latin1");
+  }
   const out = [];
   for (const ch of text) {
     const c = ch.codePointAt(0);
@@ -67,4 +88,4 @@ function encode(text, encoding = Utf8) {
   return Buffer.from(out);
 }
 
-module.exports = { Utf8, Latin1, Windows1252, decode, encode, candidatesFor };
+module.exports = { Utf8, Latin1, Windows1252, EncodingNames, decode, encode, encodingOf, singleByteOf };

@@ -53,9 +53,24 @@ const lineRange = (line, start, end) => ({ start: { line, character: start }, en
 // Whether a position stands in a range within its line, either end included.
 const inside = (range, position) => position.character >= range.start.character && position.character <= range.end.character;
 
+// A compiler's message's range in the editor, on a line of bytes `text` (0-based line `line`) whose byte offsets
+// become the editor's units by units(offset): from its column to the end of the word that starts
+// there (at least one character); a message without a column, its whole line; a line unknown (text
+// null), the start of the line. A column past the line's end counts on in bytes.
+function rangeOn(text, line, column, units) {
+  if (!text) return { start: { line, character: 0 }, end: { line, character: 0 } };
+  const at = (offset) => units(Math.min(offset, text.length)) + Math.max(0, offset - text.length);
+  if (column === null) return { start: { line, character: 0 }, end: { line, character: at(text.length) } };
+  const from = column - 1;
+  const word = (b) => (b >= 0x30 && b <= 0x39) || (b >= 0x41 && b <= 0x5a) || (b >= 0x61 && b <= 0x7a) || b === 0x5f || b >= 0x80;
+  let to = from + 1;
+  if (from < text.length && word(text[from])) while (to < text.length && word(text[to])) to++;
+  return { start: { line, character: at(from) }, end: { line, character: from < text.length ? at(to) : at(from) } };
+}
+
 // A line of the protocol's (0-based) as a person reads it (from 1), and back; the core's line numbers
 // count from 1 too.
 const shownLine = (line) => line + 1;
 const protocolLine = (number) => number - 1;
 
-module.exports = { unitsOf, lineLengthsOf, lineLengthIn, linesRange, lineRange, inside, shownLine, protocolLine };
+module.exports = { unitsOf, lineLengthsOf, lineLengthIn, linesRange, lineRange, inside, rangeOn, shownLine, protocolLine };

@@ -3,8 +3,9 @@
 //
 // The protocol's messages from a byte stream (headers, an empty line, a body of Content-Length bytes),
 // read so that a fault costs one message: a body that is no JSON gets a parse error, bytes before a
-// header are skipped, and a Content-Length that is wrong is recovered at the next header. The end of
-// the stream is told (onClose).
+// header are skipped (in time linear in their number), and a Content-Length that is wrong is recovered
+// at the next header. A body that is JSON but no message object (a batch array, a number) is handed
+// on as an invalid message, answered -32600 by inOrder. The end of the stream is told (onClose).
 "use strict";
 
 const rpc = require("vscode-jsonrpc/node");
@@ -22,14 +23,23 @@ function headerAt(bytes, from) {
   return found;
 }
 
-// A body, or null when it is no JSON object.
+// The longest headers taken: past this, bytes after "Content-Length:" with no empty line are no header.
+const LongestHeaders = 4096;
+// What stands for a body that is JSON but no message object.
+const Invalid = Symbol("invalid");
+
+// A body as a message, an invalid message ({[Invalid]: words}) when it is JSON but no object, or null
+// when it is no JSON.
 function parse(body) {
+  let value;
   try {
-    const message = JSON.parse(body.toString("utf8"));
-    return message && typeof message === "object" && !Array.isArray(message) ? message : null;
+    value = JSON.parse(body.toString("utf8"));
   } catch (e) {
     return null;
   }
+  if (Array.isArray(value)) return { [Invalid]: "a batch of messages is not taken: send each message on its own" };
+  if (!value || typeof value !== "object") return { [Invalid]: "a message is a JSON object" };
+  return value;
 }
 
 class MessageReader extends rpc.AbstractMessageReader {
@@ -70,10 +80,18 @@ class MessageReader extends rpc.AbstractMessageReader {
   take() {
     for (;;) {
       const start = headerAt(this.buffer, 0);
-      if (start < 0) return;
+      if (start < 0) {
+        // Bytes before a header: skipped, but for the few that may begin one.
+        this.buffer = this.buffer.subarray(Math.max(0, this.buffer.length - Spellings[0].length + 1));
+        return;
+      }
       if (start > 0) this.buffer = this.buffer.subarray(start);  // bytes before a header: skipped
       const headersEnd = this.buffer.indexOf(HeadersEnd);
-      if (headersEnd < 0) return;
+      if (headersEnd < 0 || headersEnd > LongestHeaders) {
+        if (headersEnd < 0 && this.buffer.length <= LongestHeaders) return;  // the headers are still coming
+        this.fault("the headers have no end", 1);
+        continue;
+      }
       const headers = this.buffer.toString("latin1", 0, headersEnd);
       const found = /^content-length:[ \t]*(\d+)[ \t]*$/im.exec(headers);
       const bodyAt = headersEnd + HeadersEnd.length;
@@ -100,11 +118,12 @@ class MessageReader extends rpc.AbstractMessageReader {
           continue;
         }
       }
-      if (!full) {  // the body is still coming
+      if (!full && next < 0) {  // the body is still coming
         this.coming = { pieces: [this.buffer], size: this.buffer.length, needed: bodyEnd };
         this.buffer = Buffer.alloc(0);
         return;
       }
+      // A header before the end the length announced: that length is wrong, the bytes before it go.
       this.fault("the message is no JSON, or its Content-Length is wrong", next >= 0 ? next : bodyEnd);
     }
   }
@@ -116,10 +135,14 @@ class MessageReader extends rpc.AbstractMessageReader {
   }
 }
 
-// The protocol's order, kept before any handler sees a message: a request before initialize is
-// answered -32002 (and a notification dropped, but exit), a request after shutdown -32600. Wraps a
-// reader; `state.shutdown` says whether shutdown came (the exit status at the end of input), and
-// `state.pending` how many requests wait for their answer.
+// The protocol's rules, kept before any handler sees a message: a request before initialize is
+// answered -32002 (and a notification dropped, but exit), a second initialize and a request after
+// shutdown -32600; a message that is no message object, or whose method is no string, -32600; a
+// request whose params are neither an object nor an array -32602 (a notification such is dropped).
+// Wraps a reader; `state.shutdown` says whether shutdown came (the exit status at the end of input),
+// and `state.pending` how many requests wait for their answer.
+const validId = (id) => typeof id === "number" || typeof id === "string";
+const VoidParams = new Set(["shutdown", "exit"]);  // methods with no params: null is taken as none
 function inOrder(reader, writer) {
   const state = { initialized: false, shutdown: false, pending: 0, idle: null };
   // Requests not yet answered: the end of the input waits for their answers (state.idle()).
@@ -131,22 +154,45 @@ function inOrder(reader, writer) {
       return r;
     });
   };
+  const reply = (id, code, text) => {
+    state.pending += 1;
+    writer.write({ jsonrpc: "2.0", id, error: { code, message: text } });
+  };
   const refuse = (message, code, text) => {
-    if (message.id !== undefined && message.method !== undefined) {
-      writer.write({ jsonrpc: "2.0", id: message.id, error: { code, message: text } });
-    }
+    if (message.id !== undefined && message.method !== undefined) reply(message.id, code, text);
   };
   const gated = Object.create(reader);
   gated.listen = (callback) => reader.listen((message) => {
+    if (message[Invalid]) return reply(null, rpc.ErrorCodes.InvalidRequest, message[Invalid]);
+    const id = validId(message.id) ? message.id : null;
+    if (message.method === undefined) {
+      // An answer to a request of the server's.
+      if (message.id !== undefined && ("result" in message || "error" in message)) return callback(message);
+      return reply(id, rpc.ErrorCodes.InvalidRequest, "a message has a method, or answers a request with a result or an error");
+    }
+    if (typeof message.method !== "string") {
+      return reply(id, rpc.ErrorCodes.InvalidRequest, "a message's method is a string");
+    }
+    const request = message.id !== undefined;
+    if (request && !validId(message.id)) {
+      return reply(null, rpc.ErrorCodes.InvalidRequest, "a request's id is a number or a string");
+    }
+    const params = message.params;
+    if (params !== undefined && (params === null || typeof params !== "object") && !(params === null && VoidParams.has(message.method))) {
+      if (!request) return undefined;
+      return reply(message.id, rpc.ErrorCodes.InvalidParams, `the params of ${message.method} are an object or an array, not ${params === null ? "null" : typeof params}`);
+    }
     if (message.method === "exit") return callback(message);
-    if (message.id !== undefined && message.method !== undefined) state.pending += 1;
     if (!state.initialized) {
       if (message.method !== "initialize") return refuse(message, rpc.ErrorCodes.ServerNotInitialized, "the server is not initialized yet");
       state.initialized = true;
     } else if (state.shutdown) {
       return refuse(message, rpc.ErrorCodes.InvalidRequest, "the server was shut down");
+    } else if (message.method === "initialize") {
+      return refuse(message, rpc.ErrorCodes.InvalidRequest, "the server is initialized already: initialize comes once");
     }
     if (message.method === "shutdown") state.shutdown = true;
+    if (request) state.pending += 1;
     return callback(message);
   });
   return { reader: gated, state };

@@ -9,10 +9,12 @@
 // (what is sent after one) and requests.js (the answers).
 "use strict";
 
+const path = require("path");
 const lsp = require("vscode-languageserver/node");
 const { TextDocument } = require("vscode-languageserver-textdocument");
 const { Settings, settingsFrom, Defaults } = require("./settings");
 const { Workspace } = require("./workspace");
+const { EncodingNames } = require("./encoding");
 const { Analysis } = require("./analysis");
 const { Publisher } = require("./publish");
 const { hoverAt } = require("./facts");
@@ -54,6 +56,10 @@ function inKind(hover, kind) {
 function startServer(host, connection) {
   const documents = new lsp.TextDocuments(TextDocument);
   const workspace = new Workspace(documents);
+  // A file whose bytes are no UTF-8, opened as UTF-8: said, with the encoding to reopen it in.
+  workspace.onNotUtf8 = (file, encoding) => connection.sendNotification(lsp.ShowMessageNotification.type, { type: lsp.MessageType.Warning,
+    message: `KOND: ${path.basename(file)} is not UTF-8 but shown as UTF-8: its bytes read as ${EncodingNames[encoding]}. Reopen it in that `
+      + "encoding, or a save writes the bytes of U+FFFD (EF BF BD) for each byte that is no UTF-8." });
   const settings = new Settings(connection);
   const publisher = new Publisher(connection);
   // kond.compile: the compiler after a save, its messages published beside the analysis's.
@@ -107,7 +113,7 @@ function startServer(host, connection) {
   documents.onDidOpen(changedDocument);
   documents.onDidChangeContent(changedDocument);
   documents.onDidSave((e) => {
-    changedDocument(e);
+    analysis.changed(workspace.pathOf(e.document.uri), true);
     if (settings.value.compile.length) compile(e.document.uri).catch((err) => connection.console.error(`kond-lsp: ${err && err.stack ? err.stack : err}`));
   });
   documents.onDidClose((e) => {
@@ -116,7 +122,7 @@ function startServer(host, connection) {
   });
   connection.onDidChangeWatchedFiles((params) => {
     for (const change of (params && Array.isArray(params.changes) ? params.changes : [])) {
-      analysis.changed(workspace.pathOf(change && change.uri));
+      analysis.changed(workspace.pathOf(change && change.uri), true);
     }
   });
 

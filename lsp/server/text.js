@@ -4,7 +4,7 @@
 // Bytes as a reader is shown them: valid UTF-8 as its characters, every other byte by its number.
 "use strict";
 
-const { utf8LengthAt, codePointAt } = require("../../web/kond.js");
+const { utf8LengthAt, codePointAt, binaryOf, bytesOf } = require("../../web/kond.js");
 
 // The UTF-8 sequence that starts at bytes[at]: its length in bytes and in UTF-16 units, and its code
 // point (-1 for a byte that starts no valid sequence: one unit, U+FFFD). Valid UTF-8 is what the run
@@ -40,8 +40,8 @@ function shown(value) {
   return out;
 }
 
-// A binary string (one character per byte) and back.
-const bytesOfBinary = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
-const binaryOfBytes = (bytes) => Buffer.from(bytes.buffer, bytes.byteOffset, bytes.length).toString("latin1");
+// A binary string (one character per byte) and back: the host's.
+const bytesOfBinary = (text) => bytesOf(text, "a binary string");
+const binaryOfBytes = binaryOf;
 
 module.exports = { shown, bytesOfBinary, binaryOfBytes };

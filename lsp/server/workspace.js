@@ -8,7 +8,7 @@
 
 const fs = require("fs");
 const url = require("url");
-const { Utf8, decode, encode, candidatesFor } = require("./encoding");
+const { Utf8, decode, encode, encodingOf, singleByteOf } = require("./encoding");
 const { unitsOf, lineLengthsOf, lineLengthIn } = require("./positions");
 
 // The path of a file URI; null for anything else (another scheme, or not a text at all).
@@ -30,6 +30,7 @@ class Workspace {
     this.disk = new Map();       // path -> {stamp, bytes, texts: encoding -> text}: the disk's bytes read
     this.encodings = new Map();  // uri -> the encoding that mapped the file's disk bytes to its text
     this.made = new Map();       // uri -> {version, disk, bytes}: the bytes last made of an open text
+    this.onNotUtf8 = null;       // (file, encoding): an open file's bytes are no UTF-8, yet shown as UTF-8
   }
   // The folder of the initialize request.
   initialize(params) {
@@ -102,9 +103,13 @@ class Workspace {
     let known = this.encodings.get(doc.uri);
     if (disk && (!known || known.disk !== disk)) {
       // Which encoding maps these disk bytes to the text (found once per reading of the disk).
-      const encoding = candidatesFor(disk.bytes).find((e) => this.textOf(disk, e) === text) || (known && known.encoding) || null;
+      const guess = encodingOf(disk.bytes, text);
+      const encoding = this.textOf(disk, guess) === text ? guess : (known && known.encoding) || null;
       known = { disk, encoding };
       this.encodings.set(doc.uri, known);
+      // Bytes that are no UTF-8 shown as UTF-8: a save would write U+FFFD's bytes for each of them.
+      const likely = guess === Utf8 && encoding === Utf8 ? singleByteOf(disk.bytes) : null;
+      if (likely && this.onNotUtf8) this.onNotUtf8(file, likely);
     }
     const encoding = known ? known.encoding : null;
     const bytes = disk && encoding && this.textOf(disk, encoding) === text ? disk.bytes

@@ -211,3 +211,35 @@ test("a compile that fails with nothing to show says so once, with its first lin
       + "first\nsecond\nother.pas(1,2) Error: elsewhere");
   });
 });
+
+test("no settings: a save of a unit compiles the open program that uses it, each message once", async () => {
+  const files = {
+    "u1.src": lines("unit u1;", "interface", "#define ONE 1", "function One: Integer;", "implementation", "function One: Integer;",
+      "var unusedA: Integer;", "begin", "  One := ONE;", "end;", "end."),
+    "u2.src": lines("unit u2;", "interface", "uses u1;", "function Two: Integer;", "implementation", "function Two: Integer;", "begin",
+      "  Two := One + One;", "end;", "end."),
+    "main.src": lines("program M;", "#define TWO Two", "uses u1, u2;", "begin", "  WriteLn(One, TWO, Oops);", "end."),
+  };
+  await session({ files, settings: { compile: `"${fpc}" -vewn` }, open: "u2.src" }, async ({ client, of }) => {
+    await client.open(of("main.src"), files["main.src"]);
+    await client.open(of("u1.src"), files["u1.src"]);
+    await client.published(of("u1.src"));
+    const answer = await client.request("workspace/executeCommand", { command: "kond.compile", arguments: [uriOf(of("u1.src"))] });
+    assert.notEqual(answer.status, 0);
+    const name = path.basename(fpc);
+    assert.deepEqual((await client.until((c) => fromCompiler(c, of("main.src"), name))).filter((d) => d.severity === 1).map(at),
+      [[4, 20, 1, "Identifier not found \"Oops\""], [5, 0, 1, "There were 1 errors compiling module, stopping"]]);
+    assert.deepEqual(fromCompiler(client, of("u1.src"), name).map(at), [[6, 4, 3, "Local variable \"unusedA\" not used"]]);
+  });
+});
+
+test("an open program beside the saved file that does not reach it is not compiled", async () => {
+  const files = { "main.src": example, "other.src": lines("program Other;", "begin", "end.") };
+  await session({ files, settings: { arguments: "main.src", compile: `"${fpc}" -vew` }, open: "other.src" }, async ({ client, of, logged }) => {
+    await client.open(of("main.src"), files["main.src"]);
+    const answer = await client.request("workspace/executeCommand", { command: "kond.compile", arguments: [uriOf(of("main.src"))] });
+    assert.equal(answer.messages, 4);
+    assert.ok(logged.includes("Compiling main.PAS"), logged.join("\n"));
+    assert.ok(!logged.includes("Compiling other.PAS"), logged.join("\n"));
+  });
+});

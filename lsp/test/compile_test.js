@@ -320,3 +320,25 @@ for (const [what, start] of [["a child in its group", "sleep 30 &"], ["a child i
     }
   });
 }
+
+test("--program picks the program among the files named; a file that is none of them is said", () => {
+  const unit = lines("unit u;", "interface", "implementation", "end.");
+  const prog = lines("#define X 1", "program P;", "begin", "end.");
+  const r = compile({ "main.src": prog, "u.src": unit }, ({ script }) => ["--program", "main.src", script, "main.src", "u.src"], {
+    setup: sayer(["echo \"$1(2,1) Error: compiled\""]) });
+  assert.equal(r.stdout, "main.src(3,1) Error: compiled\n");
+  const last = compile({ "main.src": prog, "u.src": unit }, ({ script }) => [script, "main.src", "u.src"], {
+    setup: sayer(["echo \"$1(2,1) Error: compiled\""]) });
+  assert.equal(last.stdout, "u.src(2,1) Error: compiled\n", "else the last file");
+  const none = compile({ "main.src": prog }, () => ["--program", "other.src", "true", "main.src"]);
+  assert.equal(none.stderr, "kond-lsp: other.src is no file of the run that KOND wrote an output for: nothing to compile\n");
+  assert.equal(none.status, 1);
+});
+
+test("a unit's output stands in for an old file of the name the compiler looks for", () => {
+  const r = compile({ "main.src": lines("program Main;", "uses util;", "begin", "  WriteLn(Greet);", "end."), "util.src": unit,
+    "util.pas": lines("unit util;", "interface", "function Greet: string;", "implementation", "function Greet: string;", "begin",
+      "  Greet := 'old';", "end;", "end.") }, () => [`"${fpc}" -vew`, "main.src"]);
+  assert.equal(messages(r.stdout)[0], "util.src(8,23) Error: Identifier not found \"Oops\"", r.stdout);
+  assert.equal(r.status, 1);
+});

@@ -24,9 +24,9 @@
 (setq-default eglot-workspace-configuration '((:kond . (:arguments "report.src main.src"))))
 (setq eglot-sync-connect t eglot-send-changes-idle-time 0.1)
 
-(defun kond-wait (test)
-  "Run the command loop's timers and the process output until TEST holds or 10 s pass."
-  (let ((deadline (+ (float-time) 10)) (value nil))
+(defun kond-wait (test &optional seconds)
+  "Run the command loop's timers and the process output until TEST holds or SECONDS (10) pass."
+  (let ((deadline (+ (float-time) (or seconds 10))) (value nil))
     (while (and (not (setq value (funcall test))) (< (float-time) deadline))
       (accept-process-output nil 0.05))
     value))
@@ -103,6 +103,36 @@
   (kond-wait (lambda () (string= (kond-faded) "")))
   (kond-check (string= (kond-faded) "") (format "after the unsaved edit nothing is faded, got %s" (kond-faded)))
   (kond-check (buffer-modified-p) "the edit is not saved")
+  ;; A build writes a log in the workspace every 20 ms: an edit is still analysed within a second.
+  ;; eglot tells the server of each change on disk from file-notify's events, which batch mode never
+  ;; dispatches: the test sends what eglot sends for each.
+  (let* ((log (concat ws "build.log"))
+         (server (eglot--current-server-or-lose))
+         (n 0)
+         (churn (run-with-timer 0 0.02 (lambda ()
+                                         (setq n (1+ n))
+                                         (write-region (format "line %d\n" n) nil log t 'silent)
+                                         (jsonrpc-notify server :workspace/didChangeWatchedFiles
+                                                         `(:changes [(:uri ,(eglot--path-to-uri log) :type 2)]))))))
+    (kond-wait (lambda () nil) 0.5)
+    (kond-at 2 0)
+    (delete-region (point) (line-end-position))
+    (insert "#ifdef DEBUG")
+    (let ((sent (float-time)))
+      (eglot--signal-textDocument/didChange)
+      (flymake-start)
+      (kond-wait (lambda () (string= (kond-faded) "3-4")) 1)
+      (kond-check (and (string= (kond-faded) "3-4") (< (- (float-time) sent) 1))
+                  (format "with a log written every 20 ms (%d writes) an edit is analysed within a second: %.2f s, got %s"
+                          n (- (float-time) sent) (kond-faded))))
+    (cancel-timer churn)
+    (delete-file log))
+  (kond-at 2 0)
+  (delete-region (point) (line-end-position))
+  (insert "#ifndef DEBUG")
+  (eglot--signal-textDocument/didChange)
+  (flymake-start)
+  (kond-wait (lambda () (string= (kond-faded) "")))
   ;; With -D DEBUG the other region of the example is faded instead.
   (setq-default eglot-workspace-configuration '((:kond . (:arguments "-D DEBUG report.src"))))
   (eglot-signal-didChangeConfiguration (eglot--current-server-or-lose))

@@ -4,7 +4,7 @@
 """The language server's two release files in the dist folder: package_check.py --dist DIR --version V.
 kond-lsp_V_all.deb: lintian with warnings counted as failures, its files and control fields, listed in
 SHA256SUMS, its manual dated as NEWS dates the release, and the packaged /usr/bin/kond-lsp answering an editor on the bundled example (the DEBUG
-region faded). kond-V.vsix: its files, the manifest's settings, language, grammar and commands, what
+region faded). kond-V.vsix: its files, the manifest's repository, settings, language, grammar and commands, what
 it declares for Restricted Mode and virtual folders, its icon, its changelog (NEWS's), and the server
 inside it the same as the packaged one."""
 import argparse
@@ -92,6 +92,10 @@ def check_vsix(path, version, sums, server):
         vsix_manifest = z.read("extension.vsixmanifest").decode()
     if manifest.get("version") != version:
         fail(f"the extension's version is {manifest.get('version')}")
+    # Where its source is kept, as the packager and the marketplace read it (vsce warns without it).
+    repository = manifest.get("repository", {})
+    if repository.get("type") != "git" or not str(repository.get("url", "")).startswith("https://"):
+        fail(f"the extension's manifest names no repository: {repository!r}")
     contributes = manifest.get("contributes", {})
     properties = contributes.get("configuration", {}).get("properties", {})
     settings = sorted(properties)

@@ -37,3 +37,18 @@ test("ranges: whole lines, a span of a line, a position in it, and lines as a pe
   assert.equal(positions.shownLine(0), 1);
   assert.equal(positions.protocolLine(1), 0);
 });
+
+test("a compiler's message on a line: from its column (bytes from 1) to the end of the word there, in UTF-16 units", () => {
+  const text = Buffer.from("x := \u00e9t\u00e9 + y;", "utf8");  // "été" takes 5 bytes and 3 units
+  const units = (offset) => positions.unitsOf(text, offset, Utf8);
+  const on = (column) => {
+    const r = positions.rangeOn(text, 4, column, units);
+    return [r.start.line, r.start.character, r.end.character];
+  };
+  assert.deepEqual(on(6), [4, 5, 8]);            // the word "été"
+  assert.deepEqual(on(1), [4, 0, 1]);            // "x"
+  assert.deepEqual(on(3), [4, 2, 3]);            // ":" is no word: one character
+  assert.deepEqual(on(null), [4, 0, 13]);        // no column: the whole line
+  assert.deepEqual(on(text.length + 3), [4, 15, 15]);  // past the line's end: counted on in bytes
+  assert.deepEqual(positions.rangeOn(null, 2, 5, units), { start: { line: 2, character: 0 }, end: { line: 2, character: 0 } });
+});

@@ -7,8 +7,12 @@
 "use strict";
 
 const nodeTest = require("node:test");
-// A case that waits for something the server never sends fails instead of waiting for ever.
-const test = (name, fn) => nodeTest(name, { timeout: 30000 }, fn);
+// A case that waits for something the server never sends fails instead of waiting for ever. Each case
+// has a workspace and a server of its own, so the cases run side by side (Cases at a time, in one
+// suite at the end of this file).
+const cases = [];
+const test = (name, fn) => cases.push([name, fn]);
+const Cases = 8;
 const assert = require("node:assert/strict");
 const fs = require("fs");
 const os = require("os");
@@ -62,7 +66,10 @@ async function session({ files, open, settings, texts = {}, capabilities, config
 
 const region = lines("#ifdef DEBUG", "  a := 1;", "  b := 2;", "#endif", "  c := 3;");
 // A file 49 characters below the workspace folder.
-const deep = "src/components/widgets/forms/inputs/deep/x.src";
+// Deeper than any file name holds: a length is held in a byte.
+const deep = `src/${"deeper/".repeat(37)}x.src`;
+// An -E value one character longer than an extension holds.
+const longExtension = () => "L".repeat(limits.extension + 1);
 
 // What the diagnostics of the first open file are, for each run.
 const diagnosticCases = [
@@ -76,6 +83,8 @@ const diagnosticCases = [
       assert.equal(ds[0].code, "left-out");  // what tells it apart where hints are shown as warnings
     } },
   { name: "-D keeps the region", files: { "a.src": region }, args: "-D DEBUG a.src", expect: (ds) => assert.deepEqual(ds, []) },
+  { name: "kond.arguments as a list, as neovim and Emacs users write them", files: { "a.src": region }, args: ["-D", "DEBUG", "a.src"],
+    expect: (ds) => assert.deepEqual(ds, []) },
   { name: "kond.fadeLeftOut off: the region is still told, not faded",
     files: { "a.src": region }, args: "a.src", fadeLeftOut: false,
     expect: (ds) => { assert.deepEqual(faded(ds), ["1-2"]); assert.equal(ds[0].tags, undefined); } },
@@ -113,14 +122,15 @@ const diagnosticCases = [
   { name: "a kept region still open at the end of the file is told too",
     files: { "a.src": lines("#ifndef U", "x") }, args: "a.src",
     expect: (ds) => assert.deepEqual(warnings(ds).map((w) => w[0]), [0]) },
-  { name: "a name cut to 40 characters and a value cut to 70",
-    files: { "a.src": lines(`#define ${"N".repeat(45)} 1`, `#define V ${"v".repeat(80)}`) }, args: "a.src",
+  { name: "a name cut to the characters a name keeps and a value cut to those a value keeps",
+    get files() { return { "a.src": lines(`#define ${"N".repeat(limits.name + 5)} 1`, `#define V ${"v".repeat(limits.value + 10)}`) }; },
+    args: "a.src",
     expect: (ds) => assert.deepEqual(warnings(ds), [
-      [0, `The name is cut to its first 40 characters (45 written): ${"N".repeat(40)}.`],
-      [1, "The value is cut to 70 characters (80 written)."]]) },
-  { name: "a line cut at 255 bytes",
-    files: { "a.src": lines("x".repeat(300), "y".repeat(255)) }, args: "a.src",
-    expect: (ds) => assert.deepEqual(warnings(ds), [[0, "This line is 300 bytes long: KOND reads its first 255 bytes and drops the rest."]]) },
+      [0, `The name is cut to its first ${limits.name} characters (${limits.name + 5} written): ${"N".repeat(limits.name)}.`],
+      [1, `The value is cut to ${limits.value} characters (${limits.value + 10} written).`]]) },
+  { name: "a line cut at the bytes a line keeps",
+    get files() { return { "a.src": lines("x".repeat(limits.line + 45), "y".repeat(limits.line)) }; }, args: "a.src",
+    expect: (ds) => assert.deepEqual(warnings(ds), [[0, `This line is ${limits.line + 45} bytes long: KOND reads its first ${limits.line} bytes and drops the rest.`]]) },
   // A name defined a second time: the warning says which entry replaces it, as the run did.
   ...[
     ["an earlier entry with a value keeps replacing it", "-D Z a.src", lines("#define X 1", "#define Y 0", "#define X 2"),
@@ -214,7 +224,7 @@ const diagnosticCases = [
       assert.ok(errors(ds)[0][1].includes(`Input file ${deep.slice(0, limits.fileName)} cannot be opened`), errors(ds)[0][1]);
     } },
   { name: "options that leave no room for the file's name in a DOS command line: the file on its own",
-    files: { "a.src": "#ifdef U\rx\r#endif\ry\r" }, args: `${"-D X ".repeat(24)}-D YY`, rules: "dos",
+    files: { "a.src": "#ifdef U\rx\r#endif\ry\r" }, get args() { return `${"-D X ".repeat(Math.floor((limits.dosTail - 5) / 5))}-D YY`; }, rules: "dos",
     expect: (ds) => { assert.deepEqual(faded(ds), ["1-1"]); assert.deepEqual(errors(ds), []); } },
   { name: "after a 0x1A byte that ends the input, the lines never read are faded and say so",
     files: { "a.src": "x\n\x1a y\n#ifdef U\nz\n" }, args: "a.src",
@@ -254,16 +264,18 @@ const endCases = [
     args: "a.src",
     expect: (e) => assert.deepEqual(e, [[limits.defines, `a definition beyond the ${limits.defines} the table holds: ` +
       `KOND: Maximum # of defines (${limits.defines}) exceeded.`]]) },
-  { name: "an -E value too long ends the run at its argument, said without the usage line", files: { "a.src": "x\n" }, args: "-E LONG a.src",
-    expect: (e) => assert.deepEqual(e, [[0, "The run ends at argument 2 (LONG): an extension holds at most 3 characters, so KOND shows its usage line and ends"]]) },
+  { name: "an -E value too long ends the run at its argument, said without the usage line", files: { "a.src": "x\n" },
+    get args() { return `-E ${longExtension()} a.src`; },
+    expect: (e) => assert.deepEqual(e, [[0, `The run ends at argument 2 (${longExtension()}): an extension holds at most ${limits.extension} characters, so KOND shows its usage line and ends`]]) },
   { name: "an output name equal to its input", files: { "a.PAS": "x\n" }, args: "a.PAS",
     expect: (e) => { assert.equal(e.length, 1); assert.match(e[0][1], /Input and output filenames \(.*\) are same/); } },
   { name: "a file alone that ends at its own name: at this file, never at an argument the user did not type", files: { "a.PAS": "x\n" }, args: "-D X",
     expect: (e) => { assert.equal(e.length, 1); assert.match(e[0][1], /^The run ends at this file: .*Input and output filenames \(.*\) are same/); } },
   { name: "a file that cannot be opened ends the run at its prompt", files: { "a.src": "x\n" }, args: "missing.src a.src",
     expect: (e) => { assert.equal(e.length, 1); assert.equal(e[0][0], 0); } },
-  { name: "a DOS command line over 127 bytes cannot start", files: { "a.src": "x\n" }, args: `${"-D X ".repeat(30)}a.src`, rules: "dos",
-    expect: (e) => { assert.equal(e.length, 1); assert.match(e[0][1], /cannot start.*127/); } },
+  { name: "a DOS command line over the bytes its tail holds cannot start", files: { "a.src": "x\n" },
+    get args() { return `${"-D X ".repeat(Math.ceil(limits.dosTail / 5) + 1)}a.src`; }, rules: "dos",
+    expect: (e) => { assert.equal(e.length, 1); assert.match(e[0][1], new RegExp(`cannot start.*${limits.dosTail}`)); } },
 ];
 for (const c of endCases) {
   test(`run ends early: ${c.name}`, () => session({
@@ -464,6 +476,49 @@ test("a change is analysed after the pause: quick edits publish only the last ve
   assert.deepEqual(s.client.log.slice(before).map((p) => p.version), [6]);
 }));
 
+// Churn on disk: a file of the workspace written (and told changed) every 20 ms while a file is edited.
+// An edit's diagnostics come within a second whether the file written is read by no run or by the
+// edited file's own run; typing that never pauses is analysed within a second too. A file no run reads
+// delays nothing: the edit is analysed after the pause alone (150 ms), long before the second.
+const churnCases = [
+  { name: "a log no run reads", settings: { arguments: "a.src" }, written: "build.log", within: 500 },
+  { name: "a file the edited file's run reads", settings: { arguments: "b.src a.src" }, written: "b.src" },
+  { name: "the edited file itself, typed into every 20 ms", settings: { arguments: "a.src" }, typed: true },
+];
+for (const c of churnCases) {
+  test(`churn: ${c.name}: diagnostics within a second`, () => session({
+    files: { "a.src": region, "b.src": lines("#define OTHER"), "build.log": "" }, open: ["a.src"], settings: c.settings,
+    capabilities: { workspace: { didChangeWatchedFiles: { dynamicRegistration: true } } },
+  }, async (s) => {
+    assert.deepEqual(faded(s.first), ["1-2"]);
+    let n = 0;
+    const write = () => {
+      n += 1;
+      if (c.typed) {
+        s.client.change(s.file("a.src"), n % 2 ? lines("#define DEBUG", region) : lines("#define DEBUG", "", region));
+        return;
+      }
+      fs.appendFileSync(s.file(c.written), c.written === "b.src" ? `#define X${n}\n` : `line ${n}\n`);
+      s.client.notify("workspace/didChangeWatchedFiles", { changes: [{ uri: s.uri(c.written), type: 2 }] });
+    };
+    const churn = setInterval(write, 20);
+    try {
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      const sent = Date.now();
+      if (!c.typed) s.client.change(s.file("a.src"), lines("#define DEBUG", region));
+      const shown = await s.client.until((cl) => {
+        const p = cl.diagnostics.get(s.uri("a.src"));
+        return p && p.version > 1 && faded(p.diagnostics).length === 0 ? p : null;
+      });
+      assert.ok(shown);
+      const took = Date.now() - sent;
+      assert.ok(took < (c.within || 1000), `diagnostics after ${took} ms`);
+    } finally {
+      clearInterval(churn);
+    }
+  }));
+}
+
 test("the run never writes a file", () => session({
   files: { "a.src": region }, open: ["a.src"], settings: { arguments: "a.src" },
 }, async (s) => {
@@ -570,10 +625,11 @@ test("exit without shutdown ends with 1", async () => {
 
 // Where an early end is said: once, where it ends.
 const onceCases = [
-  { name: "arguments that name no file and end at an argument: on no file, as a message of its own", args: "-D X -E LONG",
+  { name: "arguments that name no file and end at an argument: on no file, as a message of its own",
+    get args() { return `-D X -E ${longExtension()}`; },
     files: { "a.src": "x\n", "b.src": "y\n" }, open: ["a.src", "b.src"], expect: { "a.src": [], "b.src": [] },
-    message: "KOND: The run ends at argument 4 (LONG): an extension holds at most 3 characters, so KOND shows its usage line and ends" },
-  { name: "arguments that end at an argument before a file they name: on that file", args: "-E LONG b.src",
+    get message() { return `KOND: The run ends at argument 4 (${longExtension()}): an extension holds at most ${limits.extension} characters, so KOND shows its usage line and ends`; } },
+  { name: "arguments that end at an argument before a file they name: on that file", get args() { return `-E ${longExtension()} b.src`; },
     files: { "a.src": "x\n", "b.src": "y\n" }, open: ["a.src", "b.src"], expect: { "a.src": [], "b.src": [0] } },
   { name: "arguments that end at a prompt after a file they read: on that file, not another open one", args: "b.src nosuch.src",
     files: { "a.src": "x\n", "b.src": "y\n" }, open: ["a.src", "b.src"], expect: { "a.src": [], "b.src": [0] } },
@@ -676,6 +732,36 @@ test("line lengths of an unsaved buffer are the buffer's, not the disk's", () =>
   assert.equal(symbols[0].range.end.character, "#define A 12345".length);
 }));
 
+// A file whose bytes are no UTF-8: when the editor shows it as UTF-8 the server says which encoding
+// to reopen it in, once; shown in that encoding, it says nothing.
+const notUtf8Cases = [
+  { name: "Latin-1 bytes shown as UTF-8", bytes: Buffer.from("{ Caf\xe9 }\nx\n", "latin1"), encoding: "utf8", said: /a\.src is not UTF-8 but shown as UTF-8: its bytes read as Latin-1 \(ISO 8859-1\)/ },
+  { name: "windows-1252 bytes shown as UTF-8", bytes: Buffer.from("{ \x93quoted\x94 }\nx\n", "latin1"), encoding: "utf8", said: /its bytes read as windows-1252/ },
+  { name: "Latin-1 bytes shown as Latin-1", bytes: Buffer.from("{ Caf\xe9 }\nx\n", "latin1"), encoding: "latin1", said: null },
+  { name: "UTF-8 bytes", bytes: Buffer.from("{ Caf\u00e9 }\nx\n", "utf8"), encoding: "utf8", said: null },
+];
+for (const c of notUtf8Cases) {
+  test(`not UTF-8: ${c.name}`, () => session({
+    files: { "a.src": c.bytes }, open: ["a.src"], texts: { "a.src": c.encoding === "utf8" ? new TextDecoder().decode(c.bytes) : c.bytes.toString("latin1") },
+  }, async (s) => {
+    await s.client.request("textDocument/hover", { textDocument: { uri: s.uri("a.src") }, position: { line: 0, character: 0 } });
+    const said = s.client.messages.filter((m) => /not UTF-8/.test(m.message));
+    if (!c.said) return assert.deepEqual(said, []);
+    assert.equal(said.length, 1);
+    assert.equal(said[0].type, Warning);
+    return assert.match(said[0].message, c.said);
+  }));
+}
+
+test("a file closed: its diagnostics are cleared", () => session({
+  files: { "a.src": region, "b.src": region }, open: ["a.src", "b.src"],
+}, async (s) => {
+  assert.deepEqual(faded(s.first), ["1-2"]);
+  s.client.notify("textDocument/didClose", { textDocument: { uri: s.uri("a.src") } });
+  const cleared = await s.client.until((c) => { const p = c.diagnostics.get(s.uri("a.src")); return p && p.diagnostics.length === 0 ? p : null; });
+  assert.deepEqual(cleared.diagnostics, []);
+}));
+
 test("one edit: only the edited file is published again", () => session({
   files: { "a.src": region, "b.src": region, "c.src": region }, open: ["a.src", "b.src", "c.src"],
 }, async (s) => {
@@ -767,6 +853,41 @@ const hostileCases = [
     expect: (out) => { assert.ok(answered(out, 3), out); assert.match(out, /starts a left-out region/); assert.doesNotMatch(out, /-32700/); } },
   { name: "bytes that are no message before one: skipped",
     messages: () => [init(), { bytes: "garbage\r\n" }, ...end], expect: (out, code) => { assert.match(out, /"id":90,"result":null/); assert.equal(code, 0); } },
+  { name: "a huge Content-Length with a short body: dropped, and the stream goes on",
+    messages: (root) => [init(1, uriOf(root)), { bytes: 'Content-Length: 99999999999\r\n\r\n{"jsonrpc":"2.0","id":4,"method":"textDocument/hov' },
+      open(uriOf(path.join(root, "a.src")), region), hoverOf(5, uriOf(path.join(root, "a.src"))), { wait: /"id":5,/ }, ...end],
+    expect: (out, code) => { assert.ok(answered(out, 5), out); assert.doesNotMatch(out, /"id":4,/); assert.equal(code, 0); } },
+  { name: "100 MB of bytes with no header: skipped (in linear time: within the case's 30 s), the next request answered",
+    messages: () => [init(), { bytes: Buffer.alloc(100e6, "x") }, ...end], expect: (out, code) => { assert.match(out, /"id":90,"result":null/); assert.equal(code, 0); } },
+  { name: "\"Content-Length:\" and 10 MB with no empty line: no header, the next request answered",
+    messages: () => [init(), { bytes: "Content-Length: 12\r\n" }, { bytes: Buffer.alloc(10e6, "x") }, ...end],
+    expect: (out, code) => { assert.match(out, /"id":90,"result":null/); assert.equal(code, 0); } },
+  { name: "a batch array: -32600, and the next request answered",
+    messages: () => [init(), { json: [request(2, "shutdown").json] }, ...end],
+    expect: (out) => { assert.match(out, /"id":null,"error":\{"code":-32600,"message":"a batch of messages is not taken/); assert.match(out, /"id":90,"result":null/); } },
+  { name: "a body that is JSON but no object: -32600", messages: () => [init(), { json: 5 }, ...end],
+    expect: (out) => { assert.match(out, /"id":null,"error":\{"code":-32600/); assert.match(out, /"id":90,"result":null/); } },
+  { name: "a method that is no string: -32600 with the request's id", messages: () => [init(), request(2, 5, {}), ...end],
+    expect: (out) => { assert.match(out, /"id":2,"error":\{"code":-32600,"message":"a message's method is a string"/); assert.match(out, /"id":90,"result":null/); } },
+  { name: "a message with neither a method nor a result: -32600", messages: () => [init(), { json: { jsonrpc: "2.0", id: 3 } }, ...end],
+    expect: (out) => assert.match(out, /"id":3,"error":\{"code":-32600/) },
+  { name: "params: null: -32602 in words, and a notification with them dropped",
+    messages: (root) => [init(1, uriOf(root)), notice("textDocument/didOpen", null), request(2, "textDocument/hover", null),
+      request(3, "workspace/executeCommand", 7), { wait: /"id":3,/ }, ...end],
+    expect: (out) => {
+      assert.match(out, /"id":2,"error":\{"code":-32602,"message":"the params of textDocument\/hover are an object or an array, not null"/);
+      assert.match(out, /"id":3,"error":\{"code":-32602,"message":"the params of workspace\/executeCommand are an object or an array, not number"/);
+      assert.doesNotMatch(out, /TypeError|Cannot read|undefined/);
+    } },
+  { name: "shutdown with params: null, as some clients send it: answered", messages: () => [init(), request(2, "shutdown", null), { wait: /"id":2,/ }, notice("exit", null)],
+    expect: (out, code) => { assert.match(out, /"id":2,"result":null/); assert.equal(code, 0); } },
+  { name: "a second initialize: -32600, and the settings of the first kept",
+    messages: (root) => [{ json: { ...init(1, uriOf(root)).json, params: { ...init(1, uriOf(root)).json.params, initializationOptions: { arguments: "-D DEBUG a.src" } } } },
+      init(2, uriOf(root)), open(uriOf(path.join(root, "a.src")), region), hoverOf(3, uriOf(path.join(root, "a.src"))), { wait: /"id":3,/ }, ...end],
+    expect: (out) => {
+      assert.match(out, /"id":2,"error":\{"code":-32600,"message":"the server is initialized already/);
+      assert.match(out, /"id":3,"result":\{[^}]*the region stays in/, "the hover of line 1 says the region stays in, as -D DEBUG makes it");
+    } },
   { name: "the end of the input without shutdown ends the server with 1",
     messages: () => [init()], expect: (out, code) => assert.equal(code, 1) },
   { name: "the end of the input after shutdown ends it with 0",
@@ -789,3 +910,7 @@ for (const c of hostileCases) {
     }
   });
 }
+
+nodeTest.describe("kond-lsp over the protocol", { concurrency: Cases }, () => {
+  for (const [name, fn] of cases) nodeTest(name, { timeout: 30000 }, fn);
+});

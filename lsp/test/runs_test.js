@@ -73,3 +73,32 @@ for (const c of cases) {
     fs.rmSync(root, { recursive: true, force: true });
   });
 }
+
+// When analyses start, on a clock of the test's: events [ms, path, on disk] (a.src is open, the
+// arguments' last run asked for b.src, no run reads build.log) and the moments analyses start.
+const { Analysis } = require("../server/analysis");
+const every20 = (file, onDisk) => Array.from({ length: 50 }, (_, k) => [10 + 20 * k, file, onDisk]);
+const whenCases = [
+  { name: "an edit, then a log no run reads written every 20 ms: analysed after the pause, as if alone",
+    events: [[0, "/w/a.src", false], ...every20("/w/build.log", true)], starts: [150] },
+  { name: "an edit every 20 ms for a second: analysed 600 ms after the first, and after the pause past the last",
+    events: every20("/w/a.src", false), starts: [610, 1140] },
+  { name: "a file the run reads written every 20 ms for a second: the same", events: every20("/w/b.src", true), starts: [610, 1140] },
+  { name: "a file on disk that is neither open nor read: no analysis", events: every20("/w/c.src", true), starts: [] },
+];
+for (const c of whenCases) {
+  test(`when: ${c.name}`, async (t) => {
+    t.mock.timers.enable({ apis: ["setTimeout", "Date"] });
+    const workspace = { docOf: (file) => (file === "/w/a.src" ? {} : undefined) };
+    const analysis = new Analysis(null, workspace, { value: {} }, () => {}, () => {});
+    analysis.reads = new Set(["/w/b.src"]);
+    const starts = [];
+    analysis.analyse = async () => { starts.push(Date.now()); };
+    for (let now = 0; now <= 2000; now += 10) {
+      for (const [at, file, onDisk] of c.events) if (at === now) analysis.changed(file, onDisk);
+      t.mock.timers.tick(10);
+      await new Promise((resolve) => setImmediate(resolve));
+    }
+    assert.deepEqual(starts, c.starts);
+  });
+}

@@ -10,7 +10,7 @@
 #include "engine/define_table.h"
 #include "engine/engine_test_support.h"
 #include "platform/fake/fake_platform.h"
-#include "textio/text_file.h"
+#include "textio/run_end.h"
 
 namespace kond {
 namespace {
@@ -27,7 +27,7 @@ class FullTable : public ::testing::Test {
  protected:
   void SetUp() override {
     fake::Reset();
-    StartTextFiles();
+    StartRun();
     table = TableOf({});
     for (int i = 1; i <= MaxDefines; ++i) AddDefine(*table, ViewOf("N" + std::to_string(i)), ViewOf("v"));
   }
@@ -91,7 +91,7 @@ TEST_F(FullTable, DefineLineWithoutNameTestsNoLimit) {
 
 TEST_F(FullTable, FailureToWriteTheMessageIsReported) {
   fake::SetStandardOutputIsDevice(true);
-  StartTextFiles();
+  StartRun();
   fake::FailCall(fake::Call::Write, 1, 101);
   DefineTable& t = *table;
   const TextView name = ViewOf("EXTRA");

@@ -71,7 +71,7 @@ Outcome RunScenario(const Scenario& scenario, const std::function<void()>& injec
   inject();
   Outcome o;
   o.status = fake::RunToExit([] {
-    StartTextFiles();
+    StartRun();
     RunKond();
   });
   o.out = fake::StandardOutputText();

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "textio/fixed_string.h"
-#include "textio/text_file.h"
+#include "textio/run_end.h"
 
 namespace kond {
 

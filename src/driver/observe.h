@@ -14,7 +14,7 @@
 #include "engine/substitute.h"
 #include "engine/word_rules.h"
 #include "textio/fixed_string.h"
-#include "textio/text_file.h"
+#include "textio/run_end.h"
 
 namespace kond {
 
@@ -23,6 +23,9 @@ struct LineFacts {
   int32_t lengthAsRead;     // bytes before its line end; above 255 the line was cut to 255
   Counter replacedAt;       // a substituted line: where (from 0) the replaced name stood; otherwise -1
   Counter replacedLength;   // and how long it was; otherwise 0
+  // A substituted line: where (from 0) the text behind the replaced name stands in the line as written
+  // (at or past its end when the cut to 255 dropped it); otherwise -1.
+  Counter tailAt;
   // A substituted line: the entry that would have replaced had the replaced name not stood there
   // (another name left unreplaced, KOND making one substitution a line), and where (from 0) it stands in
   // the line as read; 0 and -1 when none.
@@ -82,6 +85,7 @@ void ObserveDefine(const DefineFacts& facts);
 template <bool Observing>
 struct LineObserver {
   static inline LineBuffer before;
+  static inline LineBuffer after;  // a substituted line as written
   static inline int32_t lengthAsRead;
   static inline Counter argument;  // the argument being handled (from 1); 0 before and after the walk
   static inline Counter line;      // the line being handled (from 1) in the file open; 0 outside its lines
@@ -108,14 +112,25 @@ struct LineObserver {
   }
   // The input's last line was read: how its input ended.
   static void Stopped(const TextFile& input) { endOfText = UnreadAtEndOfText(input); }
-  static void Read(const LineBuffer& text) {
-    before = text;
-    lengthAsRead = text.length + lineExcess;
+  // The line as read, and how many bytes behind it were dropped.
+  static void Read(TextView text, int32_t dropped) {
+    before.Assign(text);
+    lengthAsRead = text.length + dropped;
     line = Increment(line);
   }
-  static void Tell(LineOutcome outcome, Counter entry, const LineBuffer& after, const DefineTable& table,
-                   const ConditionState& conditions) {
-    LineFacts facts{lengthAsRead, -1, 0, 0, -1, LineNote::None, 0, 0, conditions.depth, LineNote::None, -1, 0, -1, 0};
+  // `done` is the entry a "#define " line recorded, or the substitution made in a written line.
+  static void Tell(LineOutcome outcome, Substitution done, const DefineTable& table, const ConditionState& conditions) {
+    Counter entry = done.entry;
+    // The line as written: as read, unless a name in it was replaced.
+    TextView asWritten = before.View();
+    if (outcome == LineOutcome::Substituted) {
+      const SubstitutedLine pieces = PiecesOf(table, before, done);
+      after.Assign(pieces.head);
+      after.Append(pieces.value);
+      after.Append(pieces.tail);
+      asWritten = after.View();
+    }
+    LineFacts facts{lengthAsRead, -1, 0, -1, 0, -1, LineNote::None, 0, 0, conditions.depth, LineNote::None, -1, 0, -1, 0};
     const bool wrote = outcome == LineOutcome::Kept || outcome == LineOutcome::Substituted;
     if (wrote) facts.outputLine = ++written;
     records += 1;
@@ -126,7 +141,7 @@ struct LineObserver {
       region = 0;
     }
     if (outcome == LineOutcome::Substituted) {
-      Unreplaced(table, entry, facts);
+      Unreplaced(table, entry, done.at, facts);
       if (InsideIdentifier(facts.replacedAt, facts.replacedLength)) {
         SetPart(facts, LineNote::ReplacedInsideIdentifier, facts.replacedAt, facts.replacedLength);
       }
@@ -146,7 +161,7 @@ struct LineObserver {
       entry = FirstEntryNamed(table, TextView{before.data + facts.nameAt, facts.nameLength});
     }
     const bool recorded = outcome == LineOutcome::Define && entry > 0;
-    ObserveLine(outcome, entry, before.View(), recorded ? table.values[entry - 1].View() : after.View(), facts);
+    ObserveLine(outcome, entry, before.View(), recorded ? table.values[entry - 1].View() : asWritten, facts);
   }
   // name and value as written: a -D argument's name, or what ScanDefineLine finds in a "#define " line.
   static void Define(const DefineTable& table, Counter entry, TextView name, TextView value, bool fromLine) {
@@ -214,10 +229,10 @@ struct LineObserver {
   }
   // Where entry k replaced in the line as read, and which entry would replace were that name not there:
   // the line as read with the replaced name's bytes made NUL, looked at as substitution looks.
-  static void Unreplaced(const DefineTable& table, Counter k, LineFacts& facts) {
-    const Counter at = replacedAt;
+  static void Unreplaced(const DefineTable& table, Counter k, Counter at, LineFacts& facts) {
     facts.replacedAt = at;
     facts.replacedLength = table.names[k - 1].length;
+    facts.tailAt = TailAfterReplacing(table, k, at);
     // Masked in place, and put back.
     char saved[NameLength];
     for (Counter i = 0; i < facts.replacedLength; ++i) {
@@ -241,9 +256,8 @@ struct LineObserver<false> {
   [[gnu::always_inline]] static void Argument(Counter) {}
   [[gnu::always_inline]] static void File(FileEvent, const ConditionState&) {}
   [[gnu::always_inline]] static void Stopped(const TextFile&) {}
-  [[gnu::always_inline]] static void Read(const LineBuffer&) {}
-  [[gnu::always_inline]] static void Tell(LineOutcome, Counter, const LineBuffer&, const DefineTable&,
-                                          const ConditionState&) {}
+  [[gnu::always_inline]] static void Read(TextView, int32_t) {}
+  [[gnu::always_inline]] static void Tell(LineOutcome, Substitution, const DefineTable&, const ConditionState&) {}
   [[gnu::always_inline]] static void Define(const DefineTable&, Counter, TextView, TextView, bool) {}
 };
 

@@ -45,6 +45,7 @@ struct Line {
   std::string before, after;
   int lengthAsRead, replacedAt, replacedLength, unreplacedEntry, unreplacedAt;
   LineNote note;
+  int tailAt;
   int outputLine, regionStart, depth;
   LineNote partNote;
   int partAt, partLength;
@@ -87,7 +88,7 @@ class ObserveTest : public ::testing::Test {
   static int Run(const std::vector<std::string>& argv) {
     fake::SetArguments(argv);
     return fake::RunToExit([] {
-      StartTextFiles();
+      StartRun();
       RunKond();
     });
   }
@@ -109,7 +110,7 @@ TEST_F(ObserveTest, EachEndingIsToldWithWhereTheRunWas) {
   const Row rows[] = {
       {"normal", {"KOND", "-D", "A", "a.c"}, [] {}, {RunEnd::Normal, 0, 0, 0, 0, 0}, 1},
       {"usage, no file", {"KOND", "-D", "A"}, [] {}, {RunEnd::Usage, 0, 0, 0, 0, 0}, 1},
-      {"usage, -E too long", {"KOND", "-E", "LONG", "-D", "X", "a.c"}, [] {}, {RunEnd::Usage, 0, 0, 0, 2, 0}, 0},
+      {"usage, -E too long", {"KOND", "-E", std::string(ExtensionLength + 1, 'L'), "-D", "X", "a.c"}, [] {}, {RunEnd::Usage, 0, 0, 0, 2, 0}, 0},
       {"input name refused", {"KOND", "-D", "A", "missing.c", "-D", "B", "a.c"}, [] {},
        {RunEnd::InputNameRefused, 0, 0, 0, 3, 0}, 1},
       {"output name refused", {"KOND", "a.c"}, [] { fake::FailCall(fake::Call::Create, 1, FailureAccessDenied); },
@@ -139,8 +140,8 @@ TEST_F(ObserveTest, EachEndingIsToldWithWhereTheRunWas) {
 }
 
 TEST_F(ObserveTest, DefinitionsTellTheirEntryValueOriginCutsAndEarlierNames) {
-  const std::string longName(45, 'N');
-  const std::string longValue(75, 'v');
+  const std::string longName(NameLength + 5, 'N');
+  const std::string longValue(ValueLength + 5, 'v');
   fake::SetFile("a.c", "#define " + longName + " " + longValue + "\r\n" +
                            "#define A x A\r\n"
                            "#define\tB 1\r\n"
@@ -150,7 +151,7 @@ TEST_F(ObserveTest, DefinitionsTellTheirEntryValueOriginCutsAndEarlierNames) {
   Run({"KOND", "-D", "A", "a.c"});
   const std::vector<Define> expected = {
       {1, "A", 1, "", 0, "", 0, 0, false, 2, 0},
-      {2, std::string(NameLength, 'N'), 45, std::string(ValueLength, 'v'), 75, std::string(ValueLength, 'v'), 0, 0, true,
+      {2, std::string(NameLength, 'N'), NameLength + 5, std::string(ValueLength, 'v'), ValueLength + 5, std::string(ValueLength, 'v'), 0, 0, true,
        3, 1},
       // Entry 1 has no value: entry 3, the first of the name with one, replaces A from now on.
       {3, "A", 1, "x A", 3, "x A", 1, 0, true, 3, 2},
@@ -305,6 +306,32 @@ TEST_F(ObserveTest, ADefineLineWithoutANameRecordsNothingAndIsToldSo) {
   }
   EXPECT_EQ(lines[1].before, "#define ");
   EXPECT_EQ(fake::FileContent("a.PAS"), "1\r\n");
+}
+
+// Where the text behind a replaced name went in the line as written: behind the value, whether the
+// value is longer or shorter than the name, and past the line's end when the cut drops it.
+TEST_F(ObserveTest, ASubstitutionTellsWhereTheTextBehindTheNameWent) {
+  const std::string longValue(ValueLength, 'v');
+  const std::string lead(LineLength - 10, '.');
+  fake::SetFile("a.c", "#define A 1\r\n#define LONGNAME 2\r\n#define W " + longValue + "\r\nx A y\r\nLONGNAME;\r\n" + lead +
+                           " W tail\r\nno name\r\n");
+  Run({"KOND", "a.c"});
+  ASSERT_EQ(lines.size(), 7u);
+  struct Want {
+    int replacedAt, replacedLength, tailAt;
+  };
+  const Want want[] = {{2, 1, 3}, {0, 8, 1}, {LineLength - 9, 1, LineLength - 9 + ValueLength}, {-1, 0, -1}};
+  for (size_t i = 3; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i].before);
+    EXPECT_EQ(lines[i].replacedAt, want[i - 3].replacedAt);
+    EXPECT_EQ(lines[i].replacedLength, want[i - 3].replacedLength);
+    EXPECT_EQ(lines[i].tailAt, want[i - 3].tailAt);
+    if (lines[i].tailAt >= 0 && lines[i].tailAt < static_cast<int>(lines[i].after.size())) {
+      EXPECT_EQ(lines[i].after.substr(static_cast<size_t>(lines[i].tailAt)),
+                lines[i].before.substr(static_cast<size_t>(lines[i].replacedAt + lines[i].replacedLength)));
+    }
+  }
+  EXPECT_EQ(lines[5].after.size(), static_cast<size_t>(LineLength));
 }
 
 TEST_F(ObserveTest, ANoteIsToldForLeftOutLinesToo) {
@@ -483,7 +510,7 @@ void ObserveFile(FileEvent event, Counter depth, bool active, Counter endOfText)
 
 void ObserveLine(LineOutcome outcome, Counter entry, TextView before, TextView after, const LineFacts& facts) {
   lines.push_back({outcome, Str(before), Str(after), facts.lengthAsRead, facts.replacedAt, facts.replacedLength,
-                   facts.unreplacedEntry, facts.unreplacedAt, facts.note, facts.outputLine, facts.regionStart,
+                   facts.unreplacedEntry, facts.unreplacedAt, facts.note, facts.tailAt, facts.outputLine, facts.regionStart,
                    facts.depth, facts.partNote, facts.partAt, facts.partLength, entry, facts.nameAt, facts.nameLength});
 }
 

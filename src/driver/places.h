@@ -4,7 +4,7 @@
 // site, the same in every run, none shared by two sites.
 #pragma once
 
-#include "textio/text_file.h"
+#include "textio/run_end.h"
 
 namespace kond {
 

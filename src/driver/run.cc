@@ -14,14 +14,19 @@ namespace {
 
 RunState runState;
 
-// The two files of the current file argument and the line being handled.
+// The two files of the current file argument, and the line being handled where it cannot be kept as a
+// view into the input's buffer.
 TextFile inputFile;
 TextFile outputFile;
 LineBuffer line;
 
-bool StartsWith(const LineBuffer& text, const Directive& directive) {
+// The directive's first characters are compared as the constants they are.
+[[gnu::always_inline]] inline bool StartsWith(TextView text, const Directive& directive) {
   if (text.length < directive.length) return false;
-  return SameText(TextView{text.data, directive.length}, TextView{directive.text, directive.length});
+  for (Counter i = 0; i < directive.length; ++i) {
+    if (text.data[i] != directive.text[i]) return false;
+  }
+  return true;
 }
 
 bool IsOption(TextView argument, char lower, char upper) {
@@ -31,26 +36,32 @@ bool IsOption(TextView argument, char lower, char upper) {
 
 using Observer = LineObserver<ObserveLines>;
 
-// Handles one line as read; says what became of it and, in *entry, the entry that a "#define " line
-// recorded or that replaced a name.
-inline LineOutcome HandleLine(RunState& run, LineBuffer& text, TextFile& output, Counter* entry) {
-  // Only a line that begins with "#" can be a directive.
-  const bool hash = text.length > 0 && text.data[0] == '#';
-  if (hash && StartsWith(text, DefineDirective)) {
-    EnterStep(PlaceCallDefineLine);
-    *entry = DefineFromLine(run.defines, text, output);
-    LeaveStep();
-    return LineOutcome::Define;
+// Handles one line as read; says what became of it and, in *done, the entry that a "#define " line
+// recorded or the substitution made (entry 0 for none).
+inline LineOutcome HandleLine(RunState& run, TextView text, TextFile& output, Substitution* done) {
+  // Only a line that begins with "#" can be a directive; a left-out line is looked at no further.
+  if (text.length > 0 && text.data[0] == '#') {
+    if (StartsWith(text, DefineDirective)) {
+      EnterStep(PlaceCallDefineLine);
+      done->entry = DefineFromLine(run.defines, text, output);
+      LeaveStep();
+      return LineOutcome::Define;
+    }
+    if (StartsWith(text, IfdefDirective)) return HandleIfdefLine(run.conditions, run.defines, text);
+    if (StartsWith(text, IfndefDirective)) return HandleIfndefLine(run.conditions, run.defines, text);
+    if (StartsWith(text, EndifDirective)) return HandleEndifLine(run.conditions, text);
   }
-  if (hash && StartsWith(text, IfdefDirective)) return HandleIfdefLine(run.conditions, run.defines, text);
-  if (hash && StartsWith(text, IfndefDirective)) return HandleIfndefLine(run.conditions, run.defines, text);
-  if (hash && StartsWith(text, EndifDirective)) return HandleEndifLine(run.conditions, text);
   if (!run.conditions.active) return LineOutcome::LeftOut;
-  *entry = SubstituteLine(run.defines, text);
-  WriteText(output, text.View());
-  EndLine(output);
+  // The line is written in one step: as it is, or the text before the name, the value and the rest.
+  *done = FindSubstitution(run.defines, text);
+  if (done->entry == 0) {
+    WriteLine(output, text);
+  } else {
+    const SubstitutedLine pieces = PiecesOf(run.defines, text, *done);
+    WriteLine(output, pieces.head, pieces.value, pieces.tail);
+  }
   CheckFailure(PlaceWriteLine);
-  return *entry != 0 ? LineOutcome::Substituted : LineOutcome::Kept;
+  return done->entry != 0 ? LineOutcome::Substituted : LineOutcome::Kept;
 }
 
 void HandleFileArgument(RunState& run, TextView argument) {
@@ -94,12 +105,13 @@ void ProcessFile(RunState& run, TextFile& input, TextFile& output) {
   // programs no call of the observer is left and the loop is what it would be without it.
   bool atEnd;
   do {
-    ReadLine(input, line);
-    if constexpr (ObserveLines) Observer::Read(line);
+    TextView text;
+    const int32_t dropped = ReadLineView(input, line, &text);
+    if constexpr (ObserveLines) Observer::Read(text, dropped);
     CheckFailure(PlaceReadLine);
-    Counter entry = 0;
-    const LineOutcome outcome = HandleLine(run, line, output, &entry);
-    if constexpr (ObserveLines) Observer::Tell(outcome, entry, line, run.defines, run.conditions);
+    Substitution done{0, 0};
+    const LineOutcome outcome = HandleLine(run, text, output, &done);
+    if constexpr (ObserveLines) Observer::Tell(outcome, done, run.defines, run.conditions);
     atEnd = AtEndOfInput(input);
     CheckFailure(PlaceEndOfInput);
   } while (!atEnd);
@@ -120,7 +132,7 @@ void DefineFromOption(DefineTable& table, TextView name) {
   }
 }
 
-Counter DefineFromLine(DefineTable& table, const LineBuffer& text, TextFile& output) {
+Counter DefineFromLine(DefineTable& table, TextView text, TextFile& output) {
   const Counter entry = HandleDefineLine(table, text);
   if (entry == TableFull) FailTooManyDefines(&output);
   if constexpr (ObserveLines) {
@@ -146,7 +158,7 @@ void FailTooManyDefines(TextFile* openOutput) {
 }
 
 void RunProgram() {
-  StartTextFiles();
+  StartRun();
   RunKond();
 }
 

@@ -6,7 +6,7 @@
 #include "engine/conditions.h"
 #include "engine/define_table.h"
 #include "textio/fixed_string.h"
-#include "textio/text_file.h"
+#include "textio/run_end.h"
 
 namespace kond {
 
@@ -34,7 +34,7 @@ void ProcessFile(RunState& run, TextFile& input, TextFile& output);
 void DefineFromOption(DefineTable& table, TextView name);
 // Handles a "#define " line and returns the entry it recorded (0 for none). At the 201st definition the
 // output file is closed, so that every line written before is kept, and the run ends.
-Counter DefineFromLine(DefineTable& table, const LineBuffer& line, TextFile& output);
+Counter DefineFromLine(DefineTable& table, TextView line, TextFile& output);
 // Closes the open output file, if any, writes the too-many-definitions message as one line on standard
 // output and ends the run with 0.
 [[noreturn]] void FailTooManyDefines(TextFile* openOutput);

@@ -11,7 +11,7 @@ namespace {
 // The step shared by "#ifdef " and "#ifndef ": counts the level and, in an active region, leaves the
 // region out when the name's being defined is not what the directive asks for. A directive without a
 // name counts for the nesting only.
-LineOutcome HandleConditional(ConditionState& state, const DefineTable& table, const LineBuffer& line,
+LineOutcome HandleConditional(ConditionState& state, const DefineTable& table, TextView line,
                               Counter start, bool keepWhenDefined) {
   state.depth = Increment(state.depth);
   if (!state.active) return LineOutcome::ConditionalCounted;
@@ -34,15 +34,15 @@ void ResetConditionState(ConditionState& state) {
   state.skipDepth = 0;
 }
 
-LineOutcome HandleIfdefLine(ConditionState& state, const DefineTable& table, const LineBuffer& line) {
+LineOutcome HandleIfdefLine(ConditionState& state, const DefineTable& table, TextView line) {
   return HandleConditional(state, table, line, IfdefDirective.NameFrom(), true);
 }
 
-LineOutcome HandleIfndefLine(ConditionState& state, const DefineTable& table, const LineBuffer& line) {
+LineOutcome HandleIfndefLine(ConditionState& state, const DefineTable& table, TextView line) {
   return HandleConditional(state, table, line, IfndefDirective.NameFrom(), false);
 }
 
-LineOutcome HandleEndifLine(ConditionState& state, const LineBuffer& /*line*/) {
+LineOutcome HandleEndifLine(ConditionState& state, TextView /*line*/) {
   const bool wasActive = state.active;
   if (state.skipDepth == state.depth) {
     state.active = true;

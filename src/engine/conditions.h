@@ -20,8 +20,8 @@ struct ConditionState {
 void ResetConditionState(ConditionState& state);
 
 // Each returns what became of the line: one of the Conditional... outcomes, or one of the Endif... ones.
-LineOutcome HandleIfdefLine(ConditionState& state, const DefineTable& table, const LineBuffer& line);
-LineOutcome HandleIfndefLine(ConditionState& state, const DefineTable& table, const LineBuffer& line);
-LineOutcome HandleEndifLine(ConditionState& state, const LineBuffer& line);
+LineOutcome HandleIfdefLine(ConditionState& state, const DefineTable& table, TextView line);
+LineOutcome HandleIfndefLine(ConditionState& state, const DefineTable& table, TextView line);
+LineOutcome HandleEndifLine(ConditionState& state, TextView line);
 
 }  // namespace kond

@@ -61,15 +61,13 @@ void ReplaceAt(char* text, Counter* length, Counter capacity, const DefineTable&
   const int32_t room = capacity;
   const int32_t valueLength = value.length;
   const int32_t tail = textLength - behind;
-  const int32_t newTailStart = start + valueLength;
-  if (newTailStart > behind) {
-    for (int32_t i = tail - 1; i >= 0; --i) {
-      if (newTailStart + i < room) text[newTailStart + i] = text[behind + i];
-    }
-  } else if (newTailStart < behind) {
-    for (int32_t i = 0; i < tail && newTailStart + i < room; ++i) text[newTailStart + i] = text[behind + i];
+  const int32_t newTailStart = TailAfterReplacing(table, k, at);
+  const int32_t tailKept = newTailStart >= room ? 0 : (tail < room - newTailStart ? tail : room - newTailStart);
+  if (tailKept > 0 && newTailStart != behind) {
+    __builtin_memmove(text + newTailStart, text + behind, static_cast<size_t>(tailKept));
   }
-  for (int32_t i = 0; i < valueLength && start + i < room; ++i) text[start + i] = value.data[i];
+  const int32_t valueKept = valueLength < room - start ? valueLength : room - start;
+  if (valueKept > 0) __builtin_memcpy(text + start, value.data, static_cast<size_t>(valueKept));
 
   const int32_t newLength = newTailStart + tail;
   *length = static_cast<Counter>(newLength < room ? newLength : room);
@@ -84,19 +82,20 @@ void ExpandValue(DefineTable& table, Counter n) {
   value.length = static_cast<uint8_t>(length);
 }
 
-bool ScanDirectiveName(const LineBuffer& line, Counter start, TextView* name, Counter* behind) {
+bool ScanDirectiveName(TextView line, Counter start, TextView* name, Counter* behind) {
   const int32_t lineLength = line.length;
+  const auto at = [&line](int32_t position) { return static_cast<unsigned char>(line.data[position - 1]); };
   int32_t position = start;
-  while (position <= lineLength && IsBlankOrTab(line.At(static_cast<Counter>(position)))) ++position;
+  while (position <= lineLength && IsBlankOrTab(at(position))) ++position;
   if (position > lineLength) return false;
   int32_t end = position;
-  while (end <= lineLength && !IsBlankOrTab(line.At(static_cast<Counter>(end)))) ++end;
+  while (end <= lineLength && !IsBlankOrTab(at(end))) ++end;
   *name = TextView{line.data + (position - 1), static_cast<Counter>(end - position)};
   *behind = static_cast<Counter>(end);
   return true;
 }
 
-Counter HandleDefineLine(DefineTable& table, const LineBuffer& line) {
+Counter HandleDefineLine(DefineTable& table, TextView line) {
   TextView name;
   Counter behind;
   if (!ScanDirectiveName(line, DefineDirective.NameFrom(), &name, &behind)) return 0;

@@ -43,6 +43,11 @@ bool ReplaceWholeWord(char* text, Counter* length, Counter capacity, const Defin
 // Puts entry k's value in place of its name's occurrence at start (from 0) and cuts the result to
 // capacity.
 void ReplaceAt(char* text, Counter* length, Counter capacity, const DefineTable& table, Counter k, Counter start);
+// Where (from 0) the text behind entry k's name stands once the name at `at` is replaced by the entry's
+// value (at or past the capacity when the cut drops it): what ReplaceAt moves it to.
+inline Counter TailAfterReplacing(const DefineTable& table, Counter k, Counter at) {
+  return static_cast<Counter>(at + table.values[k - 1].length);
+}
 
 // Brings entries 1 to n - 1, once each and in order, into the value of entry n.
 void ExpandValue(DefineTable& table, Counter n);
@@ -50,7 +55,7 @@ void ExpandValue(DefineTable& table, Counter n);
 // From position start (from 1), skips blanks and tabs and takes the run of characters up to the next
 // blank, tab or line end. True with the name and the position just behind it; false when the line ends
 // first.
-bool ScanDirectiveName(const LineBuffer& line, Counter start, TextView* name, Counter* behind);
+bool ScanDirectiveName(TextView line, Counter start, TextView* name, Counter* behind);
 
 // What separates a directive's words.
 [[gnu::always_inline]] inline bool IsBlankOrTab(unsigned char c) { return c == ' ' || c == '\t'; }
@@ -58,10 +63,10 @@ bool ScanDirectiveName(const LineBuffer& line, Counter start, TextView* name, Co
 // The value of a "#define " line whose name ends before position behind: the rest of the line after
 // blanks and tabs, verbatim, as written (not yet cut). Inlined, so that the line handler's code is the
 // same as with the rule written out in it.
-[[gnu::always_inline]] inline TextView DefineValueBehind(const LineBuffer& line, Counter behind) {
+[[gnu::always_inline]] inline TextView DefineValueBehind(TextView line, Counter behind) {
   const int32_t lineLength = line.length;
   int32_t position = behind;
-  while (position <= lineLength && IsBlankOrTab(line.At(static_cast<Counter>(position)))) ++position;
+  while (position <= lineLength && IsBlankOrTab(static_cast<unsigned char>(line.data[position - 1]))) ++position;
   TextView value{line.data + (position - 1), static_cast<Counter>(lineLength + 1 - position)};
   if (position > lineLength) value.length = 0;
   return value;
@@ -69,7 +74,7 @@ bool ScanDirectiveName(const LineBuffer& line, Counter start, TextView* name, Co
 
 // A line whose first eight characters are "#define ": its name from position 9 and its value, both as
 // written. False for a line without a name.
-inline bool ScanDefineLine(const LineBuffer& line, TextView* name, TextView* value) {
+inline bool ScanDefineLine(TextView line, TextView* name, TextView* value) {
   Counter behind;
   if (!ScanDirectiveName(line, DefineDirective.NameFrom(), name, &behind)) return false;
   *value = DefineValueBehind(line, behind);
@@ -78,6 +83,6 @@ inline bool ScanDefineLine(const LineBuffer& line, TextView* name, TextView* val
 
 // A line whose first eight characters are "#define ": records the name and value that ScanDefineLine
 // finds. Returns the new entry's number, or TableFull; a line without a name records nothing and gives 0.
-Counter HandleDefineLine(DefineTable& table, const LineBuffer& line);
+Counter HandleDefineLine(DefineTable& table, TextView line);
 
 }  // namespace kond

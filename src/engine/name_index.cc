@@ -34,19 +34,73 @@ int32_t LowerBound(const NameIndex& index, const DefineName* names, TextView nam
   return low;
 }
 
-// The hash of a name's bytes, step by step: each step takes in one more byte.
-constexpr uint32_t HashStart = 2166136261u;
-inline uint32_t HashStep(uint32_t hash, unsigned char c) { return (hash ^ c) * 16777619u; }
-inline int32_t HashPosition(uint32_t hash) { return static_cast<int32_t>((hash ^ (hash >> 15)) & HashMask); }
+// A word of the bytes at text, of which `available` are there to read: with fewer than a word's bytes,
+// those and zeros behind them.
+[[gnu::always_inline]] inline NameWord LoadWord(const char* text, int32_t available) {
+  NameWord word = 0;
+  if (available >= NameWordBytes) {
+    __builtin_memcpy(&word, text, sizeof word);
+  } else {
+    char bytes[NameWordBytes] = {};
+    for (int32_t i = 0; i < available; ++i) bytes[i] = text[i];
+    __builtin_memcpy(&word, bytes, sizeof word);
+  }
+  return word;
+}
+
+// The position where a lookup of a name of `length` bytes starts: a hash of its length, its first word
+// (head: the first bytes of the name, the rest zero) and, for a name longer than a word, its last word
+// (tail; 0 otherwise). Two multiplications, no loop: a longer name's middle is left to the comparison.
+[[gnu::always_inline]] inline int32_t HashPosition(NameWord head, NameWord tail, int32_t length) {
+  constexpr int32_t Bits = 8 * NameWordBytes;
+  constexpr NameWord Odd1 = static_cast<NameWord>(0x9E3779B97F4A7C15ull);
+  constexpr NameWord Odd2 = static_cast<NameWord>(0xC2B2AE3D27D4EB4Full);
+  const NameWord hash = (head ^ static_cast<NameWord>(length)) * Odd1 + tail * Odd2;
+  return static_cast<int32_t>((hash >> (Bits / 2)) & static_cast<NameWord>(HashMask));
+}
+
+// Whether the length bytes at text are the held name's (whose length is `length` and whose first word
+// masked as head is head already): the words behind the first one, the last one ending at the name's
+// end.
+[[gnu::always_inline]] inline bool SameRest(const char* text, const char* name, int32_t length) {
+  for (int32_t i = NameWordBytes; i < length; i += NameWordBytes) {
+    const int32_t at = i + NameWordBytes <= length ? i : length - NameWordBytes;
+    NameWord a;
+    NameWord b;
+    __builtin_memcpy(&a, text + at, sizeof a);
+    __builtin_memcpy(&b, name + at, sizeof b);
+    if (a != b) return false;
+  }
+  return true;
+}
+
+// A held name's head and tail, as a scan finds them in a text.
+inline NameWord HeadOf(const NameIndex& index, const DefineName& name) {
+  const int32_t n = name.length < NameWordBytes ? name.length : NameWordBytes;
+  return LoadWord(name.data, NameWordBytes) & index.firstBytes[n];
+}
+inline NameWord TailOf(const DefineName& name) {
+  return name.length > NameWordBytes ? LoadWord(name.data + (name.length - NameWordBytes), NameWordBytes) : 0;
+}
 
 // Puts a name that can now replace (firstIndex: the index of its first entry) into the hash table.
 void HashInName(NameIndex& index, const DefineName& name, int32_t firstIndex) {
-  int32_t position = HashPositionOf(name.View());
+  int32_t position = HashPosition(HeadOf(index, name), TailOf(name), name.length);
   while (index.replacingByHash[position] != 0) position = (position + 1) & HashMask;
   index.replacingByHash[position] = static_cast<EntryNumber>(firstIndex + 1);
-  index.replacingLength[name.length] = true;
   index.startsName[static_cast<unsigned char>(name.data[0])] = true;
   if (name.length > index.longest) index.longest = name.length;
+  for (int32_t i = 0; i < name.length; ++i) {
+    if (!IsWordChar(static_cast<unsigned char>(name.data[i]))) index.wordNamesOnly = false;
+  }
+  // The lengths stay in ascending order, each once.
+  int32_t at = 0;
+  while (at < index.lengthCount && index.lengths[at] < name.length) ++at;
+  if (at == index.lengthCount || index.lengths[at] != name.length) {
+    for (int32_t i = index.lengthCount; i > at; --i) index.lengths[i] = index.lengths[i - 1];
+    index.lengths[at] = name.length;
+    ++index.lengthCount;
+  }
 }
 
 // Lowers the skips for the bytes of one name's first `shortest` bytes.
@@ -80,18 +134,25 @@ void AddReplacingName(NameIndex& index, const DefineName* names, const DefineNam
 void ClearNameIndex(NameIndex& index) {
   index.distinct = 0;
   for (int32_t p = 0; p <= HashMask; ++p) index.replacingByHash[p] = 0;
-  for (int32_t n = 0; n <= DefineName::capacity; ++n) index.replacingLength[n] = false;
   for (int32_t b = 0; b < ByteValues; ++b) index.startsName[b] = false;
+  index.lengthCount = 0;
   index.longest = 0;
+  index.wordNamesOnly = true;
+  for (int32_t n = 0; n <= NameWordBytes; ++n) {
+    unsigned char bytes[NameWordBytes];
+    for (int32_t i = 0; i < NameWordBytes; ++i) bytes[i] = i < n ? 0xFF : 0;
+    __builtin_memcpy(&index.firstBytes[n], bytes, sizeof bytes);
+  }
   index.shortest = 0;
   index.firstReplacingEntry = 0;
   index.emptyNameDefined = false;
 }
 
 int32_t HashPositionOf(TextView name) {
-  uint32_t hash = HashStart;
-  for (int32_t i = 0; i < name.length; ++i) hash = HashStep(hash, static_cast<unsigned char>(name.data[i]));
-  return HashPosition(hash);
+  const int32_t n = name.length < NameWordBytes ? name.length : NameWordBytes;
+  const NameWord head = LoadWord(name.data, n);
+  const NameWord tail = name.length > NameWordBytes ? LoadWord(name.data + (name.length - NameWordBytes), NameWordBytes) : 0;
+  return HashPosition(head, tail, name.length);
 }
 
 void IndexName(NameIndex& index, const DefineName* names, Counter entry, bool hasValue) {
@@ -139,53 +200,155 @@ Counter ReplacingEntryOf(const NameIndex& index, const DefineName* names, TextVi
   return index.replacingEntry[index.sorted[at]];
 }
 
+namespace {
+
+// The held name that can replace and is exactly the n bytes at here (of which room are there to
+// read), as the index of its first entry; -1 when none.
+[[gnu::always_inline]] inline int32_t NameAt(const NameIndex& index, const DefineName* names, const char* here,
+                                             int32_t n, NameWord word) {
+  const NameWord head = word & index.firstBytes[n < NameWordBytes ? n : NameWordBytes];
+  NameWord tail = 0;
+  if (n > NameWordBytes) __builtin_memcpy(&tail, here + (n - NameWordBytes), sizeof tail);
+  for (int32_t p = HashPosition(head, tail, n); index.replacingByHash[p] != 0; p = (p + 1) & HashMask) {
+    const int32_t firstIndex = index.replacingByHash[p] - 1;
+    const DefineName& name = names[firstIndex];
+    if (name.length == n && HeadOf(index, name) == head && SameRest(here, name.data, n)) return firstIndex;
+  }
+  return -1;
+}
+
+// The first place from `at` up to lastStart (the last where a name that can replace fits) where such a
+// name may start, or a place behind lastStart, by the skips.
+[[gnu::always_inline]] inline int32_t NextCandidate(const NameIndex& index, const char* text, int32_t at,
+                                                    int32_t lastStart) {
+  const uint8_t* skip = index.skip;
+  const char* probe = text + (index.shortest - 1);
+  while (at <= lastStart) {
+    const int32_t step = skip[static_cast<unsigned char>(probe[at])];
+    if (step == 0) {
+      if (index.startsName[static_cast<unsigned char>(text[at])]) return at;
+      ++at;
+    } else {
+      at += step;
+    }
+  }
+  return at;
+}
+
+// Whether the name occurs in text[0 .. before); text holds textLength bytes. The name's last byte is
+// looked for a word of places at a time (names differ most at their ends), and where it stands the name
+// is compared a word at a time.
+bool OccursBefore(const NameIndex& index, const char* text, int32_t textLength, int32_t before,
+                  const DefineName& name) {
+  const int32_t n = name.length;
+  const NameWord head = HeadOf(index, name);
+  const NameWord mask = index.firstBytes[n < NameWordBytes ? n : NameWordBytes];
+  const auto nameAt = [&](int32_t at) {
+    return (LoadWord(text + at, textLength - at) & mask) == head && SameRest(text + at, name.data, n);
+  };
+  // Places `at` where the name would start, 0 <= at < starts; ends[at] is then its last byte.
+  const int32_t starts = before - n + 1;
+  const char* ends = text + (n - 1);
+  const char last = name.data[n - 1];
+  constexpr NameWord Ones = static_cast<NameWord>(~NameWord{0} / 0xFF);
+  const NameWord lasts = Ones * static_cast<unsigned char>(last);
+  int32_t at = 0;
+  for (; at + NameWordBytes <= starts; at += NameWordBytes) {
+    NameWord word;
+    __builtin_memcpy(&word, ends + at, sizeof word);
+    word ^= lasts;
+    // Whether some byte of the word is 0, that is, some place holds the last byte.
+    if (((word - Ones) & ~word & (Ones << 7)) == 0) continue;
+    for (int32_t i = 0; i < NameWordBytes; ++i) {
+      if (ends[at + i] == last && nameAt(at + i)) return true;
+    }
+  }
+  for (; at < starts; ++at) {
+    if (ends[at] == last && nameAt(at)) return true;
+  }
+  return false;
+}
+
+// The scan where every name that can replace is made of letters and digits: an occurrence of one is a
+// whole word exactly when it is a whole run of letters and digits, and any other occurrence lies inside
+// such a run. So only runs are looked up, each as a whole. A run that is a name is that name's first
+// occurrence when the name does not occur before it (inside a longer run); of the names whose first
+// occurrence is such a run, the lowest entry wins.
+Counter FindInRuns(const NameIndex& index, const DefineName* names, const char* text, int32_t textLength,
+                   Counter* position) {
+  int32_t best = 0;
+  int32_t bestAt = 0;
+  const int32_t lastStart = textLength - index.shortest;
+  const int32_t longest = index.longest;
+  int32_t at = 0;
+  for (;;) {
+    at = NextCandidate(index, text, at, lastStart);
+    if (at > lastStart) break;
+    if (at > 0 && WordChars.of[static_cast<unsigned char>(text[at - 1])]) {
+      // Inside a run: no whole word starts here. The rest of the run is passed over.
+      ++at;
+      while (at <= lastStart && WordChars.of[static_cast<unsigned char>(text[at])]) ++at;
+      continue;
+    }
+    // A run starts here: its length, as far as a name can reach and one more.
+    const int32_t room = textLength - at;
+    const int32_t reach = room < longest + 1 ? room : longest + 1;
+    int32_t n = 1;
+    while (n < reach && WordChars.of[static_cast<unsigned char>(text[at + n])]) ++n;
+    if (n >= index.shortest && n <= longest) {
+      const char* here = text + at;
+      const int32_t firstIndex = NameAt(index, names, here, n, LoadWord(here, room));
+      if (firstIndex >= 0) {
+        const int32_t replacingEntry = index.replacingEntry[firstIndex];
+        if ((best == 0 || replacingEntry < best) && !OccursBefore(index, text, textLength, at, names[firstIndex])) {
+          best = replacingEntry;
+          bestAt = at;
+          if (best == index.firstReplacingEntry) break;  // no lower entry can replace
+        }
+      }
+    }
+    at += n;
+    while (at <= lastStart && WordChars.of[static_cast<unsigned char>(text[at])]) ++at;
+  }
+  *position = static_cast<Counter>(bestAt);
+  return static_cast<Counter>(best);
+}
+
+}  // namespace
+
 Counter FindReplacingEntry(const NameIndex& index, const DefineName* names, const char* text, Counter length,
                            Counter* position) {
   if (index.firstReplacingEntry == 0) return 0;
+  if (index.wordNamesOnly) return FindInRuns(index, names, text, length, position);
   const int32_t textLength = length;
   // The names met so far in this text, by first entry: only a name's first occurrence is judged.
   uint8_t met[(MaxDefines + 7) / 8] = {};
   int32_t best = 0;
   int32_t bestAt = 0;
-  const uint8_t* skip = index.skip;
   const int32_t lastStart = textLength - index.shortest;  // no name that can replace fits behind it
-  const char* probe = text + (index.shortest - 1);
   for (int32_t at = 0;; ++at) {
-    while (at <= lastStart) {
-      const int32_t step = skip[static_cast<unsigned char>(probe[at])];
-      if (step == 0) {
-        if (index.startsName[static_cast<unsigned char>(text[at])]) break;
-        ++at;
-      } else {
-        at += step;
-      }
-    }
+    at = NextCandidate(index, text, at, lastStart);
     if (at > lastStart) break;
-    // Every name that can replace and occurs at `at`: for each length such a name has, the bytes of that
-    // length at `at` are looked up.
+    // Every name that can replace and occurs at `at`: for each length such a name has, the one name of
+    // that length with these bytes is looked up.
     const int32_t room = textLength - at;
-    const int32_t longest = index.longest < room ? index.longest : room;
-    uint32_t hash = HashStart;
-    for (int32_t n = 1; n <= longest; ++n) {
-      hash = HashStep(hash, static_cast<unsigned char>(text[at + n - 1]));
-      if (!index.replacingLength[n]) continue;
-      for (int32_t position = HashPosition(hash); index.replacingByHash[position] != 0;
-           position = (position + 1) & HashMask) {
-        const int32_t firstIndex = index.replacingByHash[position] - 1;
-        const DefineName& name = names[firstIndex];
-        if (!SameText(name.View(), TextView{text + at, static_cast<Counter>(n)})) continue;
-        // This name occurs at `at`. Only its first occurrence counts, and only a lower entry than the
-        // best so far can win.
-        const uint8_t bit = static_cast<uint8_t>(1u << (firstIndex & 7));
-        if ((met[firstIndex >> 3] & bit) == 0) {
-          met[firstIndex >> 3] = static_cast<uint8_t>(met[firstIndex >> 3] | bit);
-          const int32_t replacingEntry = index.replacingEntry[firstIndex];
-          if ((best == 0 || replacingEntry < best) && IsWholeWordAt(text, textLength, at, n)) {
-            best = replacingEntry;
-            bestAt = at;
-          }
+    const char* here = text + at;
+    const NameWord word = LoadWord(here, room);
+    for (int32_t i = 0; i < index.lengthCount; ++i) {
+      const int32_t n = index.lengths[i];
+      if (n > room) break;
+      const int32_t firstIndex = NameAt(index, names, here, n, word);
+      if (firstIndex < 0) continue;
+      // This name occurs at `at`. Only its first occurrence counts, and only a lower entry than the
+      // best so far can win.
+      const uint8_t bit = static_cast<uint8_t>(1u << (firstIndex & 7));
+      if ((met[firstIndex >> 3] & bit) == 0) {
+        met[firstIndex >> 3] = static_cast<uint8_t>(met[firstIndex >> 3] | bit);
+        const int32_t replacingEntry = index.replacingEntry[firstIndex];
+        if ((best == 0 || replacingEntry < best) && IsWholeWordAt(text, textLength, at, n)) {
+          best = replacingEntry;
+          bestAt = at;
         }
-        break;
       }
     }
     if (best == index.firstReplacingEntry) break;  // no lower entry can replace

@@ -5,7 +5,9 @@
 // is defined. Names never change once added, only entries with a value can replace, and of several
 // entries with one name only the earliest with a value can, so the index holds each distinct name once,
 // sorted by its bytes, with the number of that earliest entry; the names that can replace are also in a
-// small hash table, where a scan looks up the bytes at a position for each length such a name has.
+// small hash table by their length and their first and last machine word of bytes, where a scan looks
+// up, at a position where a name may start, the one name of each length such names have, comparing a
+// word at a time.
 #pragma once
 
 #include <stdint.h>
@@ -53,6 +55,22 @@ inline constexpr int32_t HashMask = HashPositions - 1;
 // A skip and a name's length are at most NameLength, and are held in bytes.
 static_assert(NameLength <= 255, "a name's length and its skips are held in a byte");
 
+// Names are compared and hashed a machine word at a time: eight bytes where a pointer is that wide,
+// otherwise four.
+namespace name_index {
+template <bool Wide>
+struct WordType {
+  typedef uint64_t Type;
+};
+template <>
+struct WordType<false> {
+  typedef uint32_t Type;
+};
+}  // namespace name_index
+typedef name_index::WordType<(sizeof(void*) >= 8)>::Type NameWord;
+inline constexpr int32_t NameWordBytes = static_cast<int32_t>(sizeof(NameWord));
+static_assert(NameLength >= NameWordBytes, "a stored name holds at least one word of bytes");
+
 struct NameIndex {
   Counter distinct;  // distinct non-empty names held
   // The index (from 0) of the first entry of each distinct name, in byte order of the names (a name before
@@ -67,12 +85,20 @@ struct NameIndex {
   // next skip[c] places (0: one may start here).
   uint8_t shortest;
   uint8_t skip[ByteValues];
-  // The names that can replace, by a hash of their bytes (open addressing): 1 + the index of the name's
-  // first entry, 0 for a free position.
+  // The names that can replace, by a hash of their length and their first and last word of bytes (open
+  // addressing): 1 + the index of the name's first entry, 0 for a free position.
   EntryNumber replacingByHash[HashPositions];
   bool startsName[ByteValues];      // whether some name that can replace begins with this byte
-  uint8_t longest;           // the longest name that can replace
-  bool replacingLength[DefineName::capacity + 1];  // whether some name that can replace is this long
+  // The lengths that names that can replace have, each once, shortest first; the longest of them.
+  uint8_t longest;
+  uint8_t lengthCount;
+  uint8_t lengths[NameLength];
+  // By a count of bytes n from 0 to NameWordBytes: a word whose first n bytes in memory are all ones, the
+  // others zero.
+  NameWord firstBytes[NameWordBytes + 1];
+  // Whether every name that can replace is made of letters and digits alone: such a name stands as a
+  // whole word only as a whole run of letters and digits, and a scan then looks up runs.
+  bool wordNamesOnly;
   bool emptyNameDefined;
 };
 

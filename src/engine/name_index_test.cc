@@ -23,10 +23,12 @@ using testing::ViewOf;
 
 // Tables and lines made to trip an index: names that are prefixes and suffixes of one another, the same
 // name several times, empty values, non-word bytes (also from 0x80 up) inside and around names, names
-// of 40 bytes, and lines longer than 255 bytes or filled by a long value, so the replacement is cut.
+// as long as a name may be, and lines longer than a line keeps or filled by a long value, so the
+// replacement is cut. With wordNames, every name is made of letters and digits (the index then looks up
+// whole runs of them).
 class Maker {
  public:
-  explicit Maker(uint32_t seed) : rng_(seed) {}
+  explicit Maker(uint32_t seed, bool wordNames = false) : rng_(seed), wordNames_(wordNames) {}
 
   int Below(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
 
@@ -34,8 +36,9 @@ class Maker {
     static const char* const pieces[] = {"A", "AB", "ABC", "B", "BA", "CAB", "x", "X1", "1", "_", "\x80", "\xe9" "A"};
     std::string name;
     const int parts = 1 + Below(4);
-    for (int i = 0; i < parts; ++i) name += pieces[Below(12)];
-    if (Below(20) == 0) name = std::string(40, 'A' + Below(3));  // as long as a name may be
+    // The first nine pieces are letters and digits.
+    for (int i = 0; i < parts; ++i) name += pieces[Below(wordNames_ ? 9 : 12)];
+    if (Below(20) == 0) name = std::string(NameLength, 'A' + Below(3));  // as long as a name may be
     if (Below(150) == 0) name.clear();                           // -D with nothing behind it
     return name;
   }
@@ -44,7 +47,7 @@ class Maker {
     switch (Below(4)) {
       case 0: return "";
       case 1: return std::string(1 + Below(3), 'v');
-      case 2: return std::string(60 + Below(11), 'w');  // up to 70 bytes: lines grow past 255
+      case 2: return std::string(ValueLength - 10 + Below(11), 'w');  // up to a full value: lines grow past the limit
       default: return pool_.empty() ? "y" : pool_[Below(static_cast<int>(pool_.size()))] + " z";
     }
   }
@@ -64,7 +67,7 @@ class Maker {
   std::string Line() {
     static const char* const separators[] = {" ", " ", "_", "+", "\x80", "\xff", "0", "a", "Z", "(", "\t", ""};
     std::string line;
-    const size_t target = static_cast<size_t>(Below(8) == 0 ? 240 + Below(60) : Below(120));
+    const size_t target = static_cast<size_t>(Below(8) == 0 ? LineLength - 15 + Below(60) : Below(120));
     while (line.size() < target) line += Word() + separators[Below(12)];
     return line;
   }
@@ -84,6 +87,7 @@ class Maker {
 
  private:
   std::mt19937 rng_;
+  bool wordNames_;
   std::vector<std::string> pool_;
 };
 
@@ -101,9 +105,11 @@ std::string Shown(const std::string& text) {
   return out;
 }
 
-TEST(NameIndex, ChoosesWhatThePlainPassChooses) {
+class ChoosesWhatThePlainPassChooses : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ChoosesWhatThePlainPassChooses, OnEveryLine) {
   auto table = std::make_unique<DefineTable>();
-  Maker maker(20261222);
+  Maker maker(20261222, GetParam());
   for (int round = 0; round < 300; ++round) {
     const int entries = round % 10 == 0 ? MaxDefines : 1 + maker.Below(MaxDefines);
     maker.Fill(*table, entries);
@@ -111,13 +117,18 @@ TEST(NameIndex, ChoosesWhatThePlainPassChooses) {
       const LineBuffer original = LineOf(maker.Line());
       LineBuffer indexed = original;
       LineBuffer plain = original;
-      const Counter byIndex = SubstituteLine(*table, indexed);
+      const Counter byIndex = SubstituteLine(*table, indexed).entry;
       const Counter byPass = PlainPassSubstitute(*table, plain);
       ASSERT_EQ(byIndex, byPass) << "round " << round << ", line \"" << Shown(TextOf(original)) << "\"";
       ASSERT_EQ(TextOf(indexed), TextOf(plain)) << "round " << round;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(NameIndex, ChoosesWhatThePlainPassChooses, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "WordNames" : "AnyNames";
+                         });
 
 TEST(NameIndex, KnowsTheNamesThePlainPassKnows) {
   auto table = std::make_unique<DefineTable>();
@@ -145,22 +156,25 @@ TEST(NameIndex, ShortcutsKeepTheTableOrder) {
       {{{"LATE", "1"}, {"EARLY", "2"}}, "EARLY then LATE", 1, "EARLY then 1"},
       // A short name stands inside a longer one first (no whole word there): that entry is out.
       {{{"AB", "1"}, {"C", "2"}}, "xAB AB C", 2, "xAB AB 2"},
+      {{{"AB", "1"}, {"C", "2"}}, "ABx AB C", 2, "ABx AB 2"},
+      {{{"AB", "1"}, {"C", "2"}}, "x(ABABAB) AB C", 2, "x(ABABAB) AB 2"},
+      {{{"AB", "1"}, {"C", "2"}}, "AB_C", 1, "1_C"},
       // The first entry of a name has no value: a later entry of that name can replace.
       {{{"N", ""}, {"M", "2"}, {"N", "3"}}, "N M", 2, "N 2"},
       {{{"N", ""}, {"N", "3"}, {"M", "2"}}, "N M", 2, "3 M"},
       // A name and its extension both occur: each is judged at its own first occurrence.
       {{{"ABC", "1"}, {"AB", "2"}}, "AB ABC", 1, "AB 1"},
       {{{"AB", "1"}, {"ABC", "2"}}, "ABC AB", 2, "2 AB"},
-      // The replacement is cut to 255 bytes.
-      {{{"N", std::string(70, 'v')}}, "N" + std::string(250, '.'), 1,
-       std::string(70, 'v') + std::string(185, '.')},
+      // The replacement is cut to the line's length.
+      {{{"N", std::string(ValueLength, 'v')}}, "N" + std::string(LineLength - 5, '.'), 1,
+       std::string(ValueLength, 'v') + std::string(LineLength - ValueLength, '.')},
   };
   for (const Case& c : cases) {
     auto table = std::make_unique<DefineTable>();
     ClearDefineTable(*table);
     for (const auto& [name, value] : c.entries) AddDefine(*table, ViewOf(name), ViewOf(value));
     LineBuffer line = LineOf(c.line);
-    EXPECT_EQ(SubstituteLine(*table, line), c.entry) << c.line;
+    EXPECT_EQ(SubstituteLine(*table, line).entry, c.entry) << c.line;
     EXPECT_EQ(TextOf(line), c.result) << c.line;
   }
 }
@@ -186,7 +200,7 @@ TEST(NameIndex, EveryEntryOfAFullTableReplaces) {
   }
   for (int k = 1; k <= MaxDefines; ++k) {
     LineBuffer line = LineOf("x N" + std::to_string(k) + " y");
-    EXPECT_EQ(SubstituteLine(*table, line), k);
+    EXPECT_EQ(SubstituteLine(*table, line).entry, k);
     EXPECT_EQ(TextOf(line), "x v" + std::to_string(k) + " y");
   }
 }

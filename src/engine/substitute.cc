@@ -4,15 +4,32 @@
 
 namespace kond {
 
-Counter SubstituteLine(const DefineTable& table, LineBuffer& line) {
-  Counter at = 0;
-  const Counter k = FindReplacingEntry(table.index, table.names, line.data, line.length, &at);
-  if (k == 0) return 0;
-  if constexpr (ObserveLines) replacedAt = at;
+Substitution FindSubstitution(const DefineTable& table, TextView line) {
+  Substitution found{0, 0};
+  found.entry = FindReplacingEntry(table.index, table.names, line.data, line.length, &found.at);
+  return found;
+}
+
+SubstitutedLine PiecesOf(const DefineTable& table, TextView line, Substitution substitution) {
+  const int32_t at = substitution.at;
+  const DefineValue& value = table.values[substitution.entry - 1];
+  const int32_t behind = at + table.names[substitution.entry - 1].length;
+  int32_t room = LineLength - at;
+  const int32_t valueLength = value.length < room ? value.length : room;
+  room -= valueLength;
+  const int32_t tailLength = line.length - behind < room ? line.length - behind : room;
+  return SubstitutedLine{TextView{line.data, static_cast<Counter>(at)},
+                         TextView{value.data, static_cast<Counter>(valueLength)},
+                         TextView{line.data + behind, static_cast<Counter>(tailLength)}};
+}
+
+Substitution SubstituteLine(const DefineTable& table, LineBuffer& line) {
+  const Substitution found = FindSubstitution(table, line.View());
+  if (found.entry == 0) return found;
   Counter length = line.length;
-  ReplaceAt(line.data, &length, LineBuffer::capacity, table, k, at);
+  ReplaceAt(line.data, &length, LineBuffer::capacity, table, found.entry, found.at);
   line.length = static_cast<uint8_t>(length);
-  return k;
+  return found;
 }
 
 }  // namespace kond

@@ -8,13 +8,28 @@
 
 namespace kond {
 
-// Replaces what trying the entries from 1 upward, up to the first one that replaces, would; the value
-// brought in is not looked at again. The line is cut to 255 characters. Returns the number of the entry
-// that replaced, or 0. The table's index finds that entry in one scan of the line.
-Counter SubstituteLine(const DefineTable& table, LineBuffer& line);
+// What substitution does to a line: the entry whose name is replaced (0: none) and where (from 0) that
+// name stands in the line.
+struct Substitution {
+  Counter entry;
+  Counter at;
+};
 
-// Where runs are observed: where (from 0) the last SubstituteLine that replaced found the name it
-// replaced. Nothing else refers to it.
-inline Counter replacedAt;
+// Finds what trying the entries from 1 upward, up to the first one that replaces, would replace. The
+// table's index finds that entry in one scan of the line.
+Substitution FindSubstitution(const DefineTable& table, TextView line);
+
+// The line with the substitution made, as three pieces to be put one after the other: the line before
+// the name, the value and the line behind the name, cut so that together they hold at most LineLength
+// bytes. The value brought in is not looked at again.
+struct SubstitutedLine {
+  TextView head;
+  TextView value;
+  TextView tail;
+};
+SubstitutedLine PiecesOf(const DefineTable& table, TextView line, Substitution substitution);
+
+// The substitution made in place: the line is cut to 255 characters. Returns what was replaced.
+Substitution SubstituteLine(const DefineTable& table, LineBuffer& line);
 
 }  // namespace kond

@@ -8,9 +8,20 @@
 namespace kond {
 
 // The ASCII digits and letters only; the underscore and every byte from 0x80 up are boundaries.
-inline bool IsWordChar(unsigned char c) {
+constexpr bool IsWordChar(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
+
+// IsWordChar as a table by byte, for scans that ask it of every byte.
+struct WordCharTable {
+  bool of[256];
+};
+constexpr WordCharTable MakeWordCharTable() {
+  WordCharTable table{};
+  for (int c = 0; c < 256; ++c) table.of[c] = IsWordChar(static_cast<unsigned char>(c));
+  return table;
+}
+inline constexpr WordCharTable WordChars = MakeWordCharTable();
 
 // A byte that many languages take for part of a name and KOND does not: the underscore and every byte
 // from 0x80 up. Only the observing build asks, to tell a writer that a name was replaced inside a longer

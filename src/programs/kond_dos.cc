@@ -5,7 +5,7 @@
 #include "platform/dos/entry.h"
 #include "platform/limits.h"
 #include "platform/platform.h"
-#include "textio/text_file.h"
+#include "textio/run_end.h"
 
 namespace {
 bool breaking;

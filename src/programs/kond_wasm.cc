@@ -4,6 +4,7 @@
 // every run, the observer that tells the host what the run did, and the module's own answers to the
 // host: the names of the numbers it reports, of its line records' fields and its limits
 // (kond_vocabulary), and the arguments a command line splits into (kond_split).
+#include <stddef.h>
 #include <stdint.h>
 
 #include "driver/arguments.h"
@@ -38,6 +39,7 @@ enum LineField : int32_t {
   FieldLengthAsRead,
   FieldReplacedAt,
   FieldReplacedLength,
+  FieldTailAt,
   FieldUnreplacedEntry,
   FieldUnreplacedAt,
   FieldNote,
@@ -53,7 +55,7 @@ enum LineField : int32_t {
 };
 inline constexpr const char* LineFieldNames[] = {
     "outcome",    "entry",          "textAt",          "beforeLength", "textEnd", "afterLength", "lengthAsRead",
-    "replacedAt", "replacedLength", "unreplacedEntry", "unreplacedAt", "note",    "outputLine",  "regionStart",
+    "replacedAt", "replacedLength", "tailAt", "unreplacedEntry", "unreplacedAt", "note",    "outputLine",  "regionStart",
     "depth",      "partNote",       "partAt",          "partLength",   "nameAt",  "nameLength",
 };
 static_assert(sizeof LineFieldNames / sizeof LineFieldNames[0] == LineFieldCount, "every field of a line record is named");
@@ -73,6 +75,15 @@ struct LineBatch {
   int32_t* records;
   char* text;
 };
+// The batch's words (32 bits each in the module's memory), by the names the host reads them by
+// (BatchFieldNames, in the vocabulary): where each one stands from the batch's start, in words.
+inline constexpr const char* BatchFieldNames[] = {"count", "textLength", "fields", "records", "text"};
+inline constexpr int32_t BatchFieldAt[] = {
+    offsetof(LineBatch, count) / 4,   offsetof(LineBatch, textLength) / 4, offsetof(LineBatch, fields) / 4,
+    offsetof(LineBatch, records) / 4, offsetof(LineBatch, text) / 4,
+};
+static_assert(sizeof BatchFieldNames / sizeof BatchFieldNames[0] == sizeof BatchFieldAt / sizeof BatchFieldAt[0]);
+static_assert(sizeof(LineBatch) == 5 * 4, "the batch is five words, pointers 32 bits wide");
 
 }  // namespace kond
 
@@ -158,6 +169,7 @@ void ObserveLine(LineOutcome outcome, Counter entry, TextView before, TextView a
   record[FieldLengthAsRead] = facts.lengthAsRead;
   record[FieldReplacedAt] = facts.replacedAt;
   record[FieldReplacedLength] = facts.replacedLength;
+  record[FieldTailAt] = facts.tailAt;
   record[FieldUnreplacedEntry] = facts.unreplacedEntry;
   record[FieldUnreplacedAt] = facts.unreplacedAt;
   record[FieldNote] = static_cast<int32_t>(facts.note);
@@ -193,6 +205,9 @@ void kond_vocabulary() {
   Words("end", RunEndNames);
   Words("note", LineNoteNames);
   Words("lineField", LineFieldNames);
+  for (int32_t i = 0; i < static_cast<int32_t>(sizeof BatchFieldAt / sizeof BatchFieldAt[0]); ++i) {
+    Word("batchField", BatchFieldNames[i], BatchFieldAt[i]);
+  }
   Word("handle", "standardInput", static_cast<int32_t>(platform::StandardInputHandle()));
   Word("handle", "standardOutput", static_cast<int32_t>(platform::StandardOutputHandle()));
   Word("command", "split", platform::CommandLine::Split);

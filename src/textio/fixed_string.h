@@ -44,6 +44,8 @@ struct FixedString {
     if (length < Capacity) data[length++] = c;
   }
   TextView View() const { return TextView{data, static_cast<Counter>(length)}; }
+  // Wherever a view of text is asked, a fixed string gives its own.
+  operator TextView() const { return View(); }
   unsigned char At(Counter position) const { return static_cast<unsigned char>(data[position - 1]); }
 };
 

@@ -74,6 +74,38 @@ typedef char Bytes16 __attribute__((vector_size(16)));
 #endif
 }
 
+// The lanes of a compare's result that are -1, as the bits of a number: bit i for lane i.
+[[gnu::always_inline]] inline uint32_t MarkedLanes(Bytes16 ends) {
+#if KOND_LANES_BY_MASK
+  return static_cast<uint32_t>(__builtin_ia32_pmovmskb128(ends));
+#else
+  typedef unsigned long long Halves __attribute__((vector_size(16)));
+  const Halves halves = __builtin_bit_cast(Halves, ends);
+  // The top bit of each byte, in memory order, gathered into one byte by a multiplication that moves the
+  // bit of byte i to bit 56 + i without carries.
+  const auto gather = [](unsigned long long half) {
+    if constexpr (MemoryOrder == ByteOrder::BigEndian) half = __builtin_bswap64(half);
+    return static_cast<uint32_t>((((half & 0x8080808080808080ull) >> 7) * 0x0102040810204080ull) >> 56);
+  };
+  return gather(halves[0]) | (gather(halves[1]) << 8);
+#endif
+}
+
+// Where the vector scan is the build's: every place in buffer[0 .. length) that holds end1 or end2 as a
+// bit of `marks` (bit i % 64 of marks[i / 64] for place i), found sixteen bytes at a time; no place at
+// or behind length is marked. The buffer holds a whole number of sixteen bytes, words * 64 of them.
+[[gnu::always_inline]] inline void MarkLineTextEnds(const uint8_t* buffer, int32_t length, uint64_t* marks,
+                                                    int32_t words, uint8_t end1, uint8_t end2) {
+  for (int32_t w = 0; w < words; ++w) marks[w] = 0;
+  for (int32_t at = 0; at < length; at += 16) {
+    Bytes16 bytes;
+    __builtin_memcpy(&bytes, buffer + at, sizeof bytes);
+    const Bytes16 ends = (bytes == static_cast<char>(end1)) | (bytes == static_cast<char>(end2));
+    marks[at >> 6] |= static_cast<uint64_t>(MarkedLanes(ends)) << (at & 63);
+  }
+  if ((length & 63) != 0) marks[length >> 6] &= (uint64_t{1} << (length & 63)) - 1;
+}
+
 // The first place in buffer[from .. limit) that holds end1 or end2, or limit. With Copy, the bytes
 // before that place are copied to `to` (and some behind it, up to limit).
 template <bool Copy, LineScanWay Way = LineScanWayOfBuild>

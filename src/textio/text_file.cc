@@ -17,9 +17,6 @@ constexpr uint8_t CarriageReturn = 0x0D;
 constexpr uint8_t LineFeed = 0x0A;
 constexpr uint8_t EndOfText = 0x1A;  // ends the input after a line end (anywhere, by the DOS rules)
 
-Place steps[MaxSteps];
-int stepCount;
-
 // bufferEnd of a reading stream that met the end of its data, or a refused read. Such a stream does
 // not ask the system again: a terminal would otherwise wait for a second end-of-input key.
 constexpr Counter NoMoreBytes = -1;
@@ -51,6 +48,24 @@ template <bool Copy>
 
 int Refill(TextFile& file);
 
+// With the vector scan, a block's line ends are all found when it is read, and a line's end is then the
+// next marked place.
+constexpr bool MarksLineEnds = LineScanWayOfBuild == LineScanWay::Vectors && TextBufferSize % 64 == 0;
+constexpr int32_t LineEndWords = (TextBufferSize + 63) / 64;
+
+// The first place in buffer[from .. limit) that ends a line's text, or limit.
+[[gnu::always_inline]] inline int32_t NextLineTextEnd(const TextFile& file, int32_t from, int32_t limit) {
+  if constexpr (MarksLineEnds) {
+    int32_t word = from >> 6;
+    uint64_t bits = file.lineEnds[word] & (~uint64_t{0} << (from & 63));
+    while (bits == 0 && ++word < LineEndWords) bits = file.lineEnds[word];
+    const int32_t at = bits != 0 ? (word << 6) + __builtin_ctzll(bits) : limit;
+    return at < limit ? at : limit;
+  } else {
+    return ScanLineText<false>(file.buffer, from, limit, nullptr);
+  }
+}
+
 // -1 once the stream has no more bytes; otherwise the next unread byte, refilling the buffer first.
 inline int Peek(TextFile& file) {
   if (file.bufferPos < file.bufferEnd) return file.buffer[file.bufferPos];
@@ -68,6 +83,9 @@ int Refill(TextFile& file) {
     return -1;
   }
   file.bufferEnd = got;
+  if constexpr (MarksLineEnds) {
+    MarkLineTextEnds(file.buffer, got, file.lineEnds, LineEndWords, CarriageReturn, OtherLineTextEnd);
+  }
   return file.buffer[0];
 }
 
@@ -102,6 +120,23 @@ void Transfer(TextFile& file) {
   file.bufferPos = 0;
 }
 
+// Copies n bytes, a few at a time in overlapping pieces, never touching a byte outside either range: a
+// line's pieces are short, and a call for each would cost more than the copy.
+[[gnu::always_inline]] inline void CopyBytes(uint8_t* to, const char* from, int32_t n) {
+  if (n >= 16) {
+    for (int32_t i = 0; i + 16 <= n; i += 16) __builtin_memcpy(to + i, from + i, 16);
+    __builtin_memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    __builtin_memcpy(to, from, 8);
+    __builtin_memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    __builtin_memcpy(to, from, 4);
+    __builtin_memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (int32_t i = 0; i < n; ++i) to[i] = static_cast<uint8_t>(from[i]);
+  }
+}
+
 // Copies the bytes into the buffer in runs as long as the room allows.
 void PutBytes(TextFile& file, const char* data, Counter length) {
   int32_t done = 0;
@@ -124,56 +159,10 @@ void PutBytes(TextFile& file, const char* data, Counter length) {
   }
 }
 
-const char HexDigits[] = "0123456789ABCDEF";
-
-// The place as hexadecimal digits, most significant first.
-void PlaceDigits(Place place, int digits, char* out) {
-  for (int i = digits - 1; i >= 0; --i) {
-    out[i] = HexDigits[place & 0xF];
-    place >>= 4;
-  }
-}
-
-void WritePlaceLine(const char* lead, Place place) {
-  char digits[8];
-  PlaceDigits(place, 8, digits);
-  WriteText(StandardOutput, lead);
-  WriteText(StandardOutput, TextView{digits, 8});
-  EndLine(StandardOutput);
-}
-
-void CloseIfOpen(TextFile& file) {
-  if (file.mode != FileMode::Closed) CloseFile(file);
-}
-
-[[noreturn]] void ReportDosStyle(uint16_t number, Place place) {
-  // One line through the console output, once what standard output held has reached the system.
-  CloseIfOpen(StandardInput);
-  CloseIfOpen(StandardOutput);
-  char line[40];
-  int n = 0;
-  for (const char* p = "Runtime error "; *p != '\0'; ++p) line[n++] = *p;
-  line[n++] = static_cast<char>('0' + number / 100 % 10);
-  line[n++] = static_cast<char>('0' + number / 10 % 10);
-  line[n++] = static_cast<char>('0' + number % 10);
-  for (const char* p = " at "; *p != '\0'; ++p) line[n++] = *p;
-  PlaceDigits(place >> 16, 4, line + n);
-  n += 4;
-  line[n++] = ':';
-  PlaceDigits(place & 0xFFFF, 4, line + n);
-  n += 4;
-  line[n++] = '.';
-  line[n++] = '\r';
-  line[n++] = '\n';
-  for (int i = 0; i < n; ++i) platform::ConsoleChar(line[i]);
-  platform::Exit(number);
-}
-
 }  // namespace
 
 void StartTextFiles() {
   pendingFailure = 0;
-  stepCount = 0;
   Prepare(StandardInput, platform::StandardInputHandle(), FileMode::Reading, true);
   Prepare(StandardOutput, platform::StandardOutputHandle(), FileMode::Writing, true);
   // Messages and prompts reach the screen before an answer is awaited; by the DOS rules only when
@@ -212,10 +201,9 @@ uint16_t TakeFailure() {
   return failure;
 }
 
-void ReadLine(TextFile& file, char* text, Counter capacity, Counter* length) {
+int32_t ReadLine(TextFile& file, char* text, Counter capacity, Counter* length) {
   *length = 0;
-  if constexpr (ObserveLines) lineExcess = 0;
-  if (!ReadyToRead(file)) return;
+  if (!ReadyToRead(file)) return 0;
   // The buffered bytes are scanned and copied in runs; the buffer is refilled only when the next byte
   // is needed and none is left, as a byte-by-byte reader would. NUL and (outside the DOS rules) 0x1A
   // are ordinary bytes. The usual line, whose end is buffered, takes one scan and no refill.
@@ -234,18 +222,47 @@ void ReadLine(TextFile& file, char* text, Counter capacity, Counter* length) {
   *length = static_cast<Counter>(n);
   // Drop the rest of the line up to its line end, then take the end: CR LF, or one end byte. By the DOS
   // rules 0x1A stays, to end the input.
+  int32_t dropped = 0;
   for (;;) {
-    if (Peek(file) < 0) return;
+    if (Peek(file) < 0) return dropped;
     int32_t at = file.bufferPos;
     if (!EndsLineText(file.buffer[at])) at = ScanLineText<false>(file.buffer, at, file.bufferEnd, nullptr);
-    if constexpr (ObserveLines) lineExcess += at - file.bufferPos;
+    dropped += at - file.bufferPos;
     file.bufferPos = static_cast<Counter>(at);
     if (at < file.bufferEnd) break;
   }
   const uint8_t c = file.buffer[file.bufferPos];
-  if (DosTextRules && c == EndOfText) return;
+  if (DosTextRules && c == EndOfText) return dropped;
   ++file.bufferPos;
   if (c == CarriageReturn && Peek(file) == LineFeed) ++file.bufferPos;
+  return dropped;
+}
+
+int32_t ReadLineView(TextFile& file, LineBuffer& store, TextView* line) {
+  // The usual line: it and its line end stand in the buffer, and taking the end needs no refill (a CR
+  // that is the buffer's last byte does: whether a LF follows is in the next block).
+  if (pendingFailure == 0 && file.mode == FileMode::Reading && file.bufferPos < file.bufferEnd) {
+    const int32_t from = file.bufferPos;
+    const int32_t end = file.bufferEnd;
+    const int32_t at = NextLineTextEnd(file, from, end - from < LineLength ? end : from + LineLength);
+    if (at < end && EndsLineText(file.buffer[at])) {
+      const uint8_t c = file.buffer[at];
+      int32_t next = at + 1;
+      if (DosTextRules && c == EndOfText) next = at;  // stays, to end the input
+      if (c == CarriageReturn && next < end && file.buffer[next] == LineFeed) ++next;
+      if (c != CarriageReturn || at + 1 < end) {
+        *line = TextView{reinterpret_cast<const char*>(file.buffer) + from, static_cast<Counter>(at - from)};
+        file.bufferPos = static_cast<Counter>(next);
+        return 0;
+      }
+    }
+  }
+  // Any other line takes the way of every line, copied.
+  Counter length = 0;
+  const int32_t dropped = ReadLine(file, store.data, LineBuffer::capacity, &length);
+  store.length = static_cast<uint8_t>(length);
+  *line = store.View();
+  return dropped;
 }
 
 bool AtEndOfInputAfterRefill(TextFile& file) {
@@ -287,6 +304,33 @@ void EndLine(TextFile& file) {
   if (file.immediate && pendingFailure == 0) Transfer(file);
 }
 
+void WriteLine(TextFile& file, TextView head, TextView middle, TextView tail) {
+  const int32_t at = file.bufferPos;
+  const int32_t total = head.length + middle.length + tail.length + 2;
+  // The usual line fits the buffer without filling it (by the DOS rules a full buffer goes at once;
+  // otherwise one that becomes exactly full waits): the bytes are put in and nothing else happens, as
+  // the statements one by one would do.
+  const bool fits = DosTextRules ? at + total < TextBufferSize : at + total <= TextBufferSize;
+  if (pendingFailure == 0 && file.mode == FileMode::Writing && fits) {
+    uint8_t* to = file.buffer + at;
+    CopyBytes(to, head.data, head.length);
+    to += head.length;
+    CopyBytes(to, middle.data, middle.length);
+    to += middle.length;
+    CopyBytes(to, tail.data, tail.length);
+    to += tail.length;
+    to[0] = CarriageReturn;
+    to[1] = LineFeed;
+    file.bufferPos = static_cast<Counter>(at + total);
+    if (file.immediate) Transfer(file);
+    return;
+  }
+  WriteText(file, head);
+  WriteText(file, middle);
+  WriteText(file, tail);
+  EndLine(file);
+}
+
 void EndPrompt(TextFile& file) {
   if (!ReadyToWrite(file)) return;
   if (file.immediate) Transfer(file);
@@ -305,45 +349,6 @@ void CloseFile(TextFile& file) {
   file.mode = FileMode::Closed;
   file.bufferPos = 0;
   file.bufferEnd = 0;
-}
-
-void EnterStep(Place place) {
-  if (stepCount < MaxSteps) steps[stepCount] = place;
-  ++stepCount;
-}
-
-void LeaveStep() {
-  if (stepCount > 0) --stepCount;
-}
-
-void ReportPendingFailure(Place place) {
-  uint16_t failure = TakeFailure();
-  ReportRunFailure(failure, place);
-}
-
-void ReportRunFailure(uint16_t number, Place place) {
-  pendingFailure = 0;
-  if constexpr (ObserveLines) ObserveEnd(RunEnd::Failure, number, number, place);
-  if (DosTextRules) ReportDosStyle(number, place);
-  // A failure while writing the report is not reported again.
-  WriteText(StandardOutput, "Runtime error ");
-  WriteText(StandardOutput, static_cast<int32_t>(number));
-  WritePlaceLine(" at 0x", place);
-  WritePlaceLine("  0x", place);
-  for (int i = (stepCount < MaxSteps ? stepCount : MaxSteps) - 1; i >= 0; --i) {
-    WritePlaceLine("  0x", steps[i]);
-  }
-  EndLine(StandardOutput);
-  platform::Exit(number);
-}
-
-void EndRun(int status) {
-  if (DosTextRules) {
-    // What standard output still holds reaches the system before the process ends.
-    CloseIfOpen(StandardInput);
-    CloseIfOpen(StandardOutput);
-  }
-  platform::Exit(status);
 }
 
 }  // namespace kond

@@ -23,16 +23,17 @@ struct TextFile {
   Counter bufferPos;
   Counter bufferEnd;
   uint8_t buffer[TextBufferSize];
+  // Where the vector scan is the build's, the places of the buffer's bytes that end a line's text, as
+  // bits (place i: bit i % 64 of lineEnds[i / 64]), marked when a block is read.
+  uint64_t lineEnds[(TextBufferSize + 63) / 64];
 };
 
 extern TextFile StandardInput;
 extern TextFile StandardOutput;
 extern uint16_t pendingFailure;
 
-// Identifies a checking step in the failure report: a fixed code per call site, the same in every run.
-typedef uint32_t Place;
-
-// Sets up the standard streams and clears the pending failure; called once before the program's code.
+// Sets up the standard streams and clears the pending failure; called once before the program's code
+// (through StartRun, textio/run_end.h).
 void StartTextFiles();
 
 void OpenForReading(TextFile& file, const FileName& name);
@@ -40,13 +41,21 @@ void CreateForWriting(TextFile& file, const FileName& name);
 uint16_t TakeFailure();
 
 // Reads one line without its line end; a longer line loses its excess up to and including its line end.
-void ReadLine(TextFile& file, char* text, Counter capacity, Counter* length);
+// Returns how many bytes it lost (0 for a line that fits).
+int32_t ReadLine(TextFile& file, char* text, Counter capacity, Counter* length);
 template <int N>
-void ReadLine(TextFile& file, FixedString<N>& text) {
+int32_t ReadLine(TextFile& file, FixedString<N>& text) {
   Counter length = 0;
-  ReadLine(file, text.data, static_cast<Counter>(N), &length);
+  const int32_t dropped = ReadLine(file, text.data, static_cast<Counter>(N), &length);
   text.length = static_cast<uint8_t>(length);
+  return dropped;
 }
+// Reads one line of at most LineLength bytes as ReadLine does, with the same reads at the same moments,
+// and gives it as a view: into the stream's buffer when the line and its line end stand there whole, so
+// that nothing is copied; into `store`, where it is copied, when the line crosses the buffer's end or
+// its end needs another read. The view holds until the stream is next read or tested. Returns how many
+// bytes the line lost behind LineLength.
+int32_t ReadLineView(TextFile& file, LineBuffer& store, TextView* line);
 // True when the stream has no more bytes or the next is 0x1A; refills the buffer when it is used up.
 bool AtEndOfInputAfterRefill(TextFile& file);
 // When the input ended at a 0x1A byte (AtEndOfInput was true), the bytes of the buffer left unread,
@@ -67,38 +76,12 @@ void WriteText(TextFile& file, const char* text);
 void WriteText(TextFile& file, int32_t number);
 // Writes CR LF; an immediate stream then passes what it holds to the system.
 void EndLine(TextFile& file);
+// A whole line in one step: the three texts one after the other and the line end, with the same
+// transfers as WriteText of each and EndLine.
+void WriteLine(TextFile& file, TextView head, TextView middle, TextView tail);
+inline void WriteLine(TextFile& file, TextView text) { WriteLine(file, text, TextView{text.data, 0}, TextView{text.data, 0}); }
 // Ends a statement without a line end: an immediate stream passes what it holds to the system.
 void EndPrompt(TextFile& file);
 void CloseFile(TextFile& file);
-
-// Enclosing steps, for the report's further lines: the caller's place is pushed around a call that
-// itself checks for failures. At most MaxSteps are kept.
-inline constexpr int MaxSteps = 8;
-void EnterStep(Place place);
-void LeaveStep();
-
-// Returns only when no failure is pending; otherwise reports it with the given place and ends the run.
-[[noreturn]] void ReportPendingFailure(Place place);
-inline void CheckFailure(Place place) {
-  if (pendingFailure != 0) ReportPendingFailure(place);
-}
-[[noreturn]] void ReportRunFailure(uint16_t number, Place place);
-[[noreturn]] void EndRun(int status);
-
-// How a run ends, for the build that observes its runs (the playground's): normally after the last
-// argument, at the usage line, at an empty answer (or the end of standard input) to the prompt for an
-// input or an output name, at the 201st definition, at an output name equal to its input, or at a
-// failure with its number and place.
-enum class RunEnd : uint8_t { Normal, Usage, InputNameRefused, OutputNameRefused, TooManyDefines, SameName, Failure };
-inline constexpr const char* RunEndNames[] = {
-    "normal", "usage", "input-name-refused", "output-name-refused", "too-many-defines", "same-name", "failure",
-};
-static_assert(sizeof RunEndNames / sizeof RunEndNames[0] == static_cast<int>(RunEnd::Failure) + 1);
-// Defined by the observing program alone, and called only where ObserveLines holds, just before the
-// run ends; failure and place are 0 but for a failure.
-void ObserveEnd(RunEnd end, int status, uint16_t failure, Place place);
-// Where runs are observed: how many bytes the last ReadLine dropped behind its line's capacity (the
-// line as read was that much longer). Nothing else refers to it.
-inline int32_t lineExcess;
 
 }  // namespace kond

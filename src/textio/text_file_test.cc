@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
 #include "platform/limits.h"
+#include "textio/run_end.h"
 
 namespace kond {
 namespace {
@@ -25,12 +27,14 @@ class TextFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fake::Reset();
-    StartTextFiles();
+    StartRun();
   }
 };
 
-// Reads a file the way the line loop does: one line, then the end-of-input test.
-std::vector<std::string> ReadAllLines(const std::string& bytes, int blockLimit = 0) {
+// Reads a file the way the line loop does: one line, then the end-of-input test. With viewed, through
+// the line loop's reader of views; `dropped` then collects what each line lost behind its capacity.
+std::vector<std::string> ReadAllLines(const std::string& bytes, int blockLimit = 0, bool viewed = false,
+                                      std::vector<int32_t>* dropped = nullptr) {
   fake::SetFile("in", bytes);
   fake::SetReadBlockLimit(blockLimit);
   TextFile file;
@@ -39,12 +43,32 @@ std::vector<std::string> ReadAllLines(const std::string& bytes, int blockLimit =
   std::vector<std::string> lines;
   LineBuffer line;
   do {
-    ReadLine(file, line);
-    lines.emplace_back(line.data, line.length);
+    int32_t lost;
+    if (viewed) {
+      TextView text;
+      lost = ReadLineView(file, line, &text);
+      lines.emplace_back(text.data, static_cast<size_t>(text.length));
+    } else {
+      lost = ReadLine(file, line);
+      lines.emplace_back(line.data, line.length);
+    }
+    if (dropped != nullptr) dropped->push_back(lost);
   } while (!AtEndOfInput(file) && lines.size() < 1000);
   CloseFile(file);
   EXPECT_EQ(TakeFailure(), 0);
   return lines;
+}
+
+// The reads a run of ReadAllLines made: the bytes each one delivered.
+std::vector<std::string> ReadsOf(const std::string& bytes, int blockLimit, bool viewed) {
+  fake::Reset();
+  StartRun();
+  ReadAllLines(bytes, blockLimit, viewed);
+  std::vector<std::string> reads;
+  for (const fake::Transfer& t : fake::Transfers()) {
+    if (t.call == Call::Read) reads.push_back(t.bytes);
+  }
+  return reads;
 }
 
 typedef std::vector<std::string> Lines;
@@ -75,7 +99,7 @@ TEST_F(TextFileTest, CutsLinesAsTheBuildsRulesSay) {
        {"a", std::string("\0b", 2), "c"}},
       {"high bytes pass", "\xE9\xFF\r\n", {"\xE9\xFF"}, {"\xE9\xFF"}},
       {"CR ends a block, LF starts the next", Repeat('x', B - 1) + "\r\ny",
-       {Repeat('x', B - 1), "y"}, {Repeat('x', B - 1), "y"}},
+       {Repeat('x', std::min<size_t>(B - 1, LineLength)), "y"}, {Repeat('x', std::min<size_t>(B - 1, LineLength)), "y"}},
       {"exactly as long as a line keeps", Repeat('x', LineLength) + "\r\nnext", {Repeat('x', LineLength), "next"},
        {Repeat('x', LineLength), "next"}},
       {"one byte more", Repeat('x', LineLength + 1) + "\r\nnext", {Repeat('x', LineLength), "next"},
@@ -92,17 +116,52 @@ TEST_F(TextFileTest, CutsLinesAsTheBuildsRulesSay) {
     // Blocks of any size give the same lines: a line end split across two reads is one line end.
     EXPECT_EQ(ReadAllLines(c.bytes, 1), expected);
     EXPECT_EQ(ReadAllLines(c.bytes, 7), expected);
+    // The line loop's reader of views gives the same lines, with the same reads at the same moments.
+    for (int limit : {0, 1, 7}) {
+      EXPECT_EQ(ReadAllLines(c.bytes, limit, true), expected) << "blocks of at most " << limit;
+      EXPECT_EQ(ReadsOf(c.bytes, limit, true), ReadsOf(c.bytes, limit, false)) << "blocks of at most " << limit;
+    }
   }
+}
+
+// Each reader tells how many bytes a line lost behind its capacity; a line that fits loses none.
+TEST_F(TextFileTest, ReadersTellWhatALineLost) {
+  const std::string bytes = Repeat('x', LineLength + 45) + "\r\nshort\r\n" + Repeat('y', LineLength) + "\r\n" +
+                            Repeat('z', LineLength + TextBufferSize) + "\r\n";
+  const std::vector<int32_t> lost = {45, 0, 0, TextBufferSize};
+  for (bool viewed : {false, true}) {
+    SCOPED_TRACE(viewed ? "views" : "copies");
+    std::vector<int32_t> dropped;
+    ReadAllLines(bytes, 0, viewed, &dropped);
+    EXPECT_EQ(dropped, lost);
+  }
+}
+
+// A line and its line end that stand whole in the buffer are handed on where they stand; a line that
+// crosses the buffer's end is copied.
+TEST_F(TextFileTest, ALineInTheBufferIsAViewIntoIt) {
+  fake::SetFile("in", "ab\r\n" + Repeat('c', TextBufferSize) + "\r\n");
+  TextFile file;
+  OpenForReading(file, Name("in"));
+  LineBuffer store;
+  TextView text;
+  ASSERT_FALSE(AtEndOfInput(file));
+  ReadLineView(file, store, &text);
+  EXPECT_EQ(std::string(text.data, 2), "ab");
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(text.data), file.buffer);
+  ReadLineView(file, store, &text);
+  EXPECT_EQ(text.data, store.data);
+  EXPECT_EQ(std::string(text.data, static_cast<size_t>(text.length)), Repeat('c', std::min<size_t>(TextBufferSize, LineLength)));
 }
 
 TEST_F(TextFileTest, DosLineFeedsOfAnOverlongLineAreDiscardedUpToTheCarriageReturn) {
   if (!DosTextRules) GTEST_SKIP() << "DOS rules only";
-  std::string lf = Repeat('a', 200) + "\n" + Repeat('b', 100) + "\nrest\r\nnext";
-  EXPECT_EQ(ReadAllLines(lf), (Lines{Repeat('a', 200) + "\n" + Repeat('b', LineLength - 201), "next"}));
+  std::string lf = Repeat('a', LineLength - 55) + "\n" + Repeat('b', 100) + "\nrest\r\nnext";
+  EXPECT_EQ(ReadAllLines(lf), (Lines{Repeat('a', LineLength - 55) + "\n" + Repeat('b', 54), "next"}));
 }
 
 TEST_F(TextFileTest, AnswersTakeOneLineEachAndEndWithStandardInput) {
-  fake::SetStandardInput(Repeat('n', 50) + "\r\nsecond\r\n");
+  fake::SetStandardInput(Repeat('n', FileNameLength + 10) + "\r\nsecond\r\n");
   FileName answer;
   ReadLine(StandardInput, answer);
   EXPECT_EQ(std::string(answer.data, answer.length), Repeat('n', FileNameLength));
@@ -172,6 +231,44 @@ TEST_F(TextFileTest, ATextThatFillsTheBufferWaitsOrByTheDosRulesGoesAtOnce) {
   EXPECT_EQ(TakeFailure(), DosTextRules ? 29 : 0);
 }
 
+// A line written in one step reaches the system in the same blocks as its pieces written one by one,
+// wherever in the buffer it begins, on a file and on a device.
+TEST_F(TextFileTest, ALineInOneStepMakesTheWritesOfItsPieces) {
+  const std::string head = Repeat('h', 30);
+  const std::string value = Repeat('v', 70);
+  const std::string tail = Repeat('t', 20);
+  const auto view = [](const std::string& text) { return TextView{text.data(), static_cast<Counter>(text.size())}; };
+  for (const char* name : {"out", "PRN"}) {
+    for (int before = 0; before <= TextBufferSize; ++before) {
+      SCOPED_TRACE(std::string(name) + ", from " + std::to_string(before));
+      std::vector<std::vector<size_t>> sizes;
+      std::vector<std::string> contents;
+      for (bool oneStep : {false, true}) {
+        fake::Reset();
+        StartRun();
+        fake::SetDevice("PRN");
+        TextFile file;
+        CreateForWriting(file, Name(name));
+        const std::string lead = Repeat('a', static_cast<size_t>(before));
+        WriteText(file, view(lead));
+        if (oneStep) {
+          WriteLine(file, view(head), view(value), view(tail));
+        } else {
+          WriteText(file, view(head));
+          WriteText(file, view(value));
+          WriteText(file, view(tail));
+          EndLine(file);
+        }
+        sizes.push_back(fake::WriteSizes(name));
+        CloseFile(file);
+        contents.push_back(fake::FileContent(name));
+      }
+      EXPECT_EQ(sizes[1], sizes[0]);
+      EXPECT_EQ(contents[1], contents[0]);
+    }
+  }
+}
+
 TEST_F(TextFileTest, DevicesAndStandardOutputPassEachStatementAtOnce) {
   fake::SetDevice("NUL");
   WriteLines("NUL", 3, 5);
@@ -195,7 +292,7 @@ TEST_F(TextFileTest, DevicesAndStandardOutputPassEachStatementAtOnce) {
 TEST_F(TextFileTest, DosStandardOutputOnADeviceIsImmediate) {
   fake::Reset();
   fake::SetStandardOutputIsDevice(true);
-  StartTextFiles();
+  StartRun();
   WriteText(StandardOutput, "Enter: ");
   EndPrompt(StandardOutput);
   EXPECT_EQ(fake::WriteSizes("<stdout>"), std::vector<size_t>{7});
@@ -230,7 +327,7 @@ TEST_F(TextFileTest, InjectedFailuresGiveTheirNumbers) {
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.what);
     fake::Reset();
-    StartTextFiles();
+    StartRun();
     fake::SetFile("in", "line\r\n");
     fake::FailCall(c.call, c.nth, c.injected);
     TextFile in, out;
@@ -264,7 +361,7 @@ TEST_F(TextFileTest, ShortWritesOfFilesAndDevices) {
   EXPECT_EQ(TakeFailure(), 101);
 
   fake::Reset();
-  StartTextFiles();
+  StartRun();
   fake::SetDevice("PRN");
   fake::ShortWrite(1, 3);
   CreateForWriting(file, Name("PRN"));

@@ -40,11 +40,13 @@ def main(argv=None) -> int:
     ap.add_argument("--list", action="store_true", help="list the cases of the build and stop")
     ap.add_argument("--keep", action="store_true", help="keep the temporary folders and print where")
     ap.add_argument("-k", dest="filter", default=None, help="only cases whose name holds this text")
+    ap.add_argument("--limits", default=kondcase.LIMITS_HEADER,
+                    help="the limits header the program was built with (default src/platform/limits.h)")
     ap.add_argument("table")
     opts = ap.parse_args(argv)
 
     try:
-        cases = kondcase.parse_table(opts.table)
+        cases = kondcase.parse_table(opts.table, kondcase.limits_of(opts.limits))
     except (kondcase.TableError, OSError) as e:
         print(f"case table: {e}")
         return 2

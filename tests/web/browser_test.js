@@ -306,6 +306,8 @@ async function main() {
       await page.emulateMediaFeatures([]);
     });
 
+    // The picture shows the editor with what the analysis of the work drew on it.
+    await page.waitForFunction(() => document.body.dataset.analysed === document.body.dataset.analysing);
     await page.screenshot({ path: opts.screenshot, fullPage: true });
 
     await check("Ctrl+Enter and Meta+Enter in the Arguments field, and two clicks on Run, each run once", async () => {
@@ -1186,8 +1188,9 @@ async function main() {
       return [...e.querySelectorAll(".cm-line")].map((l) => ({ card, line: view.state.doc.lineAt(view.posAtDOM(l)).number,
         classes: [...l.classList].filter((c) => c.startsWith("kond-")).sort(), text: view.state.doc.lineAt(view.posAtDOM(l)).text,
         notes: [...l.querySelectorAll(".kond-warning-text, .kond-note-text")].map((w) => w.textContent),
-        values: [...l.querySelectorAll(".kond-value")].map((w) => w.textContent) }))
-        .filter((l) => l.classes.length || l.notes.length || l.values.length);
+        values: [...l.querySelectorAll(".kond-value")].map((w) => w.textContent),
+        dropped: [...l.querySelectorAll(".kond-dropped")].map((d) => d.textContent).join("") }))
+        .filter((l) => l.classes.length || l.notes.length || l.values.length || l.dropped);
     }));
     const waitMarked = (test, what) => ed.waitForFunction(test, { timeout: 10000 }).catch(async () => {
       throw new Error(`${what}; the editors show ${JSON.stringify(await marked())} (analysis: ${JSON.stringify(await ed.$eval("body", (b) => ({ ...b.dataset })))})`);
@@ -1257,7 +1260,11 @@ async function main() {
         "define-after-d": (lines) => lines.some((l) => l.line === 2 && l.notes.some((n) => /WIDTH is defined a second time: entry 1 \(-D, argument 2\) comes first but has no value, so this entry replaces WIDTH/.test(n)))
           && lines.some((l) => l.values.includes("→ 80")),
         "dos": (lines) => lines.some((l) => l.text === "After the 0x1A byte: never read." && l.classes.includes("kond-left-out")),
-        "long-line": (lines) => lines.some((l) => l.line === 3 && l.notes.some((n) => /This line is \d+ bytes long: KOND reads its first \d+ bytes/.test(n))),
+        // The part past what KOND reads is faded: the line's length less the bytes read.
+        "long-line": (lines) => lines.some((l) => l.line === 3 && l.notes.some((n) => {
+          const said = /This line is (\d+) bytes long: KOND reads its first (\d+) bytes/.exec(n);
+          return said && l.text.length === Number(said[1]) && l.dropped === l.text.slice(Number(said[2]));
+        })),
       };
       assert.deepEqual(keys, Object.keys(shows));
       for (const key of keys) {
@@ -1330,6 +1337,16 @@ async function main() {
       await ed.keyboard.press("z");
       await ed.keyboard.up("Control");
       assert.deepEqual(await stateOf(ed), report, "Ctrl+Z undid the typing and nothing else");
+    });
+
+    await check("a reload shows what the kept work does in its editors, before any change", async () => {
+      const saved = await ed.$eval("body", (b) => Number(b.dataset.saved || 0));
+      await putExample("define-after-d");
+      await ed.waitForFunction((n) => Number(document.body.dataset.saved || 0) > n, {}, saved);
+      await ed.reload({ waitUntil: "load" });
+      await ready(ed);
+      assert.equal(await cardText(ed), "program Flags;\n#define WIDTH 80\n#ifdef WIDTH\nconst Columns = WIDTH;\n#endif\nbegin\nend.\n");
+      await waitMarked(() => [...document.querySelectorAll(".kond-value")].some((v) => v.textContent === "→ 80"), "no value after the reload");
     });
 
     await check("Escape stops a run under way; the next run works", async () => {

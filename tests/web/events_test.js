@@ -18,11 +18,15 @@ const host = KondHost.create({
   native: fs.readFileSync(path.join(dir, "kond.wasm")),
   dos: fs.readFileSync(path.join(dir, "kond-dos.wasm")),
 });
+// The module's limits, from its vocabulary.
+let limits;
+test.before(async () => { limits = (await host.vocabulary("native")).limits; });
 const table = (result) => result.defines.map((d) => [d.entry, d.name, d.expanded, d.from.argument || `${d.from.file}:${d.from.number}`]);
 
-test("-E LONG -D X a.c ends at the usage line, and nothing was defined", async () => {
+test("-E with a value too long, -D X a.c: ends at the usage line, and nothing was defined", async () => {
   for (const rules of ["native", "dos"]) {
-    const r = await host.run({ rules, commandLine: "-E LONG -D X a.c", files: { "a.c": "x\r" } });
+    const long = "L".repeat(limits.extension + 1);
+    const r = await host.run({ rules, commandLine: `-E ${long} -D X a.c`, files: { "a.c": "x\r" } });
     assert.deepEqual(r.end, { kind: "usage", status: 0, argument: 2 }, rules);
     assert.deepEqual(r.defines, [], rules);
   }
@@ -60,14 +64,15 @@ test("each ending, as the result tells it, with where the run was", async () => 
 });
 
 test("definitions tell where they came from, their cuts and an earlier entry of the same name", async () => {
-  const name = "N".repeat(45);
-  const value = "v".repeat(75);
+  const name = "N".repeat(limits.name + 5);
+  const value = "v".repeat(limits.value + 5);
   const r = await host.run({ args: ["-D", "A", "a.c"], files: { "a.c": `#define ${name} ${value}\n#define A x A\n#define C A-A\n` } });
   assert.deepEqual(r.defines, [
     { entry: 1, name: "A", value: "", expanded: "", from: { argument: 2 }, nameWritten: 1, valueWritten: 0, nameCut: false, valueCut: false,
       replaces: false },
-    { entry: 2, name: "N".repeat(40), value: "v".repeat(70), expanded: "v".repeat(70), from: { file: "a.c", number: 1, input: 0, record: 0 },
-      nameWritten: 45, valueWritten: 75, nameCut: true, valueCut: true, replaces: true },
+    { entry: 2, name: "N".repeat(limits.name), value: "v".repeat(limits.value), expanded: "v".repeat(limits.value),
+      from: { file: "a.c", number: 1, input: 0, record: 0 }, nameWritten: limits.name + 5, valueWritten: limits.value + 5,
+      nameCut: true, valueCut: true, replaces: true },
     { entry: 3, name: "A", value: "x A", expanded: "x A", from: { file: "a.c", number: 2, input: 0, record: 1 },
       nameWritten: 1, valueWritten: 3, nameCut: false, valueCut: false, replaces: true, sameNameAs: 1 },
     { entry: 4, name: "C", value: "A-A", expanded: "x A-A", from: { file: "a.c", number: 3, input: 0, record: 2 },
@@ -126,7 +131,7 @@ test("the records carry the facts for the page, named by the module", async () =
   assert.deepEqual([...r.records.replacedAt], [-1, 0, -1]);
   assert.deepEqual([...r.records.note].map((n) => r.names.notes[n]), ["none", "none", "other-letter-case"]);
   assert.deepEqual([...r.records.outcome].map((n) => r.names.events[n]), ["define", "substituted", "kept"]);
-  assert.equal(r.limits.line, 255);
+  assert.equal(r.limits.line, limits.line);
 });
 
 // The run's model as the core reports it, through both modules: each line's number in its output file
@@ -144,10 +149,45 @@ test("the records carry each line's output line, region, nesting and notes on a 
     assert.deepEqual([0, 7, 12].map((i) => KondHost.definedAtOf(r, i)), [-1, 6, -1], rules);
     assert.deepEqual([...records.depth], [0, 1, 1, 2, 1, 0, 0, 0, -1, 0, 0, -1, -1], rules);
     assert.deepEqual([...records.replacedLength], [0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0], rules);
+    assert.deepEqual(KondHost.replacedOf(records, 7), { at: 0, length: 1, tailAt: 1 }, rules);
     const parts = [...records.partRecord].map((i, k) => [i, r.names.notes[records.partNote[k]], records.partAt[k], records.partLength[k]]);
     assert.deepEqual(parts, [[5, "text-after-endif", 6, 2], [7, "replaced-inside-identifier", 0, 1], [11, "text-after-endif", 6, 1]], rules);
     assert.deepEqual(r.inputs.map((input) => input.written), [2, 1], rules);
   }
+});
+
+// Directives of other preprocessors, through both modules: each is noted as the core decides (an #else
+// by what becomes of both branches); a directive line's name where it stands, as nameOf reads it, and a
+// conditional that left out its region names the entry it found (0: not defined); the bytes of words.
+test("the records note directives KOND does not know, and where a directive line's name stands", async () => {
+  const a = "#define A 1\n#ifndef A\n#else\n#endif\n#ifdef  B\n#endif\n#ifdef A\n#else\n#endif\n#undef A\n#if 1\n";
+  for (const rules of ["native", "dos"]) {
+    const r = await host.runRecords({ rules, args: ["a.c"], files: { "a.c": a.replace(/\n/g, "\r\n") } });
+    const { records } = r;
+    assert.deepEqual([...records.note].map((n) => r.names.notes[n]), ["none", "none", "else-leaves-out-both", "none", "none", "none",
+      "none", "else-keeps-both", "none", "unknown-directive", "unknown-directive"], rules);
+    assert.deepEqual([0, 1, 4, 6, 9].map((i) => KondHost.nameOf(records, i)),
+      [{ at: 8, length: 1 }, { at: 8, length: 1 }, { at: 8, length: 1 }, { at: 7, length: 1 }, null], rules);
+    assert.deepEqual([1, 4].map((i) => records.entry[i]), [1, 0], rules);
+    const words = (await host.vocabulary(rules)).wordBytes;
+    assert.equal(String.fromCharCode(...words), "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", rules);
+  }
+});
+
+// Where a byte of a line as written came from in the line as read, by what the core reports of the
+// substitution: a value longer and shorter than the name, and one the cut at the line limit drops.
+test("an offset in a written line goes back to the line as read, through the substitution the core reports", async () => {
+  const { line: limit, value: valueLimit } = (await host.vocabulary("native")).limits;
+  const lead = ".".repeat(limit - 10);
+  const r = await host.runRecords({ args: ["a.c"], files: { "a.c": `#define A 123\n#define LONG 1\n#define W ${"v".repeat(valueLimit)}\nx A y\nLONG;\n${lead} W tail\nplain\n` } });
+  const back = (i, offsets) => offsets.map((o) => KondHost.readOffsetOf(r.records, i, o));
+  // "x 123 y" from "x A y": before, inside the value, behind it.
+  assert.deepEqual(back(3, [0, 1, 2, 3, 4, 5, 6]), [0, 1, 2, 2, 2, 3, 4]);
+  // "1;" from "LONG;".
+  assert.deepEqual(back(4, [0, 1]), [0, 4]);
+  // The value runs past the line's end: every byte from the name on goes back to the name.
+  assert.deepEqual(back(5, [limit - 10, limit - 9, limit - 1]), [limit - 10, limit - 9, limit - 9]);
+  assert.deepEqual(back(6, [0, 3]), [0, 3]);
 });
 
 // What crosses from the worker: every part of the records that grows with the input is a typed array,
@@ -294,7 +334,7 @@ test("lines over many batches keep their order, texts, facts and places", async 
       ["c.c", max - 1, false]], rules);
     assert.deepEqual(r.end, { kind: "too-many-defines", status: 0, argument: 3, file: "c.c", number: max, input: 2 }, rules);
     const records = await host.runRecords({ rules, ...request });
-    assert.equal(records.records.widest, 255, rules);
+    assert.equal(records.records.widest, limits.line, rules);
     assert.deepEqual(records.inputs.map((i) => [i.first, i.written]), [[0, 6297], [6300, 3000], [9300, 2]], rules);
   }
 });
@@ -329,7 +369,8 @@ test("a command line near the module's room names every file on it", async () =>
 
 // The host reads a line record's fields where the module's vocabulary names them. A module that
 // names them in the reverse order and writes its records so (the same modules, their words and their
-// batches turned round in between) gives the same lines; one that leaves a field unnamed is refused.
+// batches turned round in between) gives the same lines; one that leaves a field unnamed, of a record
+// or of the batch, is refused.
 test("the host reads a line record's fields by the names the module gives them", async () => {
   const real = WebAssembly.instantiate;
   const turned = (leaveOut) => async (module, imports) => {
@@ -344,6 +385,7 @@ test("the host reads a line record's fields by the names the module gives them",
     };
     const fields = () => new Int32Array(instance.exports.memory.buffer, instance.exports.kond_line_batch(), 5)[2];
     kond.vocabulary_word = (group, groupLength, name, nameLength, value) => {
+      if (text(group, groupLength) === "batchField" && text(name, nameLength) === leaveOut) return undefined;
       if (text(group, groupLength) !== "lineField") return imports.kond.vocabulary_word(group, groupLength, name, nameLength, value);
       if (text(name, nameLength) === leaveOut) return undefined;
       return imports.kond.vocabulary_word(group, groupLength, name, nameLength, fields() - 1 - value);
@@ -373,6 +415,9 @@ test("the host reads a line record's fields by the names the module gives them",
     assert.deepEqual(await KondHost.create(modules).run(request, { lineFacts: true }), want);
     WebAssembly.instantiate = turned("note");
     await assert.rejects(KondHost.create(modules).run(request), /no field named note/);
+    // The batch's own words are read by their names too.
+    WebAssembly.instantiate = turned("textLength");
+    await assert.rejects(KondHost.create(modules).run(request), /line batch has no field named textLength/);
   } finally {
     WebAssembly.instantiate = real;
   }

@@ -53,15 +53,16 @@ async function axe(page, when) {
   assert.deepEqual(found, [], `axe ${when}`);
 }
 
-// Installed in every page before its scripts: window.workers holds each worker the page makes, so a
-// test can make one fail as a browser would.
+// Installed in every page before its scripts: window.workers holds each worker the page makes for
+// its runs (not the one for the analysis while the work is typed), so a test can make one fail as a
+// browser would.
 function keepWorkers() {
   window.workers = [];
   const Native = window.Worker;
   window.Worker = class extends Native {
     constructor(...args) {
       super(...args);
-      window.workers.push(this);
+      if (!(args[1] && args[1].name === "kond-analysis")) window.workers.push(this);
     }
   };
 }

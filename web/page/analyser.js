@@ -4,7 +4,7 @@
 // the rules go to a worker of their own (analysis.js serves it), and the facts it makes of them go to
 // the cards' editors. A newer change makes the facts of an older one count for nothing.
 
-import { KondHost, LargeFile, decodeBase64, pageScript } from "./base.js";
+import { LargeFile, decodeBase64, pageScript } from "./base.js";
 import { factsCame, handedOver } from "./editor.js";
 
 // The pause in typing after which the work is analysed; past this many bytes of input files in all
@@ -39,7 +39,7 @@ export function makeAnalyser({ inputs, viewOf, args, rules }) {
   function analyse() {
     timer = null;
     const total = inputs.reduce((n, f) => n + (f.kind === "bytes" ? f.bytes.length : f.text.length), 0);
-    if (total > AnalysedUpTo || typeof KondHost.create !== "function") return;
+    if (total > AnalysedUpTo) return;
     if (!worker) start();
     generation += 1;
     handed = [];

@@ -4,7 +4,8 @@
 // runs the language server makes (the arguments over the cards; a card they do not read alone, after
 // their options) and the facts it takes from them (lsp/server/run.js and facts.js, as they are), made
 // into what each card's editor draws: the lines left out, the directives, each replaced name with its
-// value and where it is defined, and the warnings on their lines.
+// value and where it is defined, the part of a line past its limit that KOND drops, and the warnings
+// on their lines.
 //
 // Messages in: {modules: {native, dos}}; {analyse: {generation, args, rules, files: [card], shown:
 // [index]}} (a card as {name, kind, text, lineEnd} or {name, kind: "bytes", bytes}; shown: the cards
@@ -12,6 +13,7 @@
 // that comes while one is analysed waits; of several waiting only the newest is analysed.
 
 import { KondHost, utf8 } from "./base.js";
+import { cutOf } from "../kond.js";
 import { bytesOfCard } from "./card.js";
 import { outcomeWords } from "./words.js";
 import { runArguments, runAlone, pathOf } from "../../lsp/server/run.js";
@@ -50,10 +52,14 @@ function factsOf(run, file, text, cardOfPath) {
   warnings.sort((a, b) => a.line - b.line);
   const directives = [];
   const names = [];  // line, from, to, entry: flat
+  const cut = [];  // line, the column from which the line is dropped: flat
   const input = run.inputFor(file);
   if (input >= 0) {
     const at = run.result.inputs[input];
+    const records = run.result.records;
+    const cuts = records.cutRecord && records.cutRecord.length > 0;
     for (let i = at.first; i < at.first + at.lines; i++) {
+      if (cuts && cutOf(records, i) > 0) cut.push(i - at.first, run.column(i, run.text(i).length));
       const outcome = run.outcome(i);
       if (outcomeWords(outcome).kind === "directive") directives.push(i - at.first);
       if (outcome === "substituted") {
@@ -76,7 +82,7 @@ function factsOf(run, file, text, cardOfPath) {
     entries[d.entry] = { name: shown(d.name), value: shown(d.expanded), where, target };
   }
   return { leftOut: Int32Array.from(leftOut), leftOutWhy, directives: Int32Array.from(directives),
-    names: Int32Array.from(names), entries, warnings };
+    names: Int32Array.from(names), cut: Int32Array.from(cut), entries, warnings };
 }
 
 async function analyse(host, job) {

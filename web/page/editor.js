@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: MIT
 // The editor of a card held as text (CodeMirror): line numbers, control bytes as marks, its own undo
 // for typing, and what the analysis of the work says of the card drawn on it: the lines left out
-// faded (kond-left-out), the directives coloured, each replaced name marked with its value, the
-// warnings on their lines. A click on a value, or Ctrl+click or F12 on a replaced name, goes to the
-// name's #define, in whichever card it stands.
+// faded (kond-left-out), the directives coloured, each replaced name marked with its value, the part
+// of a line past its limit faded (kond-dropped), the warnings on their lines. A click on a value, or
+// Ctrl+click or F12 on a replaced name, goes to the line that defines the name, in whichever card.
 //
 // The facts come a moment after the text they were made of: the editor keeps the changes made since,
 // and draws each fact where its text now stands. Only the lines in sight are drawn, so a card of some
@@ -84,6 +84,7 @@ class WarningWidget extends WidgetType {
 const directiveLine = Decoration.line({ class: "kond-directive" });
 const warningLine = Decoration.line({ class: "kond-warning-line" });
 const warningRange = Decoration.mark({ class: "kond-warning-range" });
+const dropped = Decoration.mark({ class: "kond-dropped", attributes: { title: "Past the line's limit: KOND drops this part of the line." } });
 
 // The replaced names of the facts that stand in the lines in sight: {from, to, entry} in the text now.
 function namesInSight(state, ranges) {
@@ -96,6 +97,7 @@ function namesInSight(state, ranges) {
     const first = doc.lineAt(Math.min(doc.length, back ? back.mapPos(from, -1) : from)).number - 1;
     const last = doc.lineAt(Math.min(doc.length, back ? back.mapPos(to, 1) : to)).number - 1;
     for (let k = lowerBound(names, first, 4); k * 4 < names.length && names[k * 4] <= last; k++) {
+      if (names[k * 4] >= doc.lines) break;
       const line = doc.line(names[k * 4] + 1);
       const start = Math.min(line.to, line.from + names[k * 4 + 1]);
       const end = Math.min(line.to, line.from + names[k * 4 + 2]);
@@ -107,7 +109,7 @@ function namesInSight(state, ranges) {
   return out;
 }
 
-// The decorations of the lines in sight.
+// The decorations of the lines in the page.
 function decorationsOf(view) {
   const { facts, doc, changes } = view.state.field(factsField);
   if (!facts) return Decoration.none;
@@ -122,7 +124,9 @@ function decorationsOf(view) {
     if (title && !had.title) had.title = title;
     lines.set(at, had);
   };
-  for (const { from, to } of view.visibleRanges) {
+  // The lines the editor has in the page (those in sight and a margin): a change of them is told.
+  const drawn = [view.viewport];
+  for (const { from, to } of drawn) {
     const first = doc.lineAt(Math.min(doc.length, back ? back.mapPos(from, -1) : from)).number - 1;
     const last = doc.lineAt(Math.min(doc.length, back ? back.mapPos(to, 1) : to)).number - 1;
     const leftOut = facts.leftOut;
@@ -135,10 +139,22 @@ function decorationsOf(view) {
     for (let k = lowerBound(directives, first); k < directives.length && directives[k] <= last; k++) {
       if (directives[k] < doc.lines) lineClass(atLine(directives[k]), "kond-directive");
     }
+    const cut = facts.cut;
+    for (let k = lowerBound(cut, first, 2); k * 2 < cut.length && cut[k * 2] <= last; k++) {
+      if (cut[k * 2] >= doc.lines) break;
+      const line = doc.line(cut[k * 2] + 1);
+      const a = changes.mapPos(Math.min(line.to, line.from + cut[k * 2 + 1]), 1);
+      const b = changes.mapPos(line.to, -1);
+      if (b > a) out.push(dropped.range(a, b));
+    }
     const warnings = facts.warnings;
-    let k = 0;
-    while (k < warnings.length && warnings[k].line < first) k++;
-    for (; k < warnings.length && warnings[k].line <= last; k++) {
+    let low = 0;
+    for (let high = warnings.length; low < high;) {
+      const mid = (low + high) >> 1;
+      if (warnings[mid].line < first) low = mid + 1;
+      else high = mid;
+    }
+    for (let k = low; k < warnings.length && warnings[k].line <= last; k++) {
       const w = warnings[k];
       if (w.line >= doc.lines) continue;
       const line = doc.line(w.line + 1);
@@ -151,7 +167,7 @@ function decorationsOf(view) {
       out.push(Decoration.widget({ widget: new WarningWidget(w.message, w.warning), side: 1 }).range(now.lineAt(changes.mapPos(line.to, 1)).to));
     }
   }
-  for (const name of namesInSight(view.state, view.visibleRanges)) {
+  for (const name of namesInSight(view.state, drawn)) {
     const entry = facts.entries[name.entry];
     if (!entry) continue;
     const title = `${entry.name} is replaced by entry ${name.entry}, ${entry.where}: ${entry.value}. ` +

@@ -21,8 +21,7 @@ export function makeFields({ cards, changed }) {
 
   // Puts an example in place of the work (the report unless another is given).
   function exampleFiles(example = Examples[0]) {
-    setCards(example.files.map((f) => (f.bytes !== undefined ? cardOf(f.name, bytesOf(f.bytes))
-      : { name: f.name, kind: "text", text: f.text, lineEnd: f.lineEnd })));
+    setCards(example.files.map((f) => cardOf(f.name, bytesOf(f.bytes))));
     $("args").value = example.args;
     $("stdin").value = "";
     setRules(example.rules);

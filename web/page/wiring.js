@@ -42,7 +42,9 @@ const downloads = makeDownloads();
 const results = makeResult({ view, downloads, recycle: (buffers) => runner.recycle(buffers) });
 const { inputs, addCard, showHints, addFiles } = cards;
 const { exampleFiles, request, postedFiles, load } = fields;
-const { pageState, setPageState, storage, changed } = kept;
+const { pageState, setPageState, storage } = kept;
+// A change of the work: kept a moment later, and analysed.
+const changed = workChanged;
 const { showResult } = results;
 const sharing = makeSharing({ pageState, request, host });
 const { linkOf, stateOfLink } = sharing;
@@ -315,6 +317,8 @@ async function start() {
   if (!restored && !put) exampleFiles();
   kept.start();
   if (restored === "link" || put) changed();
+  // The editors show what the work they start with does.
+  analyser.changed();
   if (put && stored && !sameState(stored, pageState())) keepBack(stored, "This is the work put in while the page started.");
   document.body.dataset.ready = "1";
   // The worker starts now, so that the first run does not wait for it.

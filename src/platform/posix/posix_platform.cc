@@ -140,7 +140,9 @@ uint16_t Create(const char* name, Counter length, Handle* handle) {
     ::close(fd);
     return FailureAccessDenied;
   }
-  if (S_ISREG(st.st_mode)) {
+  // A file that is empty already, such as the one just made, is not emptied again: on some file systems
+  // (ext4) emptying a file makes its closing wait for the data written since.
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
     int result;
     do {
       result = ::ftruncate(fd, 0);

@@ -83,6 +83,26 @@ TEST_F(PosixPlatformTest, CreateEmptiesAnExistingFileAndMakesANewOne) {
   EXPECT_EQ(Get("fresh.PAS"), "");
 }
 
+// An empty file is not emptied again: it keeps its times (emptying a file marks them).
+TEST_F(PosixPlatformTest, CreateLeavesAnEmptyFileAsItIs) {
+  Put("empty.PAS", "");
+  Put("full.PAS", "x");
+  const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, "empty.PAS", past, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, "full.PAS", past, 0), 0);
+  for (const char* name : {"empty.PAS", "full.PAS"}) {
+    Handle h;
+    ASSERT_EQ(CreateName(name, &h), 0);
+    EXPECT_EQ(Close(h), 0);
+  }
+  struct stat st;
+  ASSERT_EQ(stat("empty.PAS", &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+  ASSERT_EQ(stat("full.PAS", &st), 0);
+  EXPECT_NE(st.st_mtim.tv_sec, 1000000000);
+  EXPECT_EQ(st.st_size, 0);
+}
+
 TEST_F(PosixPlatformTest, FailuresOfOpeningAndCreating) {
   ASSERT_EQ(mkdir("sub", 0755), 0);
   Put("plain", "x");
