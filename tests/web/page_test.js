@@ -32,6 +32,12 @@ async function check(title, body) {
   console.log(`ok ${passed} - ${title}`);
 }
 
+// The memory the system says it has free for new work (MemAvailable), in bytes.
+function memoryAvailable() {
+  const found = /^MemAvailable:\s+(\d+) kB$/m.exec(fs.readFileSync("/proc/meminfo", "utf8"));
+  return found ? Number(found[1]) * 1024 : os.freemem();
+}
+
 const ready = (page) => page.waitForFunction(() => document.body.dataset.ready === "1", { timeout: 20000 });
 const runs = (page) => page.$eval("body", (b) => Number(b.dataset.runs || 0));
 const waitRuns = (page, n, timeout = 20000) =>
@@ -279,7 +285,7 @@ async function main() {
       assert.equal(await page.$eval("#progress", (e) => e.classList.contains("error")), false);
     });
 
-    await check("a picked file gone from the disk before the run ends the run with a status that names it", async () => {
+    await check("a picked file gone from the disk before the run is refused with a word that names it", async () => {
       const dir = temp("gone");
       try {
         const file = path.join(dir, "gone.src");
@@ -295,8 +301,10 @@ async function main() {
           e.dispatchEvent(new Event("input", { bubbles: true }));
         });
         fs.rmSync(file);
-        await clickRun(page);
-        assert.match(await page.$eval("#progress", (e) => e.textContent), /^Did not finish: the file gone\.src could not be read \(.+\)\./);
+        await page.click("#run");
+        await page.waitForFunction(() => !document.getElementById("request-error").hidden);
+        assert.match(await page.$eval("#request-error", (e) => e.textContent),
+          /^gone\.src is no longer on the disk as it was when it was opened \(0 bytes, not 18,874,368\): open it again$/);
       } finally {
         fs.rmSync(dir, { recursive: true, force: true });
       }
@@ -306,7 +314,15 @@ async function main() {
     // line as read and as written, and its records' texts outgrow what one buffer can hand from the
     // worker to the page. The page reads the picked file back from the disk, not from a copy in
     // memory, and the worker hands the records back in parts.
-    await check("a definition-heavy file of 1.2 GB picked with Open files… runs to its status, and is kept", async () => {
+    // The browser holds about 9 GB at the height of this run: on a machine with less to spare it is
+    // left out, and says so, rather than have the system end processes for memory.
+    const LargeNeeds = 9 * 1024 ** 3;
+    const largeTitle = "a definition-heavy file of 1.2 GB picked with Open files… runs to its status, and is kept";
+    if (memoryAvailable() < LargeNeeds) {
+      console.log(`ok ${passed + 1} - ${largeTitle} # SKIP ${Math.floor(memoryAvailable() / 1024 ** 3)} GB of memory available, ` +
+        `${LargeNeeds / 1024 ** 3} GB needed`);
+      passed += 1;
+    } else await check(largeTitle, async () => {
       const dir = temp("large");
       const large = await open(pageUrl);
       try {

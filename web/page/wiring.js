@@ -90,8 +90,10 @@ function run() {
   const error = $("request-error");
   error.hidden = true;
   let sent;
+  let posted;
   try {
     sent = request();
+    posted = { ...sent, files: postedFiles(sent.files) };
   } catch (e) {
     error.textContent = e.message;
     error.hidden = false;
@@ -101,7 +103,6 @@ function run() {
   const clicked = performance.now();
   setRunning(true);
   $("announce").textContent = "Running.";
-  const posted = { ...sent, files: postedFiles(sent.files) };
   running = runner.run(posted, (lines) => {
     $("progress").textContent = `Running… ${plural(lines, "line")} done`;
   }).then(async (result) => {
