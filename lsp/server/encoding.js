@@ -11,7 +11,17 @@ const Utf8 = "utf-8";
 const Latin1 = "latin1";
 const Windows1252 = "windows-1252";
 
-const { isUtf8 } = require("buffer");
+// Whether bytes are well-formed UTF-8, in one pass (the same in node and in the page's worker, which
+// bundles this module).
+const strict = new TextDecoder("utf-8", { fatal: true });
+function isUtf8(bytes) {
+  try {
+    strict.decode(bytes);
+    return true;
+  } catch {
+    return false;
+  }
+}
 
 const lossy = new TextDecoder("utf-8");
 // windows-1252's characters for the bytes 0x80 to 0x9F (the five it leaves undefined stand for
