@@ -65,7 +65,6 @@ async function session({ files, open, settings, texts = {}, capabilities, config
 }
 
 const region = lines("#ifdef DEBUG", "  a := 1;", "  b := 2;", "#endif", "  c := 3;");
-// A file 49 characters below the workspace folder.
 // Deeper than any file name holds: a length is held in a byte.
 const deep = `src/${"deeper/".repeat(37)}x.src`;
 // An -E value one character longer than an extension holds.
