@@ -308,6 +308,32 @@
     });
   }
 
+  // How many bytes of a name (one character per byte, up to limits.stemName of them) an output name
+  // made from it keeps, before the output extension: the module's own answer. instance: made by
+  // stemmerOf.
+  function stemmerOf(module, vocabulary) {
+    const room = vocabulary.limits.stemName;
+    let name = null;
+    let memory = null;
+    const imports = quietImports(module, {
+      stem_name(pointer, capacity) {
+        if (name.length > capacity) return -1;
+        new Uint8Array(memory.buffer, pointer, name.length).set(name);
+        return name.length;
+      },
+    });
+    return WebAssembly.instantiate(module, imports).then((instance) => {
+      memory = instance.exports.memory;
+      return (text) => {
+        name = bytesOf(text, "name");
+        if (!(name.length <= room)) throw new RangeError(`a name of more than ${room} bytes has no stem here`);
+        const stem = instance.exports.kond_stem();
+        if (stem < 0) throw new RangeError(`a name of more than ${room} bytes has no stem here`);
+        return stem;
+      };
+    });
+  }
+
   // The fields of a line record this host reads, by the names the module gives them.
   const LineFieldsRead = ["outcome", "entry", "textAt", "beforeLength", "textEnd", "afterLength", "lengthAsRead",
     "replacedAt", "replacedLength", "tailAt", "unreplacedEntry", "unreplacedAt", "note", "outputLine", "regionStart", "depth",
@@ -1075,6 +1101,9 @@
         },
         vocabulary_word() {},
         argument() {},
+        stem_name() {
+          return -1;
+        },
       },
     };
 
@@ -1134,6 +1163,13 @@
       }
       return splitters[rules];
     };
+    const stemmers = {};
+    const stemmerFor = (rules) => {
+      if (!stemmers[rules]) {
+        stemmers[rules] = Promise.all([moduleFor(rules), vocabularyFor(rules)]).then(([m, v]) => stemmerOf(m, v));
+      }
+      return stemmers[rules];
+    };
     const records = (request, options) => {
       const rules = request.rules === undefined ? "native" : request.rules;
       return Promise.all([moduleFor(rules), vocabularyFor(rules)]).then(([m, v]) => instantiateRun(m, v, request, options, pool))
@@ -1162,6 +1198,12 @@
       // the module itself, as KOND.EXE splits its command line or, by the DOS rules, its tail.
       splitCommandLine(line, rules = "native") {
         return splitterFor(rules).then((split) => split(line, rules));
+      },
+      // The module's rule for an output name's stem: resolves to stemOf(name), the number of leading
+      // characters of a name (one per byte, at most limits.stemName) that an output name made from
+      // it keeps before the output extension.
+      stems(rules = "native") {
+        return stemmerFor(rules);
       },
     };
   }

@@ -7,7 +7,7 @@
 // after the arguments' options: the run of the arguments and that file, where every other file it
 // opens reads as empty (an empty file changes neither the definitions nor the conditional state).
 // That file is handed to the core under a name of its own folder's (its own name, or, past the
-// length a file name holds, a short one with the same part from the first "." on), so that a file at
+// length a file name holds, a short one with the same part after its stem), so that a file at
 // any depth is read whole; everything the run says about that name is mapped back to the real path.
 "use strict";
 
@@ -59,18 +59,19 @@ async function runArguments(host, settings, workspace, expected = []) {
 // The settings' command line (text as the editor holds it) as the bytes the program gets: UTF-8.
 const commandLineOf = (settings) => binaryOfBytes(Buffer.from(settings.arguments || "", "utf8"));
 
-// The part of a name from its first "." on (what decides its output name), and the part before.
-const splitAtDot = (name) => {
-  const dot = name.indexOf(".");
-  return dot < 0 ? { stem: name, rest: "" } : { stem: name.slice(0, dot), rest: name.slice(dot) };
+// The part of a name its output name keeps (stemOf: how many characters, the module's rule), and the
+// part after it.
+const splitAtStem = (name, stemOf) => {
+  const stem = stemOf(name);
+  return { stem: name.slice(0, stem), rest: name.slice(stem) };
 };
 
 // The name a file analysed alone is given: its own name when the core holds it whole and no argument
-// of the settings is spelt so, else a short name with the same part from its first "." on.
-function aloneNameOf(file, taken, longest) {
+// of the settings is spelt so, else a short name with the same part after its stem.
+function aloneNameOf(file, taken, longest, stemOf) {
   const own = binaryOfBytes(Buffer.from(path.basename(file), "utf8"));
   if (own.length <= longest && !taken.has(own) && own !== "") return own;
-  const { rest } = splitAtDot(own);
+  const { rest } = splitAtStem(own, stemOf);
   const tail = rest.length < longest ? rest : "";
   for (let n = 0; ; n++) {
     const name = `${n ? `f${n}` : "f"}${tail}`;
@@ -92,7 +93,8 @@ async function runAlone(host, settings, workspace, file, extras = []) {
   const args = before ? await host.kond.splitCommandLine(before, settings.rules) : [];
   const taken = new Set(args);
   const limits = (await host.kond.vocabulary(settings.rules)).limits;
-  const own = aloneNameOf(file, taken, limits.fileName);
+  const stemOf = await host.kond.stems(settings.rules);
+  const own = aloneNameOf(file, taken, limits.fileName, stemOf);
   const join = (list) => host.KondHost.joinCommandLine(list, settings.rules);
   const line = `${before} ${join([own, ...extras]) || own}`.trim();
   const read = (name) => (name === own ? workspace.bytesOf(file) || empty : extras.includes(name) ? workspace.bytesOf(pathOf(workspace.root, name)) : empty);
@@ -125,11 +127,11 @@ async function runAlone(host, settings, workspace, file, extras = []) {
   const named = args.some((arg) => pathOf(workspace.root, arg) === file);
   if (named) for (const input of result.inputs) if (input.file === own) input.output = null;
   result.alone = file;
-  // The output name as it would stand beside the file: its own name's part before the first "." in
-  // place of the short name's, in the file's folder.
+  // The output name as it would stand beside the file: its own name's stem in place of the short
+  // name's, in the file's folder.
   for (const input of result.inputs) {
     if (input.file !== own || input.output === null || input.output === undefined) continue;
-    const mapped = own === real ? input.output : splitAtDot(real).stem + input.output.slice(splitAtDot(own).stem.length);
+    const mapped = own === real ? input.output : splitAtStem(real, stemOf).stem + input.output.slice(stemOf(own));
     input.shownOutput = runNameOf(workspace.root, path.join(path.dirname(file), Buffer.from(bytesOfBinary(mapped)).toString("utf8")));
   }
   return result;

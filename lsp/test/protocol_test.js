@@ -662,6 +662,8 @@ const outputCases = [
     output: deep.replace(/\.src$/, ".PAS"), text: "  c := 3;\r\n" },
   { name: "a file name longer than a file name holds", files: { [`${"n".repeat(50)}.src`]: region }, open: `${"n".repeat(50)}.src`,
     output: `${"n".repeat(50)}.PAS`, text: "  c := 3;\r\n" },
+  { name: "a long file name with two dots: its output keeps the part before the first", files: { [`${"n".repeat(50)}.v1.src`]: region },
+    open: `${"n".repeat(50)}.v1.src`, output: `${"n".repeat(50)}.PAS`, text: "  c := 3;\r\n" },
   { name: "a file spelt like an argument reads its own bytes, not the argument's", args: "x.src",
     files: { "x.src": lines("#define X"), "sub/x.src": lines("#ifdef X", "a", "#endif", "#define X") }, open: "sub/x.src",
     output: "sub/x.PAS", text: "" },

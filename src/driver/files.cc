@@ -42,9 +42,7 @@ FileName DeriveOutputName(const FileName& name, TextView extension) {
   // Room for the whole name, a dot and the longest extension; the result is cut to a file name.
   FixedString<FileNameLength + 1 + ExtensionRoom> joined;
   joined.Clear();
-  Counter stem = 0;
-  while (stem < name.length && name.data[stem] != '.') ++stem;
-  joined.Append(TextView{name.data, stem});
+  joined.Append(TextView{name.data, StemLength(name.View())});
   if (extension.length > 0 && extension.data[0] != '.') joined.Append('.');
   joined.Append(extension);
   FileName result;

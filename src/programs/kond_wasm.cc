@@ -3,11 +3,13 @@
 // The playground's modules (kond.wasm, kond-dos.wasm): the entry the page calls on a fresh instance for
 // every run, the observer that tells the host what the run did, and the module's own answers to the
 // host: the names of the numbers it reports, of its line records' fields and its limits
-// (kond_vocabulary), and the arguments a command line splits into (kond_split).
+// (kond_vocabulary), the arguments a command line splits into (kond_split), and the part of a name an
+// output name keeps (kond_stem).
 #include <stddef.h>
 #include <stdint.h>
 
 #include "driver/arguments.h"
+#include "driver/files.h"
 #include "driver/observe.h"
 #include "driver/run.h"
 #include "engine/word_rules.h"
@@ -60,6 +62,11 @@ inline constexpr const char* LineFieldNames[] = {
 };
 static_assert(sizeof LineFieldNames / sizeof LineFieldNames[0] == LineFieldCount, "every field of a line record is named");
 
+// The longest name kond_stem takes: a file's own name in any folder of the host (whose names are far
+// longer than FileName holds), named "stemName" among the limits.
+inline constexpr int32_t StemRoom = 4096;
+static_assert(StemRoom <= 32767, "a name kond_stem takes is counted in a Counter of 16 bits too");
+
 inline constexpr int32_t BatchLines = 2048;
 // Room for the texts of BatchLines lines of average length, and at least for one line's two texts.
 inline constexpr int32_t BatchText = 128 * 1024;
@@ -108,11 +115,15 @@ KOND_IMPORT(vocabulary_word) void kond_host_vocabulary_word(const char* group, i
                                                             const char* name, int32_t nameLength, int32_t value);
 // One argument of the command line kond_split splits.
 KOND_IMPORT(argument) void kond_host_argument(const char* text, int32_t length);
+// The name kond_stem looks at: copied to `to` (room for capacity bytes); its length, or -1 when it
+// does not fit.
+KOND_IMPORT(stem_name) int32_t kond_host_stem_name(char* to, int32_t capacity);
 
 __attribute__((export_name("kond_run"))) void kond_run();
 __attribute__((export_name("kond_line_batch"))) kond::LineBatch* kond_line_batch();
 __attribute__((export_name("kond_vocabulary"))) void kond_vocabulary();
 __attribute__((export_name("kond_split"))) void kond_split();
+__attribute__((export_name("kond_stem"))) int32_t kond_stem();
 }
 
 void kond_run() { kond::RunProgram(); }
@@ -221,6 +232,7 @@ void kond_vocabulary() {
   Word("limit", "extension", ExtensionLength);
   Word("limit", "dosTail", DosTailLength);
   Word("limit", "commandRoom", CommandLineRoom);
+  Word("limit", "stemName", StemRoom);
   // The bytes that make up words (the others are boundaries): what a whole word is, for the host.
   for (int32_t c = 0; c < 256; ++c) {
     if (IsWordChar(static_cast<unsigned char>(c))) Word("wordByte", "byte", c);
@@ -249,4 +261,14 @@ void kond_split() {
     const TextView argument = Argument(n);
     kond_host_argument(argument.data, argument.length);
   }
+}
+
+// How many bytes of the name the host hands over (its stem_name import) an output name made from it
+// keeps, before the output extension; -1 when the name is longer than StemRoom.
+int32_t kond_stem() {
+  using namespace kond;
+  static char name[StemRoom];
+  const int32_t length = kond_host_stem_name(name, StemRoom);
+  if (length < 0 || length > StemRoom) return -1;
+  return StemLength(TextView{name, static_cast<Counter>(length)});
 }

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 // The host script's edges: what explains a line when its cause is the run's first line or a region
 // already closed, the optional fields of a request, the DOS tail at its limit, the command lines the
-// join refuses, a failure of the host itself during a run, and the worker's side (serve) as the page
-// talks to it. Runs both modules in node.
+// join refuses, the module's stem of a name, a failure of the host itself during a run, and the
+// worker's side (serve) as the page talks to it. Runs both modules in node.
 //
 // usage: node host_test.js DIR   (DIR holds kond.wasm and kond-dos.wasm)
 "use strict";
@@ -79,6 +79,25 @@ test("the join refuses the arguments its rules cannot write, which no command li
     assert.notDeepEqual(await host.splitCommandLine(plain, rules), args, `${rules} ${JSON.stringify(args)}`);
   }
   assert.equal(KondHost.joinCommandLine(["a", "b.c"], "dos"), "a b.c");
+});
+
+test("an output name keeps what the module's stem says, for names longer than a file name too", async () => {
+  const long = "n".repeat(50);
+  const rows = [
+    // [the name, the characters its output name keeps]
+    ["a.c", 1], ["a.b.c", 1], ["noext", 5], ["a.", 1], [".c", 0], ["", 0], ["dir.old\\a.c", 3],
+    [`${long}.v1.src`, 50], [long, 50],
+  ];
+  for (const rules of ["native", "dos"]) {
+    const { limits } = await host.vocabulary(rules);
+    const stemOf = await host.stems(rules);
+    for (const [name, stem] of rows) assert.equal(stemOf(name), stem, `${rules} ${JSON.stringify(name)}`);
+    // The output name a run makes keeps as much.
+    const r = await host.run({ rules, commandLine: "x.v1.c", files: { "x.v1.c": "y\r\n" } });
+    assert.equal(text(r.files["x.PAS"]), "y\r\n");
+    assert.equal(stemOf("n".repeat(limits.stemName)), limits.stemName);
+    assert.throws(() => stemOf("n".repeat(limits.stemName + 1)), new RegExp(`more than ${limits.stemName} bytes`));
+  }
 });
 
 test("a failure of the host during a run rejects the run; it is no exit status", async () => {
