@@ -147,4 +147,4 @@ class Workspace {
   }
 }
 
-module.exports = { Workspace, uriOfPath };
+module.exports = { Workspace, uriOfPath, pathOfUri };
