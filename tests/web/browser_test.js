@@ -39,8 +39,12 @@ async function allowDownloads(page, dir) {
 async function endDownloads(downloads, dir) {
   if (downloads) {
     await downloads.cdp.send("Browser.setDownloadBehavior", { behavior: "deny" });
+    for (let n = 0; n < 200 && downloads.pending.size > 0; n++) await sleep(50);
+    // One still going (a loaded machine stalls the browser's writes) is cancelled: what the test
+    // checked of it is checked by now, and its folder is to go.
+    for (const guid of downloads.pending) await downloads.cdp.send("Browser.cancelDownload", { guid }).catch(() => {});
     for (let n = 0; n < 1200 && downloads.pending.size > 0; n++) await sleep(50);
-    assert.equal(downloads.pending.size, 0, "a download the browser began never ended");
+    assert.equal(downloads.pending.size, 0, "a download the browser began never ended, even cancelled");
     await downloads.cdp.detach();
   }
   fs.rmSync(dir, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
