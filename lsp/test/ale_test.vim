@@ -41,6 +41,12 @@ call s:Check(&filetype ==# 'kond', 'report.src is a KOND source')
 let s:list = s:List({l -> !empty(l)})
 call s:Check(s:list ==# ['11 W left-out Left out: the condition of line 10, "#ifdef DEBUG", does not hold.'],
 \ 'report.src: the DEBUG region listed (as a warning, its code left-out): ' . s:Shown(s:list))
+" ALE fills the window's location list a moment after its own list (up to 10 s).
+let s:n = 0
+while s:n < 100 && empty(getloclist(0))
+  sleep 100m
+  let s:n += 1
+endwhile
 call s:Check(get(getloclist(0), 0, {'text': ''}).text =~# '^left-out: Left out: ',
 \ 'the message shown begins with its code: ' . get(getloclist(0), 0, {'text': ''}).text)
 
