@@ -33,21 +33,21 @@ async function allowDownloads(page, dir) {
   return { cdp, pending };
 }
 
-// Ends the downloads into dir and removes it. The browser may still be writing there (a second copy of
-// a name, under a load that slows it), so it is told to begin no more, and the folder goes once every
-// download it began has ended: the events of those begun before the answer to "deny" have arrived by then.
+// The download folders, removed once the browser has closed: until then it may still write into one
+// (a second copy of a name; a loaded machine stalls its writes, and a download begun may never say
+// that it ended), and a folder removed under it fails with ENOTEMPTY.
+const downloadFolders = [];
+
+// Ends the downloads into dir: the browser is told to begin no more, those it began are given a while
+// to end and the rest are cancelled; the folder goes when the browser has closed (downloadFolders).
 async function endDownloads(downloads, dir) {
   if (downloads) {
     await downloads.cdp.send("Browser.setDownloadBehavior", { behavior: "deny" });
     for (let n = 0; n < 200 && downloads.pending.size > 0; n++) await sleep(50);
-    // One still going (a loaded machine stalls the browser's writes) is cancelled: what the test
-    // checked of it is checked by now, and its folder is to go.
     for (const guid of downloads.pending) await downloads.cdp.send("Browser.cancelDownload", { guid }).catch(() => {});
-    for (let n = 0; n < 1200 && downloads.pending.size > 0; n++) await sleep(50);
-    assert.equal(downloads.pending.size, 0, "a download the browser began never ended, even cancelled");
     await downloads.cdp.detach();
   }
-  fs.rmSync(dir, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
+  downloadFolders.push(dir);
 }
 
 // What the native program writes for the example with these arguments.
@@ -1394,6 +1394,7 @@ async function main() {
   } finally {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
+    for (const dir of downloadFolders) fs.rmSync(dir, { recursive: true, force: true });
   }
   console.log(`${passed} passed, 0 failed`);
 }
