@@ -17,6 +17,8 @@ const { RunFacts } = require("./facts");
 // often others follow it.
 const Pause = 150;
 const Longest = 600;
+// How many analyses that threw in a row are tried again.
+const Retries = 3;
 
 class Analysis {
   // host: {kond, KondHost}; workspace: a Workspace; settings: a Settings; done(state): called with
@@ -35,6 +37,7 @@ class Analysis {
     this.reads = new Set();   // the paths the last run of the arguments asked for, kept or not
     this.alone = new Map();   // path -> the run of a file analysed alone, while it did not change
     this.runs = 0;            // runs made
+    this.failures = 0;        // analyses that threw, in a row
     this.state = { runs: new Map(), main: null, generation: -1 };
   }
 
@@ -97,7 +100,15 @@ class Analysis {
     if (this.running) return;  // the analysis under way starts the next when it ends
     const target = this.generation;
     this.again = false;
-    this.running = this.analyse().catch(this.failed).then(() => {
+    this.running = this.analyse().then(() => {
+      this.failures = 0;
+    }, (e) => {
+      this.failed(e);
+      // A run that threw is tried again after the pause, a few times in a row at most, so that the
+      // files and requests waiting for it are not left waiting for a change that may never come.
+      this.failures += 1;
+      if (this.failures <= Retries) this.refresh();
+    }).then(() => {
       this.running = null;
       if ((this.generation !== target || this.again) && !this.timer) this.kick();
       else if (this.state.generation === this.generation) {

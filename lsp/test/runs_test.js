@@ -102,3 +102,47 @@ for (const c of whenCases) {
     assert.deepEqual(starts, c.starts);
   });
 }
+
+// An analysis that throws is tried again after the pause (three times in a row at most), and what waits
+// for it gets the analysis that then succeeds.
+test("an analysis that throws is tried again after the pause, and a request waiting for it is answered", async (t) => {
+  t.mock.timers.enable({ apis: ["setTimeout", "Date"] });
+  const workspace = { owns: () => true, docOf: () => ({}) };
+  const failed = [];
+  const analysis = new Analysis(null, workspace, { value: {} }, () => {}, (e) => failed.push(e.message));
+  const starts = [];
+  let throws = 1;
+  analysis.analyse = async () => {
+    starts.push(Date.now());
+    if (throws-- > 0) throw new Error("a run that threw");
+    analysis.state = { runs: new Map(), main: null, generation: analysis.generation };
+  };
+  analysis.changed("/w/a.src");
+  let answered = false;
+  analysis.current().then(() => { answered = true; });
+  for (let now = 0; now <= 1000; now += 10) {
+    t.mock.timers.tick(10);
+    await new Promise((resolve) => setImmediate(resolve));
+  }
+  assert.deepEqual(failed, ["a run that threw"]);
+  assert.equal(starts.length, 2);
+  assert.ok(starts[1] - starts[0] >= 140, `tried again after the pause: ${starts}`);
+  assert.equal(answered, true);
+});
+
+test("an analysis that always throws is given up after three more tries", async (t) => {
+  t.mock.timers.enable({ apis: ["setTimeout", "Date"] });
+  const workspace = { owns: () => true, docOf: () => ({}) };
+  const analysis = new Analysis(null, workspace, { value: {} }, () => {}, () => {});
+  let starts = 0;
+  analysis.analyse = async () => {
+    starts += 1;
+    throw new Error("always");
+  };
+  analysis.changed("/w/a.src");
+  for (let now = 0; now <= 3000; now += 10) {
+    t.mock.timers.tick(10);
+    await new Promise((resolve) => setImmediate(resolve));
+  }
+  assert.equal(starts, 4);
+});
