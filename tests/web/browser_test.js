@@ -1067,9 +1067,19 @@ async function main() {
         return box.top >= 0 && box.bottom <= window.innerHeight;
       });
       assert.equal(await inSight("#details-title"), false);
-      const row = await phone.$$eval("#input-pane .row[data-line]", (rows) => rows.map((r) => [r.dataset.line, r.getBoundingClientRect()])
-        .filter(([, b]) => b.top > 0 && b.bottom < window.innerHeight).map(([line]) => line).at(-1));
-      await phone.tap(`#input-pane .row[data-line="${row}"]`);
+      // The line view draws the rows in sight anew as it settles: a row found in sight may be replaced
+      // before the tap reaches it, and is then looked for again.
+      for (let attempt = 1; ; attempt++) {
+        const row = await phone.$$eval("#input-pane .row[data-line]", (rows) => rows.map((r) => [r.dataset.line, r.getBoundingClientRect()])
+          .filter(([, b]) => b.top > 0 && b.bottom < window.innerHeight).map(([line]) => line).at(-1));
+        try {
+          await phone.tap(`#input-pane .row[data-line="${row}"]`);
+          break;
+        } catch (e) {
+          if (attempt === 10 || !/not clickable|No element found/.test(e.message)) throw e;
+          await sleep(200);
+        }
+      }
       await phone.waitForFunction(() => /^Line /.test(document.querySelector("#details-body .where").textContent));
       await sleep(300);
       assert.equal(await inSight("#details-title"), true, "the details' title");
