@@ -65,10 +65,10 @@ def debian_entry(text: bytes, work: str) -> tuple[str, str, list[str]]:
     return version, day.strftime("%Y-%m-%d"), items(changes[2:], "*")
 
 
-def rpm_entry(spec: str) -> tuple[str, str, str, list[str]]:
-    """The spec's Version and its newest %changelog entry: version-release, day and items."""
-    version = re.search(r"^Version:\s*(\S+)$", spec, re.M)
-    log = spec.partition("\n%changelog\n")[2].strip("\n").split("\n")
+def rpm_entry(recipe: str) -> tuple[str, str, str, list[str]]:
+    """The RPM recipe's Version and its newest %changelog entry: version-release, day and items."""
+    version = re.search(r"^Version:\s*(\S+)$", recipe, re.M)
+    log = recipe.partition("\n%changelog\n")[2].strip("\n").split("\n")
     head = re.fullmatch(r"\* (\w{3} \w{3} \d\d \d{4}) .* - (\S+)", log[0])
     if not version or not head:
         fail(f"the RPM spec has no Version or no %changelog entry: {log[:1]}")
@@ -125,7 +125,7 @@ def check(opts) -> None:
     with tarfile.open(paths["source"]) as tar:
         try:
             changelog = tar.extractfile(f"{name}/debian/changelog").read()
-            spec = tar.extractfile(f"{name}/packaging/rpm/kond.spec").read().decode()
+            recipe = tar.extractfile(f"{name}/packaging/rpm/kond.spec").read().decode()
         except KeyError as e:
             fail(f"the source release lacks {e}")
             return
@@ -139,10 +139,10 @@ def check(opts) -> None:
     tool("dpkg-deb", "--extract", paths["lsp"], lsp)
     with gzip.open(os.path.join(lsp, "usr/share/doc/kond-lsp/changelog.gz")) as f:
         told["the language server package's changelog.gz"] = debian_entry(f.read(), opts.work)
-    spec_version, release, spec_day, spec_items = rpm_entry(spec)
-    if spec_version != version:
-        fail(f"the RPM spec's Version is {spec_version!r}, NEWS's {version}")
-    told["the RPM spec's %changelog"] = (release.rsplit("-", 1)[0], spec_day, spec_items)
+    rpm_version, release, rpm_day, rpm_items = rpm_entry(recipe)
+    if rpm_version != version:
+        fail(f"the RPM spec's Version is {rpm_version!r}, NEWS's {version}")
+    told["the RPM spec's %changelog"] = (release.rsplit("-", 1)[0], rpm_day, rpm_items)
     for what, (their_version, their_day, their_items) in told.items():
         if (their_version, their_day) != (version, day):
             fail(f"{what} tells {their_version} of {their_day}, NEWS {version} of {day}")

@@ -176,10 +176,10 @@ function decorationsOf(view) {
     out.push(Decoration.widget({ widget: new ValueWidget(entry.value, title), side: 1 }).range(name.to));
   }
   for (const [at, { classes, title }] of lines) {
-    const spec = { class: [...classes].join(" ") };
-    if (title) spec.attributes = { title };
+    const look = { class: [...classes].join(" ") };
+    if (title) look.attributes = { title };
     out.push((classes.size === 1 && classes.has("kond-directive") ? directiveLine
-      : classes.size === 1 && classes.has("kond-warning-line") ? warningLine : Decoration.line(spec)).range(at));
+      : classes.size === 1 && classes.has("kond-warning-line") ? warningLine : Decoration.line(look)).range(at));
   }
   return Decoration.set(out, true);
 }
