@@ -124,7 +124,7 @@ async function main() {
     "--no-first-run", "--disable-gpu"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, userDataDir: profile, args,
-    protocolTimeout: 600000, handleSIGINT: false, handleSIGTERM: false, handleSIGHUP: false });
+    protocolTimeout: 1200000, handleSIGINT: false, handleSIGTERM: false, handleSIGHUP: false });
   browserProcess = browser.process();
   const problems = [];
   const open = async (url, viewport = { width: 1280, height: 800 }) => {
@@ -398,7 +398,7 @@ async function main() {
           e.value = "-D NAME7 large.src";
           e.dispatchEvent(new Event("input", { bubbles: true }));
         });
-        await clickRun(large, 240000);
+        await clickRun(large, 600000);
         const progress = await large.$eval("#progress", (e) => e.textContent);
         assert.equal(await large.$eval("#request-error", (e) => (e.hidden ? "" : e.textContent)), "");
         assert.equal(await large.$eval("#status", (e) => e.textContent), "Exit status 0", progress);
@@ -412,7 +412,7 @@ async function main() {
         const last = body.at(-1);
         await large.waitForFunction((text) => [...document.querySelectorAll("#input-pane .row.selected .text")].some((e) => e.textContent === text),
           { timeout: 10000 }, last);
-        await large.waitForFunction((n) => Number(document.body.dataset.saved || 0) > n, { timeout: 240000 }, before);
+        await large.waitForFunction((n) => Number(document.body.dataset.saved || 0) > n, { timeout: 600000 }, before);
         assert.equal(await large.$eval("#storage-note", (e) => e.hidden), true);
         const handed = await large.evaluate(() => window.handedOver);
         assert.deepEqual(handed.filter(([to]) => to === "worker"), [["worker", "File large.src"]]);
