@@ -9,8 +9,7 @@
 #   word and the byte scan that the programs of other machines take, and vectors for the 16-byte scan
 #   as the WebAssembly build (simd128) takes it, without SSE2's mask instruction, so that the host
 #   tests them too;
-#   observing: the line loop tells what became of every line (KOND_OBSERVE), as in the playground;
-#   lto: compiled for link-time optimisation, for a program linked as one (the native program).
+#   observing: the line loop tells what became of every line (KOND_OBSERVE), as in the playground.
 # So kond_core_p32, kond_core_p16_words, the unit tests unit_p32_bytes and unit_p16_observing, the
 # fuzz target fuzz_whole_run_p16_words, the playground's module kond_wasm_p16_observing and the objects
 # of its platform layer kond_wasm_platform_p16_observing. Every build takes its core from here: the native program and the unit
@@ -88,13 +87,12 @@ endfunction()
 # OPTIONS are compile options of the build's own, after the core's.
 function(kond_core_library variant)
   cmake_parse_arguments(PARSE_ARGV 1 arg "OBJECT" "" "OPTIONS")
-  if(NOT variant MATCHES "^p(32|16)(_(words|bytes|vectors))?(_observing)?(_lto)?$")
+  if(NOT variant MATCHES "^p(32|16)(_(words|bytes|vectors))?(_observing)?$")
     message(FATAL_ERROR "kond_core_library: '${variant}' is no variant (p32, p16_words, p32_observing, ...)")
   endif()
   set(profile ${CMAKE_MATCH_1})
   set(scan "${CMAKE_MATCH_3}")
   set(observing "${CMAKE_MATCH_4}")
-  set(lto "${CMAKE_MATCH_5}")
   set(core kond_core_${variant})
   if(arg_OBJECT)
     add_library(${core} OBJECT ${KOND_CORE_SOURCES})
@@ -103,9 +101,6 @@ function(kond_core_library variant)
   endif()
   target_include_directories(${core} PUBLIC "${KOND_SRC}")
   target_compile_options(${core} PRIVATE ${KOND_CORE_FLAGS} ${arg_OPTIONS})
-  if(lto)
-    target_compile_options(${core} PRIVATE -flto=auto)
-  endif()
   if(profile STREQUAL "16")
     target_compile_definitions(${core} PUBLIC KOND_PROFILE_DOS)
   endif()

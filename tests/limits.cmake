@@ -20,7 +20,8 @@ endforeach()
 add_test(NAME limits_lsp
   COMMAND ${CMAKE_COMMAND} -E env KOND_WEB_BUILD=${KOND_LIMITS_WEB_BUILD}
           ${KOND_NODE} --test --test-concurrency=4 ${CMAKE_SOURCE_DIR}/lsp/test/protocol_test.js
-          ${CMAKE_SOURCE_DIR}/lsp/test/cancel_test.js ${CMAKE_SOURCE_DIR}/lsp/test/runs_test.js)
+          ${CMAKE_SOURCE_DIR}/lsp/test/cancel_test.js ${CMAKE_SOURCE_DIR}/lsp/test/runs_test.js
+          ${CMAKE_SOURCE_DIR}/lsp/test/facts_test.js ${CMAKE_SOURCE_DIR}/lsp/test/positions_test.js)
 set_tests_properties(limits_unit limits_conformance limits_web_line_view limits_web_events limits_web_words
                      limits_web_host limits_lsp PROPERTIES LABELS limits)
 set_tests_properties(limits_lsp PROPERTIES TIMEOUT 300)

@@ -1,8 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The KOND authors
 // SPDX-License-Identifier: MIT
-// The playground's host for the core's WebAssembly modules: an in-memory folder of files, standard
-// input and output, the command line, and the line view built from what the core reports while it
-// runs. In node, and in the page's script (bundled there from web/page/ by build_page.py), it is the
+// The host for the core's WebAssembly modules, and the run model: an in-memory folder of files,
+// standard input and output, the command line, and a run's lines as the core reports them while it
+// runs (their fate, place, replaced span, region, output line, nesting and notes), which the page, the
+// editor's server and its compile map read through the readers below (placeOf, regionOf, replacedOf,
+// readOffsetOf, definedAtOf, partOf, nameOf, cutOf, unreplacedOf, textOfRecord, afterOfRecord), none
+// of them working out what the core knows. In node, and in the page's script (bundled there from web/page/ by build_page.py), it is the
 // module's export; loaded as a script of its own, it defines globalThis.KondHost.
 //
 //   const host = KondHost.create({native: bytesOrModule, dos: bytesOrModule});
@@ -37,8 +40,9 @@
   const ProgramName = "KOND";
 
   // Bytes as a string of one character per byte (in node through its own Buffer, which is quicker).
+  const inNode = typeof process === "object" && process !== null && Boolean(process.versions && process.versions.node);
   function binaryOf(bytes) {
-    if (typeof Buffer !== "undefined") return Buffer.from(bytes.buffer, bytes.byteOffset, bytes.length).toString("latin1");
+    if (inNode) return Buffer.from(bytes.buffer, bytes.byteOffset, bytes.length).toString("latin1");
     let text = "";
     for (let i = 0; i < bytes.length; i += 8192) {
       text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));

@@ -65,7 +65,6 @@ async function session({ files, open, settings, texts = {}, capabilities, config
 }
 
 const region = lines("#ifdef DEBUG", "  a := 1;", "  b := 2;", "#endif", "  c := 3;");
-// A file 49 characters below the workspace folder.
 // Deeper than any file name holds: a length is held in a byte.
 const deep = `src/${"deeper/".repeat(37)}x.src`;
 // An -E value one character longer than an extension holds.
@@ -478,10 +477,10 @@ test("a change is analysed after the pause: quick edits publish only the last ve
 
 // Churn on disk: a file of the workspace written (and told changed) every 20 ms while a file is edited.
 // An edit's diagnostics come within a second whether the file written is read by no run or by the
-// edited file's own run; typing that never pauses is analysed within a second too. A file no run reads
-// delays nothing: the edit is analysed after the pause alone (150 ms), long before the second.
+// edited file's own run; typing that never pauses is analysed within a second too. (That a file no run
+// reads delays nothing at all is pinned on the analysis's own clock, runs_test.js.)
 const churnCases = [
-  { name: "a log no run reads", settings: { arguments: "a.src" }, written: "build.log", within: 500 },
+  { name: "a log no run reads", settings: { arguments: "a.src" }, written: "build.log" },
   { name: "a file the edited file's run reads", settings: { arguments: "b.src a.src" }, written: "b.src" },
   { name: "the edited file itself, typed into every 20 ms", settings: { arguments: "a.src" }, typed: true },
 ];
@@ -512,7 +511,7 @@ for (const c of churnCases) {
       });
       assert.ok(shown);
       const took = Date.now() - sent;
-      assert.ok(took < (c.within || 1000), `diagnostics after ${took} ms`);
+      assert.ok(took < 1000, `diagnostics after ${took} ms`);
     } finally {
       clearInterval(churn);
     }
@@ -752,6 +751,41 @@ for (const c of notUtf8Cases) {
     return assert.match(said[0].message, c.said);
   }));
 }
+
+// A workspace of two folders, each with its own settings (asked for with its URI): each file is run in
+// its own folder, with that folder's arguments, its names relative to that folder.
+test("several workspace folders: each its own root and settings; folders added and removed", async () => {
+  const root = workspace({ "one/x.src": region, "one/defs.src": lines("#define DEBUG"), "two/x.src": region, "two/defs.src": "" });
+  const one = path.join(root, "one");
+  const two = path.join(root, "two");
+  const asked = [];
+  const client = new Client({ root: one, folders: [one, two], capabilities: { workspace: { configuration: true, workspaceFolders: true } },
+    configuration: (item) => {
+      asked.push(item.scopeUri);
+      return item.scopeUri === uriOf(one) ? { arguments: "defs.src x.src" } : { arguments: "x.src" };
+    } });
+  const stop = setTimeout(() => client.child.kill(), 28000);
+  try {
+    const init = await client.initialized;
+    assert.deepEqual(init.capabilities.workspace.workspaceFolders, { supported: true, changeNotifications: true });
+    await client.open(path.join(one, "x.src"), region);
+    await client.open(path.join(two, "x.src"), region);
+    assert.deepEqual(faded(await client.published(path.join(one, "x.src"))), [], "one/x.src after one/defs.src, which defines DEBUG");
+    assert.deepEqual(faded(await client.published(path.join(two, "x.src"))), ["1-2"], "two/x.src with two's arguments");
+    assert.ok(asked.includes(uriOf(one)) && asked.includes(uriOf(two)), `settings asked for each folder: ${asked}`);
+    // Folder two removed: its file now belongs to folder one, with one's arguments (x.src there is one's).
+    const before = client.log.length;
+    client.notify("workspace/didChangeWorkspaceFolders", { event: { added: [], removed: [{ uri: uriOf(two), name: "two" }] } });
+    await client.until((c) => c.log.slice(before).some((p) => p.uri === uriOf(path.join(two, "x.src"))));
+    const hover = await client.request("textDocument/hover", { textDocument: { uri: uriOf(path.join(two, "x.src")) }, position: { line: 0, character: 0 } });
+    assert.match(hover.contents.value, /left-out region/, "two/x.src analysed alone in folder one");
+    assert.equal(await client.close(), 0);
+  } finally {
+    clearTimeout(stop);
+    if (client.child.exitCode === null) client.child.kill();
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
 
 test("a file closed: its diagnostics are cleared", () => session({
   files: { "a.src": region, "b.src": region }, open: ["a.src", "b.src"],

@@ -518,10 +518,11 @@ const CHECKS = [
   ["a Latin-1 file opens in a single-byte encoding, and a save of one edited line keeps every other byte", async ({ page, ws }) => {
     await openFile(page, "latin1.src");
     await waitStatus(page, "status.editor.encoding", /8859-1|1252|Latin/i, "the encoding of latin1.src");
-    await replaceLine(page, 3, "  WriteLn(GREETING, '!');");
+    await replaceLine(page, 3, "Greet;");  // after the line's indent, which Home keeps
     await save(page);
-    const want = Buffer.from(LATIN1.toString("latin1").replace("  WriteLn(GREETING);", "  WriteLn(GREETING, '!');"), "latin1");
-    assert.deepEqual(fs.readFileSync(path.join(ws, "latin1.src")), want, "latin1.src on disk: line 3 edited, every other byte its own");
+    const want = Buffer.from(LATIN1.toString("latin1").replace("  WriteLn(GREETING);", "  Greet;"), "latin1");
+    const got = fs.readFileSync(path.join(ws, "latin1.src"));
+    assert.ok(got.equals(want), `latin1.src on disk: line 3 edited, every other byte its own: ${JSON.stringify(got.toString("latin1"))}`);
   }],
   ["kond.compile on a project: a save of the unit no argument names compiles the program, each file's message in Problems at its "
     + "line and column", async ({ page, ws, opts, project }) => {
@@ -537,6 +538,18 @@ const CHECKS = [
     for (const [file, note] of Object.entries(notes)) {
       await waitProblem(page, { file, severity: "Info", message: new RegExp(`Local variable "${note.word}" not used`), line: note.line,
         column: note.column, source: /fpc/ }, `the compiler's note in ${file} at ${note.line}:${note.column}`);
+    }
+    // One planted error in each unit and the include in turn (the compiler stops at the first file with
+    // one): the line replaced and saved, the error in Problems at its line and column; the line put back.
+    for (const file of ["util.src", "shapes.src", "defs.src"]) {
+      const plant = project.plants[file];
+      await openFile(page, file);
+      await replaceLine(page, plant.line, plant.text.trimStart());
+      await save(page);
+      await waitProblem(page, { file, severity: "Error", message: new RegExp(`Identifier not found "${plant.word}"`), line: plant.line,
+        column: plant.column, source: /fpc/ }, `the error planted in ${file} at ${plant.line}:${plant.column}`);
+      await replaceLine(page, plant.line, project.files[file][plant.line - 1].trimStart());
+      await save(page);
     }
   }],
 ];

@@ -51,12 +51,16 @@ int32_t LowerBound(const NameIndex& index, const DefineName* names, TextView nam
 // The position where a lookup of a name of `length` bytes starts: a hash of its length, its first word
 // (head: the first bytes of the name, the rest zero) and, for a name longer than a word, its last word
 // (tail; 0 otherwise). Two multiplications, no loop: a longer name's middle is left to the comparison.
+// The position is the product's top bits, which every bit of the name reaches, wherever the machine's
+// byte order puts a short name's bytes in its word.
 [[gnu::always_inline]] inline int32_t HashPosition(NameWord head, NameWord tail, int32_t length) {
   constexpr int32_t Bits = 8 * NameWordBytes;
+  constexpr int32_t PositionBits = __builtin_ctz(static_cast<unsigned>(HashPositions));
+  static_assert(PositionBits < Bits, "a position is a part of the hash");
   constexpr NameWord Odd1 = static_cast<NameWord>(0x9E3779B97F4A7C15ull);
   constexpr NameWord Odd2 = static_cast<NameWord>(0xC2B2AE3D27D4EB4Full);
   const NameWord hash = (head ^ static_cast<NameWord>(length)) * Odd1 + tail * Odd2;
-  return static_cast<int32_t>((hash >> (Bits / 2)) & static_cast<NameWord>(HashMask));
+  return static_cast<int32_t>(hash >> (Bits - PositionBits));
 }
 
 // Whether the length bytes at text are the held name's (whose length is `length` and whose first word

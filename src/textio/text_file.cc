@@ -13,9 +13,6 @@ uint16_t pendingFailure;
 
 namespace {
 
-constexpr uint8_t CarriageReturn = 0x0D;
-constexpr uint8_t LineFeed = 0x0A;
-constexpr uint8_t EndOfText = 0x1A;  // ends the input after a line end (anywhere, by the DOS rules)
 
 // bufferEnd of a reading stream that met the end of its data, or a refused read. Such a stream does
 // not ask the system again: a terminal would otherwise wait for a second end-of-input key.
@@ -35,10 +32,6 @@ void Prepare(TextFile& file, Handle handle, FileMode mode, bool standard) {
   file.bufferEnd = 0;
 }
 
-// The bytes that end a line's text: CR, and LF, or by the DOS rules 0x1A instead.
-constexpr uint8_t OtherLineTextEnd = DosTextRules ? EndOfText : LineFeed;
-inline bool EndsLineText(uint8_t c) { return c == CarriageReturn || c == OtherLineTextEnd; }
-
 // The first place in buffer[from .. limit) that holds a byte ending a line's text, or limit; with Copy,
 // the bytes before that place are copied to `to` (and some behind it, up to limit).
 template <bool Copy>
@@ -47,24 +40,6 @@ template <bool Copy>
 }
 
 int Refill(TextFile& file);
-
-// With the vector scan, a block's line ends are all found when it is read, and a line's end is then the
-// next marked place.
-constexpr bool MarksLineEnds = LineScanWayOfBuild == LineScanWay::Vectors && TextBufferSize % 64 == 0;
-constexpr int32_t LineEndWords = (TextBufferSize + 63) / 64;
-
-// The first place in buffer[from .. limit) that ends a line's text, or limit.
-[[gnu::always_inline]] inline int32_t NextLineTextEnd(const TextFile& file, int32_t from, int32_t limit) {
-  if constexpr (MarksLineEnds) {
-    int32_t word = from >> 6;
-    uint64_t bits = file.lineEnds[word] & (~uint64_t{0} << (from & 63));
-    while (bits == 0 && ++word < LineEndWords) bits = file.lineEnds[word];
-    const int32_t at = bits != 0 ? (word << 6) + __builtin_ctzll(bits) : limit;
-    return at < limit ? at : limit;
-  } else {
-    return ScanLineText<false>(file.buffer, from, limit, nullptr);
-  }
-}
 
 // -1 once the stream has no more bytes; otherwise the next unread byte, refilling the buffer first.
 inline int Peek(TextFile& file) {
@@ -118,23 +93,6 @@ void Transfer(TextFile& file) {
     Record(FailureWriteIncomplete);
   }
   file.bufferPos = 0;
-}
-
-// Copies n bytes, a few at a time in overlapping pieces, never touching a byte outside either range: a
-// line's pieces are short, and a call for each would cost more than the copy.
-[[gnu::always_inline]] inline void CopyBytes(uint8_t* to, const char* from, int32_t n) {
-  if (n >= 16) {
-    for (int32_t i = 0; i + 16 <= n; i += 16) __builtin_memcpy(to + i, from + i, 16);
-    __builtin_memcpy(to + n - 16, from + n - 16, 16);
-  } else if (n >= 8) {
-    __builtin_memcpy(to, from, 8);
-    __builtin_memcpy(to + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    __builtin_memcpy(to, from, 4);
-    __builtin_memcpy(to + n - 4, from + n - 4, 4);
-  } else {
-    for (int32_t i = 0; i < n; ++i) to[i] = static_cast<uint8_t>(from[i]);
-  }
 }
 
 // Copies the bytes into the buffer in runs as long as the room allows.
@@ -238,26 +196,7 @@ int32_t ReadLine(TextFile& file, char* text, Counter capacity, Counter* length) 
   return dropped;
 }
 
-int32_t ReadLineView(TextFile& file, LineBuffer& store, TextView* line) {
-  // The usual line: it and its line end stand in the buffer, and taking the end needs no refill (a CR
-  // that is the buffer's last byte does: whether a LF follows is in the next block).
-  if (pendingFailure == 0 && file.mode == FileMode::Reading && file.bufferPos < file.bufferEnd) {
-    const int32_t from = file.bufferPos;
-    const int32_t end = file.bufferEnd;
-    const int32_t at = NextLineTextEnd(file, from, end - from < LineLength ? end : from + LineLength);
-    if (at < end && EndsLineText(file.buffer[at])) {
-      const uint8_t c = file.buffer[at];
-      int32_t next = at + 1;
-      if (DosTextRules && c == EndOfText) next = at;  // stays, to end the input
-      if (c == CarriageReturn && next < end && file.buffer[next] == LineFeed) ++next;
-      if (c != CarriageReturn || at + 1 < end) {
-        *line = TextView{reinterpret_cast<const char*>(file.buffer) + from, static_cast<Counter>(at - from)};
-        file.bufferPos = static_cast<Counter>(next);
-        return 0;
-      }
-    }
-  }
-  // Any other line takes the way of every line, copied.
+int32_t ReadLineCopied(TextFile& file, LineBuffer& store, TextView* line) {
   Counter length = 0;
   const int32_t dropped = ReadLine(file, store.data, LineBuffer::capacity, &length);
   store.length = static_cast<uint8_t>(length);
@@ -304,27 +243,7 @@ void EndLine(TextFile& file) {
   if (file.immediate && pendingFailure == 0) Transfer(file);
 }
 
-void WriteLine(TextFile& file, TextView head, TextView middle, TextView tail) {
-  const int32_t at = file.bufferPos;
-  const int32_t total = head.length + middle.length + tail.length + 2;
-  // The usual line fits the buffer without filling it (by the DOS rules a full buffer goes at once;
-  // otherwise one that becomes exactly full waits): the bytes are put in and nothing else happens, as
-  // the statements one by one would do.
-  const bool fits = DosTextRules ? at + total < TextBufferSize : at + total <= TextBufferSize;
-  if (pendingFailure == 0 && file.mode == FileMode::Writing && fits) {
-    uint8_t* to = file.buffer + at;
-    CopyBytes(to, head.data, head.length);
-    to += head.length;
-    CopyBytes(to, middle.data, middle.length);
-    to += middle.length;
-    CopyBytes(to, tail.data, tail.length);
-    to += tail.length;
-    to[0] = CarriageReturn;
-    to[1] = LineFeed;
-    file.bufferPos = static_cast<Counter>(at + total);
-    if (file.immediate) Transfer(file);
-    return;
-  }
+void WriteLineInSteps(TextFile& file, TextView head, TextView middle, TextView tail) {
   WriteText(file, head);
   WriteText(file, middle);
   WriteText(file, tail);

@@ -9,6 +9,7 @@
 #include "platform/limits.h"
 #include "platform/profile.h"
 #include "textio/fixed_string.h"
+#include "textio/line_scan.h"
 
 namespace kond {
 
@@ -50,12 +51,63 @@ int32_t ReadLine(TextFile& file, FixedString<N>& text) {
   text.length = static_cast<uint8_t>(length);
   return dropped;
 }
+// The bytes that end a line: CR and LF; by the DOS rules only CR ends a line's text, and 0x1A ends the
+// input (anywhere by the DOS rules, after a line end otherwise).
+inline constexpr uint8_t CarriageReturn = 0x0D;
+inline constexpr uint8_t LineFeed = 0x0A;
+inline constexpr uint8_t EndOfText = 0x1A;
+// The bytes that end a line's text: CR, and LF, or by the DOS rules 0x1A instead.
+inline constexpr uint8_t OtherLineTextEnd = DosTextRules ? EndOfText : LineFeed;
+[[gnu::always_inline]] inline bool EndsLineText(uint8_t c) { return c == CarriageReturn || c == OtherLineTextEnd; }
+
+// With the vector scan, a block's line ends are all found when it is read (into lineEnds), and a line's
+// end is then the next marked place.
+inline constexpr bool MarksLineEnds = LineScanWayOfBuild == LineScanWay::Vectors && TextBufferSize % 64 == 0;
+inline constexpr int32_t LineEndWords = (TextBufferSize + 63) / 64;
+
+// The first place in the buffer from `from` up to limit that ends a line's text, or limit.
+[[gnu::always_inline]] inline int32_t NextLineTextEnd(const TextFile& file, int32_t from, int32_t limit) {
+  if constexpr (MarksLineEnds) {
+    int32_t word = from >> 6;
+    uint64_t bits = file.lineEnds[word] & (~uint64_t{0} << (from & 63));
+    while (bits == 0 && ++word < LineEndWords) bits = file.lineEnds[word];
+    const int32_t at = bits != 0 ? (word << 6) + __builtin_ctzll(bits) : limit;
+    return at < limit ? at : limit;
+  } else {
+    return FindLineTextEnd<false>(file.buffer, from, limit, nullptr, CarriageReturn, OtherLineTextEnd);
+  }
+}
+
+// ReadLineView's way for a line it cannot hand on where it stands: ReadLine into store.
+int32_t ReadLineCopied(TextFile& file, LineBuffer& store, TextView* line);
+
 // Reads one line of at most LineLength bytes as ReadLine does, with the same reads at the same moments,
 // and gives it as a view: into the stream's buffer when the line and its line end stand there whole, so
 // that nothing is copied; into `store`, where it is copied, when the line crosses the buffer's end or
 // its end needs another read. The view holds until the stream is next read or tested. Returns how many
-// bytes the line lost behind LineLength.
-int32_t ReadLineView(TextFile& file, LineBuffer& store, TextView* line);
+// bytes the line lost behind LineLength. Inlined into the line loop: the usual line takes no call.
+[[gnu::always_inline]] inline int32_t ReadLineView(TextFile& file, LineBuffer& store, TextView* line) {
+  // The usual line: it and its line end stand in the buffer, and taking the end needs no refill (a CR
+  // that is the buffer's last byte does: whether a LF follows is in the next block).
+  if (pendingFailure == 0 && file.mode == FileMode::Reading && file.bufferPos < file.bufferEnd) {
+    const int32_t from = file.bufferPos;
+    const int32_t end = file.bufferEnd;
+    const int32_t at = NextLineTextEnd(file, from, end - from < LineLength ? end : from + LineLength);
+    if (at < end && EndsLineText(file.buffer[at])) {
+      const uint8_t c = file.buffer[at];
+      int32_t next = at + 1;
+      if (DosTextRules && c == EndOfText) next = at;  // stays, to end the input
+      if (c == CarriageReturn && next < end && file.buffer[next] == LineFeed) ++next;
+      if (c != CarriageReturn || at + 1 < end) {
+        *line = TextView{reinterpret_cast<const char*>(file.buffer) + from, static_cast<Counter>(at - from)};
+        file.bufferPos = static_cast<Counter>(next);
+        return 0;
+      }
+    }
+  }
+  // Any other line takes the way of every line, copied.
+  return ReadLineCopied(file, store, line);
+}
 // True when the stream has no more bytes or the next is 0x1A; refills the buffer when it is used up.
 bool AtEndOfInputAfterRefill(TextFile& file);
 // When the input ended at a 0x1A byte (AtEndOfInput was true), the bytes of the buffer left unread,
@@ -76,9 +128,51 @@ void WriteText(TextFile& file, const char* text);
 void WriteText(TextFile& file, int32_t number);
 // Writes CR LF; an immediate stream then passes what it holds to the system.
 void EndLine(TextFile& file);
+// WriteLine's way for a line that does not fit the buffer as it stands, or goes to an immediate stream:
+// WriteText of each text and EndLine.
+void WriteLineInSteps(TextFile& file, TextView head, TextView middle, TextView tail);
+
+// Copies n bytes, a few at a time in overlapping pieces, never touching a byte outside either range: a
+// line's pieces are short, and a call for each would cost more than the copy.
+[[gnu::always_inline]] inline void CopyBytes(uint8_t* to, const char* from, int32_t n) {
+  if (n >= 16) {
+    for (int32_t i = 0; i + 16 <= n; i += 16) __builtin_memcpy(to + i, from + i, 16);
+    __builtin_memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    __builtin_memcpy(to, from, 8);
+    __builtin_memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    __builtin_memcpy(to, from, 4);
+    __builtin_memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (int32_t i = 0; i < n; ++i) to[i] = static_cast<uint8_t>(from[i]);
+  }
+}
+
 // A whole line in one step: the three texts one after the other and the line end, with the same
-// transfers as WriteText of each and EndLine.
-void WriteLine(TextFile& file, TextView head, TextView middle, TextView tail);
+// transfers as WriteText of each and EndLine. Inlined into the line loop: the usual line takes no call.
+[[gnu::always_inline]] inline void WriteLine(TextFile& file, TextView head, TextView middle, TextView tail) {
+  const int32_t at = file.bufferPos;
+  const int32_t total = head.length + middle.length + tail.length + 2;
+  // The usual line fits the buffer without filling it (by the DOS rules a full buffer goes at once;
+  // otherwise one that becomes exactly full waits), and the stream is not immediate: the bytes are put
+  // in and nothing else happens, as the statements one by one would do.
+  const bool fits = DosTextRules ? at + total < TextBufferSize : at + total <= TextBufferSize;
+  if (pendingFailure == 0 && file.mode == FileMode::Writing && !file.immediate && fits) {
+    uint8_t* to = file.buffer + at;
+    CopyBytes(to, head.data, head.length);
+    to += head.length;
+    CopyBytes(to, middle.data, middle.length);
+    to += middle.length;
+    CopyBytes(to, tail.data, tail.length);
+    to += tail.length;
+    to[0] = CarriageReturn;
+    to[1] = LineFeed;
+    file.bufferPos = static_cast<Counter>(at + total);
+    return;
+  }
+  WriteLineInSteps(file, head, middle, tail);
+}
 inline void WriteLine(TextFile& file, TextView text) { WriteLine(file, text, TextView{text.data, 0}, TextView{text.data, 0}); }
 // Ends a statement without a line end: an immediate stream passes what it holds to the system.
 void EndPrompt(TextFile& file);

@@ -99,6 +99,11 @@ test("a name defined again: which entry replaces it is what the run did", async 
       const out = KondHost.binaryOf(r.files[line.endsWith("b.c") ? "b.PAS" : "a.PAS"]);
       assert.equal(out.split("\r\n").at(-2), output, what);
     }
+    // An empty name never replaces, and no entry of another name keeps it.
+    for (const args of [["-D", "", "a.c"], ["-D", "X", "-D", "", "a.c"]]) {
+      const r = await host.run({ rules, args, files: { "a.c": "X\r\n" } });
+      assert.deepEqual(r.defines.map((d) => [d.name, d.sameNameAs || 0, d.keptBy || 0, d.replaces]).at(-1), ["", 0, 0, false], `${rules}: ${args}`);
+    }
   }
 });
 

@@ -31,7 +31,7 @@ const workChanged = () => {
   kept.changed();
   analyser.changed();
 };
-const cards = makeCards({ changed: workChanged, edited: () => {
+const cards = makeCards({ changed: workChanged, shown: () => analyser.changed(), edited: () => {
   undo.typed();
   workChanged();
 }, removed: (file, index, put) => undo.did(`Input file ${index + 1}${file.name ? ` (${file.name})` : ""} was removed.`, put) });
