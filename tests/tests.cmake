@@ -189,7 +189,10 @@ add_test(NAME web_browser
           --screenshot ${KOND_WEB_BUILD}/playground.png)
 add_test(NAME web_page COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/page_test.js --page ${KOND_WEB_BUILD}/index.html)
 set_tests_properties(web_line_view web_events web_words web_host web_modules web_card web_browser web_page PROPERTIES LABELS web)
-set_tests_properties(web_browser web_page PROPERTIES TIMEOUT 300)
+set_tests_properties(web_browser PROPERTIES TIMEOUT 300)
+# web_page runs a file of 1.2 GB: half a minute, but many minutes on a machine loaded many times
+# over; a test ended by its time limit would leave its GB behind.
+set_tests_properties(web_page PROPERTIES TIMEOUT 1800)
 include(${CMAKE_SOURCE_DIR}/tests/playground.cmake)
 
 # The native program and its unit tests built for the other architectures, run under emulation.

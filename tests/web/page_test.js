@@ -22,7 +22,34 @@ const puppeteer = require("puppeteer-core");
 
 const { options: optionsOf, findChromium } = require("./chromium");
 
-const temp = (what) => fs.mkdtempSync(path.join(os.tmpdir(), `kond-${what}-`));
+// Every folder made here goes when the test ends, however it ends (a signal too): the large file and
+// the browser's profile, which keeps a copy of it, take more than a GB each.
+const made = new Set();
+const temp = (what) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `kond-${what}-`));
+  made.add(dir);
+  return dir;
+};
+// The browser's processes (a group of their own), ended first, so that they write no more into its
+// profile.
+let browserProcess = null;
+process.on("exit", () => {
+  if (browserProcess && browserProcess.exitCode === null) {
+    try {
+      process.kill(-browserProcess.pid, "SIGKILL");
+    } catch (e) {
+      browserProcess.kill("SIGKILL");
+    }
+  }
+  for (const dir of made) {
+    try {
+      fs.rmSync(dir, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 });
+    } catch (e) {
+      console.error(`${dir} could not be removed: ${e.message}`);
+    }
+  }
+});
+for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) process.on(signal, () => process.exit(1));
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 let passed = 0;
@@ -97,7 +124,8 @@ async function main() {
     "--no-first-run", "--disable-gpu"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, userDataDir: profile, args,
-    protocolTimeout: 600000 });
+    protocolTimeout: 1200000, handleSIGINT: false, handleSIGTERM: false, handleSIGHUP: false });
+  browserProcess = browser.process();
   const problems = [];
   const open = async (url, viewport = { width: 1280, height: 800 }) => {
     const page = await browser.newPage();
@@ -370,7 +398,7 @@ async function main() {
           e.value = "-D NAME7 large.src";
           e.dispatchEvent(new Event("input", { bubbles: true }));
         });
-        await clickRun(large, 240000);
+        await clickRun(large, 600000);
         const progress = await large.$eval("#progress", (e) => e.textContent);
         assert.equal(await large.$eval("#request-error", (e) => (e.hidden ? "" : e.textContent)), "");
         assert.equal(await large.$eval("#status", (e) => e.textContent), "Exit status 0", progress);
@@ -384,7 +412,7 @@ async function main() {
         const last = body.at(-1);
         await large.waitForFunction((text) => [...document.querySelectorAll("#input-pane .row.selected .text")].some((e) => e.textContent === text),
           { timeout: 10000 }, last);
-        await large.waitForFunction((n) => Number(document.body.dataset.saved || 0) > n, { timeout: 240000 }, before);
+        await large.waitForFunction((n) => Number(document.body.dataset.saved || 0) > n, { timeout: 600000 }, before);
         assert.equal(await large.$eval("#storage-note", (e) => e.hidden), true);
         const handed = await large.evaluate(() => window.handedOver);
         assert.deepEqual(handed.filter(([to]) => to === "worker"), [["worker", "File large.src"]]);
