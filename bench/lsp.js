@@ -10,7 +10,9 @@
 //   native       the native program on the same input (median of 5 runs)
 //   diagnostics  how many the server published
 // and, on the 1 MB input, the server's resident memory after the first, the 50th and the 100th edit;
-// a 20 MB input's pause->diag against the native program (target: 5 times its time at most); and one
+// the 20 MB inputs' pause->diag against the native program, ASCII text and text with a non-ASCII
+// character every 8 kB alike (target: 3 times its time at most); a 99 MB binary file opened: the time
+// to its first diagnostics and the server's peak memory (target: a small multiple of the file); and one
 // edit with 1,000 files open against the same edit with its file alone open (target: within 50 ms).
 // Target: diagnostics within 300 ms of the pause on 1 MB; memory that does not grow over 100 edits.
 // Measured, not asserted. usage: node bench/lsp.js --server build/lsp/kond-lsp.js --web build/web
@@ -32,8 +34,9 @@ const { Client, uriOf } = require(path.join(__dirname, "..", "lsp", "test", "cli
 const KondHost = require(path.join(__dirname, "..", "web", "kond.js"));
 const Pause = 150;
 
-// About `bytes` of text: a block of definitions, then procedures with substitutions and conditionals.
-function input(bytes) {
+// About `bytes` of text: a block of definitions, then procedures with substitutions and conditionals
+// (with nonAscii, a comment with a non-ASCII character in every 40th).
+function input(bytes, nonAscii = false) {
   const out = [];
   for (let n = 0; n < 100; n++) out.push(`#define NAME${n} value_${n} + ${n}`);
   let size = out.join("\n").length;
@@ -43,6 +46,7 @@ function input(bytes) {
       `#ifdef DEBUG${p % 7}`, `  WriteLn('step ${p}', NAME${p % 100});`, "#ifndef QUIET", "  Trace;", "#endif", "#endif",
       `  x := NAME${(p * 7) % 100} + y;`, `  z := Compute(x, ${p});`, "end;", "",
     ];
+    if (nonAscii && p % 40 === 0) block.push("{ déjà vu }");
     out.push(...block);
     size += block.join("\n").length + 1;
   }
@@ -55,10 +59,10 @@ const rss = (pid) => {
   return Number(/VmRSS:\s+(\d+)/.exec(status)[1]) / 1024;
 };
 
-async function measure(size, edits, memoryAt) {
+async function measure(size, edits, memoryAt, nonAscii = false) {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "kond-bench-lsp-"));
   const file = path.join(root, "big.src");
-  const text = input(size);
+  const text = input(size, nonAscii);
   fs.writeFileSync(file, text);
   const client = new Client({ root, initializationOptions: { arguments: "big.src" } });
   await client.open(file, text);
@@ -88,8 +92,30 @@ async function measure(size, edits, memoryAt) {
     native.push(performance.now() - started);
   }
   fs.rmSync(root, { recursive: true, force: true });
-  return { size: text.length, latency: median(times), worst: Math.max(...times), core: median(core), native: median(native),
+  return { size: Buffer.byteLength(text), latency: median(times), worst: Math.max(...times), core: median(core), native: median(native),
     diagnostics: diagnostics.length, memory };
+}
+
+// A binary file of `size` random bytes opened as an editor shows it (UTF-8, U+FFFD for each byte that
+// starts no valid sequence), with no settings: the time from the open to its first diagnostics and
+// the server's peak resident memory.
+async function binary(size) {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), "kond-bench-lsp-bin-"));
+  const file = path.join(root, "blob.src");
+  const bytes = Buffer.alloc(size);
+  for (let at = 0; at < size; at += 65536) require("node:crypto").randomFillSync(bytes, at, Math.min(65536, size - at));
+  fs.writeFileSync(file, bytes);
+  const text = new TextDecoder("utf-8").decode(bytes);
+  const client = new Client({ root });
+  await client.initialized;
+  const sent = performance.now();
+  await client.open(file, text);
+  await client.published(file);
+  const took = performance.now() - sent;
+  const peak = Number(/VmHWM:\s+(\d+)/.exec(fs.readFileSync(`/proc/${client.child.pid}/status`, "utf8"))[1]) / 1024;
+  await client.close();
+  fs.rmSync(root, { recursive: true, force: true });
+  return { took, peak };
 }
 
 // One edit with `count` small files open (no settings: each analysed alone), against the same edit
@@ -122,9 +148,11 @@ async function many(count) {
 
 (async () => {
   const rows = [];
-  for (const [label, size] of [["100 kB", 100e3], ["1 MB", 1e6], ["5 MB", 5e6], ["20 MB", 20e6]]) {
+  const only = option("--only", null);  // one row by its label (or "binary"), for a quick look
+  for (const [label, size, nonAscii] of [["100 kB", 100e3], ["1 MB", 1e6], ["5 MB", 5e6], ["20 MB", 20e6], ["20 MB é", 20e6, true]]) {
+    if (only && only !== label) continue;
     const oneMb = label === "1 MB";
-    const row = await measure(size, oneMb ? 100 : label === "20 MB" ? 5 : 10, oneMb ? [1, 50, 100] : []);
+    const row = await measure(size, oneMb ? 100 : size === 20e6 ? 5 : 10, oneMb ? [1, 50, 100] : [], nonAscii);
     rows.push([label, row]);
   }
   console.log("input    bytes      pause->diag (median, worst)  core     native   ratio  diagnostics");
@@ -132,10 +160,16 @@ async function many(count) {
     console.log(`${label.padEnd(8)} ${String(r.size).padEnd(10)} ${r.latency.toFixed(0).padStart(6)} ms, ${r.worst.toFixed(0).padStart(5)} ms` +
       `           ${r.core.toFixed(1).padStart(6)} ms ${r.native.toFixed(1).padStart(6)} ms ${(r.latency / r.native).toFixed(1).padStart(5)}x ${r.diagnostics}`);
   }
-  console.log("ratio: pause->diag over the native program on the same text (target at 20 MB: 5x at most)");
+  console.log("ratio: pause->diag over the native program on the same text (target at 20 MB, ASCII and \"20 MB é\", a non-ASCII");
+  console.log("character every 8 kB: 3x at most)");
   for (const [label, r] of rows) {
     if (r.memory.length) console.log(`memory on ${label} (resident): ${r.memory.map(([e, mb]) => `after edit ${e}: ${mb.toFixed(0)} MB`).join(", ")}`);
   }
+  if (only && only !== "binary") return;
+  const b = await binary(99e6);
+  console.log(`a 99 MB binary file opened: first diagnostics after ${(b.took / 1000).toFixed(1)} s, the server's peak memory ` +
+    `${b.peak.toFixed(0)} MB (${(b.peak / 99).toFixed(1)} times the file)`);
+  if (only) return;
   const m = await many(1000);
   console.log(`one edit, pause->diag: ${m.alone.toFixed(0)} ms with its file alone open, ${m.all.toFixed(0)} ms with 1,000 files open ` +
     `(${(m.all - m.alone).toFixed(0)} ms more; target: within 50 ms)`);

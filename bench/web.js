@@ -9,15 +9,16 @@
 //              file would be (held as bytes) and run with the Run button: the core's own time in the
 //              worker, Run click -> result and line view painted, the longest main-thread task from the
 //              click until the work is saved (long tasks are 50 ms or more), the page's element count
-//   large      a 600 MB definition-heavy file written to a folder, picked with Open files… and run with
-//              Run: the status it ends with, pick -> listed and click -> shown
+//   large      a 1.2 GB definition-heavy file written to a folder, picked with Open files… and run with
+//              Run: the status it ends with, pick -> listed and click -> shown, and the most memory the
+//              browser and its renderers held meanwhile
 //   files      2,000 small files picked at once with Open files…: pick -> the list shows them all;
 //              then 10,000: listed, a run naming as many of them as a command line holds, and the
 //              list scrolled through, each with its longest main-thread task
 //   typing     keys typed into the middle of a card of 5 MB of definition-heavy text: the longest
 //              main-thread task from the first key to the facts of the last drawn, and last key -> drawn
 //   memory     20 runs of 20 MB of definition-heavy text in a row: the browser's and the renderer's
-//              resident memory after the first run and after the last
+//              resident memory after the first three runs and after the last three (each the median)
 //   core       for each kind, the core's time in the page (the median of 20 runs of 20 MB) against the
 //              native program's on the same bytes with the same arguments (the median of 20 runs, one
 //              after each of them)
@@ -45,7 +46,7 @@ const only = process.env.KOND_BENCH_ONLY ? process.env.KOND_BENCH_ONLY.split(","
 const want = (part) => !only || only.includes(part);
 const Kinds = ["definitions", "crlf"];
 const KindNames = { definitions: "definition-heavy", crlf: "CR LF, few names" };
-const LargeMB = 600;
+const LargeMB = 1200;
 const FileCount = 2000;
 const ManyFiles = 10000;
 const Runs = 20;
@@ -227,20 +228,22 @@ async function main() {
       await new Promise((resolve) => setTimeout(resolve, 1500));
       const pid = browser.process().pid;
       const cores = [];
-      let first = 0;
+      // The resident memory after each run: what the garbage collector has not yet freed comes and
+      // goes, so the first three and the last three are each taken by their median.
+      const resident = [];
       for (let n = 0; n < Runs; n++) {
         const r = await runOnce();
         console.error(`bench-web:   run ${n + 1}: core ${Math.round(r.coreMs)} ms`);
         cores.push(r.coreMs);
-        if (n === 0) first = residentMB(pid);
+        resident.push(residentMB(pid));
         runNative();
       }
-      if (kind === "definitions") figures.memory = { first, last: residentMB(pid) };
+      if (kind === "definitions") figures.memory = { first: median(resident.slice(0, 3)), last: median(resident.slice(-3)) };
       figures.core[kind] = { core: median(cores), native: median(natives) };
     }
 
-    // A file of 600 MB, definition-heavy, picked with Open files… and run with Run, in a page of its
-    // own: the status it ends with.
+    // A file of 1.2 GB, definition-heavy, picked with Open files… and run with Run, in a page of its
+    // own: the status it ends with, and the memory it took.
     if (want("large")) {
       console.error(`bench-web: ${LargeMB} MB through Open files…`);
       await page.close();
@@ -250,7 +253,7 @@ async function main() {
       const body = chunk.subarray(chunk.indexOf("\n", chunk.lastIndexOf("#define ")) + 1);
       const out = fs.openSync(file, "w");
       fs.writeSync(out, chunk);
-      for (let size = chunk.length; size < LargeMB * 1024 * 1024; size += body.length) fs.writeSync(out, body);
+      for (let size = chunk.length; size < LargeMB * 1e6; size += body.length) fs.writeSync(out, body);
       fs.closeSync(out);
       await page.evaluate(() => window.kond.load({ files: { "": "" } }));
       const choosing = page.waitForFileChooser();
@@ -268,8 +271,13 @@ async function main() {
         args.value = line;
         args.dispatchEvent(new Event("input", { bubbles: true }));
       }, "-D NAME7 large.src");
+      // The browser's resident memory, read every quarter of a second from the pick to the result.
+      let peak = 0;
+      const pid = browser.process().pid;
+      const sampling = setInterval(() => (peak = Math.max(peak, residentMB(pid))), 250);
       const r = await runOnce();
-      figures.large = { bytes: fs.statSync(file).size, pickMs, shownMs: r.shownMs, coreMs: r.coreMs, status: r.status,
+      clearInterval(sampling);
+      figures.large = { bytes: fs.statSync(file).size, pickMs, shownMs: r.shownMs, coreMs: r.coreMs, status: r.status, peakMB: peak,
         longest: await longestSince(r.clickedAt) };
       fs.rmSync(file);
     }
@@ -362,9 +370,11 @@ async function main() {
   if (rows.length) line("DOM nodes after a run (most)", Math.max(...rows.map((r) => r.nodes)).toLocaleString("en"), "< 5,000", rows.every((r) => r.nodes < 5000));
   const large = figures.large;
   if (large) {
-  line(`${LargeMB} MB definition-heavy, Open files… -> listed`, ms(large.pickMs), "(seen)", true);
+  line(`${(LargeMB / 1000).toFixed(1)} GB definition-heavy, Open files… -> listed`, ms(large.pickMs), "(seen)", true);
   line(`  Run -> shown (core ${ms(large.coreMs)}), longest task`, `${ms(large.shownMs)} / ${ms(large.longest)}`, "(seen)", true);
   line(`  status: ${large.status}`, "", "a status", /^Exit status/.test(large.status));
+  line("  most memory meanwhile (browser) / input", `${Math.round(large.peakMB).toLocaleString("en")} MB / ` +
+    `${(large.peakMB * 1024 * 1024 / large.bytes).toFixed(1)}`, "(seen)", true);
   }
   if (figures.files) {
   line(`${FileCount.toLocaleString("en")} files picked -> listed`, ms(figures.files.ms), "< 2,000 ms", figures.files.ms < 2000);
@@ -381,7 +391,7 @@ async function main() {
     line("  last key -> its facts drawn (the pause included)", ms(factsMs), "(seen)", true);
   }
   if (figures.memory) {
-  line(`browser + renderer after run 1 -> run ${Runs} of 20 MB`, `${Math.round(figures.memory.first)} -> ${Math.round(figures.memory.last)} MB`,
+  line(`browser + renderer after runs 1-3 -> ${Runs - 2}-${Runs} of 20 MB`, `${Math.round(figures.memory.first)} -> ${Math.round(figures.memory.last)} MB`,
     "flat (+10 %)", figures.memory.last <= figures.memory.first * 1.1);
   }
   for (const kind of Object.keys(figures.core)) {

@@ -51,6 +51,8 @@ if(KOND_LIMITS)
     string(REPLACE "${matched}" "${CMAKE_MATCH_1}${value};  // the limits test build's (tests/limits/limits.cmake)"
            kond_limits_text "${kond_limits_text}")
   endforeach()
+  string(REPLACE "inline constexpr bool ReleaseLimits = true;" "inline constexpr bool ReleaseLimits = false;"
+         kond_limits_text "${kond_limits_text}")
   set(KOND_LIMITS_HEADER "${CMAKE_BINARY_DIR}/limits/platform/limits.h")
   file(CONFIGURE OUTPUT "${KOND_LIMITS_HEADER}" CONTENT "${kond_limits_text}" @ONLY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${KOND_SRC}/platform/limits.h")

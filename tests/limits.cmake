@@ -20,13 +20,8 @@ endforeach()
 add_test(NAME limits_lsp
   COMMAND ${CMAKE_COMMAND} -E env KOND_WEB_BUILD=${KOND_LIMITS_WEB_BUILD}
           ${KOND_NODE} --test --test-concurrency=4 ${CMAKE_SOURCE_DIR}/lsp/test/protocol_test.js
-          ${CMAKE_SOURCE_DIR}/lsp/test/cancel_test.js ${CMAKE_SOURCE_DIR}/lsp/test/runs_test.js)
+          ${CMAKE_SOURCE_DIR}/lsp/test/cancel_test.js ${CMAKE_SOURCE_DIR}/lsp/test/runs_test.js
+          ${CMAKE_SOURCE_DIR}/lsp/test/facts_test.js ${CMAKE_SOURCE_DIR}/lsp/test/positions_test.js)
 set_tests_properties(limits_unit limits_conformance limits_web_line_view limits_web_events limits_web_words
                      limits_web_host limits_lsp PROPERTIES LABELS limits)
 set_tests_properties(limits_lsp PROPERTIES TIMEOUT 300)
-# Not run yet: tests that spell a limit (40, 70, 255, 3, 127, ...) instead of taking it from limits.h
-# or the module's vocabulary fail here: unit tests of the engine, the text streams and the driver, three
-# cases of the conformance table (the -E cases and cr-lf-split-at-256), the page's line view and events
-# tests and eight of the server's. Once they take their numbers from there, DISABLED goes.
-set_tests_properties(limits_unit limits_conformance limits_web_line_view limits_web_events limits_lsp
-                     PROPERTIES DISABLED ON)

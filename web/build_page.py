@@ -141,6 +141,24 @@ def write(path: str, text: str) -> None:
         f.write(text)
 
 
+# The examples to pick besides the report: web/examples/examples.json names each one's key, title, what
+# it shows, its arguments, rules and files (paths in web/examples/).
+EXAMPLES = os.path.join(HERE, "examples")
+
+
+def examples() -> list[dict]:
+    with open(os.path.join(EXAMPLES, "examples.json"), encoding="utf-8") as f:
+        listed = json.load(f)
+    out = []
+    for example in listed:
+        files = []
+        for path in example["files"]:
+            with open(os.path.join(EXAMPLES, path), "rb") as f:
+                files.append({"name": os.path.basename(path), "text": f.read().decode("latin-1")})
+        out.append({**example, "files": files})
+    return out
+
+
 def main() -> int:
     ap = argparse.ArgumentParser()
     ap.add_argument("--native", required=True)
@@ -163,6 +181,7 @@ def main() -> int:
 
     payload = "window.KOND_MODULES = " + json.dumps(modules, sort_keys=True) + ";\n"
     payload += "window.KOND_EXAMPLE = " + json.dumps(example, sort_keys=True) + ";\n"
+    payload += "window.KOND_EXAMPLES = " + json.dumps(examples(), sort_keys=True) + ";\n"
     page = read("index.html")
     script, packages = page_script(opts.esbuild)
     pieces = {

@@ -1,8 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The KOND authors
 // SPDX-License-Identifier: MIT
-// The playground's host for the core's WebAssembly modules: an in-memory folder of files, standard
-// input and output, the command line, and the line view built from what the core reports while it
-// runs. In node, and in the page's script (bundled there from web/page/ by build_page.py), it is the
+// The host for the core's WebAssembly modules, and the run model: an in-memory folder of files,
+// standard input and output, the command line, and a run's lines as the core reports them while it
+// runs (their fate, place, replaced span, region, output line, nesting and notes), which the page, the
+// editor's server and its compile map read through the readers below (placeOf, regionOf, replacedOf,
+// readOffsetOf, definedAtOf, partOf, nameOf, cutOf, unreplacedOf, textOfRecord, afterOfRecord), none
+// of them working out what the core knows. In node, and in the page's script (bundled there from web/page/ by build_page.py), it is the
 // module's export; loaded as a script of its own, it defines globalThis.KondHost.
 //
 //   const host = KondHost.create({native: bytesOrModule, dos: bytesOrModule});
@@ -12,7 +15,7 @@
 //   const args = await host.splitCommandLine(text, "native");  // the arguments the program takes
 //   KondHost.serve(self);                              // in a worker: answers runs posted to it
 //
-// request: {args?: string[], commandLine?: string, files: {NAME: Uint8Array}, stdin?: Uint8Array,
+// request: {args?: string[], commandLine?: string, files: {NAME: Uint8Array | {size, read(at, end)}}, stdin?: Uint8Array,
 //           rules?: "native" | "dos", read?(NAME) -> Uint8Array | null}
 // result:  {status, stdout: Uint8Array, files: {NAME: Uint8Array}, lines: [...], inputs: [...],
 //           defines: [...], end: {...} | null, names, limits, error?}
@@ -37,8 +40,9 @@
   const ProgramName = "KOND";
 
   // Bytes as a string of one character per byte (in node through its own Buffer, which is quicker).
+  const inNode = typeof process === "object" && process !== null && Boolean(process.versions && process.versions.node);
   function binaryOf(bytes) {
-    if (typeof Buffer !== "undefined") return Buffer.from(bytes.buffer, bytes.byteOffset, bytes.length).toString("latin1");
+    if (inNode) return Buffer.from(bytes.buffer, bytes.byteOffset, bytes.length).toString("latin1");
     let text = "";
     for (let i = 0; i < bytes.length; i += 8192) {
       text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
@@ -134,6 +138,10 @@
     bytes() {
       return this.data.subarray(0, this.length);
     }
+    // At most n of them from `at` (a view).
+    bytesAt(at, n) {
+      return this.data.subarray(at, Math.min(this.length, at + n));
+    }
     // The same, with a buffer at most `slack` times as large as they are (a copy when the room made
     // was more than they took).
     snug(slack = 2) {
@@ -149,15 +157,37 @@
     return held;
   };
 
-  // About how many lines bytes hold, from the line ends (LF, or CR not before LF) in their first 64 kB.
-  function linesAbout(bytes) {
-    const sample = Math.min(bytes.length, 65536);
+  // A file given as {size, read(at, end)}: its bytes stay where its giver holds them (a picked file,
+  // where the browser holds it) and are read a part at a time as the run asks for them.
+  class ReadOnDemand {
+    constructor(given, what) {
+      this.given = given;
+      this.what = what;
+      this.length = given.size;
+      this.from = 0;
+      this.part = new Uint8Array(0);
+    }
+    bytesAt(at, n) {
+      const end = Math.min(this.length, at + n);
+      if (at < this.from || end > this.from + this.part.length) {
+        this.from = at;
+        this.part = asBytes(this.given.read(at, Math.min(this.length, at + Math.max(n, ReadOnDemand.Part))), this.what);
+      }
+      return this.part.subarray(at - this.from, end - this.from);
+    }
+  }
+  ReadOnDemand.Part = 4 * 1024 * 1024;
+
+  // About how many lines a file holds, from the line ends (LF, or CR not before LF) in its first 64 kB.
+  function linesAbout(file) {
+    const bytes = file.bytesAt(0, 65536);
+    const sample = bytes.length;
     let ends = 0;
     for (let i = 0; i < sample; i++) {
       const c = bytes[i];
       if (c === 10 || (c === 13 && bytes[i + 1] !== 10)) ends += 1;
     }
-    return sample === 0 ? 0 : Math.ceil((ends + 1) * (bytes.length / sample) * 1.05);
+    return sample === 0 ? 0 : Math.ceil((ends + 1) * (file.length / sample) * 1.05);
   }
 
   class Exited extends Error {
@@ -862,7 +892,10 @@
     for (const name of Object.keys(files)) {
       bytesOf(name, "a file name");
       // The run only reads the files it is given: they are held as they are, not copied.
-      folder.set(name, Growing.holding(asBytes(files[name], `files[${JSON.stringify(name)}]`)));
+      const what = `files[${JSON.stringify(name)}]`;
+      const given = files[name];
+      const onDemand = given !== null && typeof given === "object" && typeof given.read === "function";
+      folder.set(name, onDemand ? new ReadOnDemand(given, what) : Growing.holding(asBytes(given, what)));
     }
     const stdin = asBytes(request.stdin, "stdin");
     let stdinAt = 0;
@@ -876,10 +909,10 @@
     // again as the folder and standard input hold, most of it never touched when the run needs less.
     // The lines: about as many as the line ends in the first bytes of each input suggest.
     let inputBytes = stdin.length;
-    let lineCount = linesAbout(stdin);
+    let lineCount = linesAbout(Growing.holding(stdin));
     for (const file of folder.values()) {
       inputBytes += file.length;
-      lineCount += linesAbout(file.bytes());
+      lineCount += linesAbout(file);
     }
     // The line view keeps four bytes a line in fields that are handed over whole: a run of more lines
     // than one field can hold is refused before it begins.
@@ -975,7 +1008,7 @@
           if (!open) return -failures.invalidHandle;
           if (!open.reading) return -failures.accessDenied;
           const n = Math.max(0, Math.min(size, open.file.length - open.at));
-          heap().set(open.file.data.subarray(open.at, open.at + n), pointer);
+          heap().set(open.file.bytesAt(open.at, n), pointer);
           open.at += n;
           bytesRead += n;
           return n;
@@ -1071,7 +1104,8 @@
       // created: the names of the files the run created (or emptied), in the order it first did.
       const result = { status, stdout: stdout.bytes(), files: {}, created: [...created], records: trimmed(view.finish()), inputs: view.inputs,
         defines: view.defines, end: view.end, names: vocabulary.names, limits: vocabulary.limits, coreMs };
-      for (const [name, file] of folder) result.files[name] = file.bytes();
+      // (A file read on demand is given back as it was given.)
+      for (const [name, file] of folder) result.files[name] = file instanceof ReadOnDemand ? file.given : file.bytes();
       if (error !== undefined) result.error = error;
       return result;
     });
@@ -1171,7 +1205,9 @@
   // {recycle: [ArrayBuffer]} (moved: the buffers of a result the page no longer shows);
   // out: {id, progress}, {id, result} or {id, error: {name, message, failed}} (failed: the run began
   // and could not finish, or its result could not be handed back; else the request was refused).
-  function serve(scope) {
+  // progressEvery: the least time (ms) between two progress messages. Each one has the page draw a
+  // frame while the run goes on, and on a loaded machine those frames take the run's own time.
+  function serve(scope, { progressEvery = 250 } = {}) {
     let host = null;
     scope.onmessage = (e) => {
       const message = e.data;
@@ -1184,19 +1220,42 @@
         return;
       }
       const { id, request } = message;
-      const progress = (lines) => scope.postMessage({ id, progress: lines });
       const received = now();
+      let told = received;
+      const progress = (lines) => {
+        const at = now();
+        if (at - told < progressEvery) return;
+        told = at;
+        scope.postMessage({ id, progress: lines });
+      };
       const fail = (e, failed) => scope.postMessage({ id, error: { name: e && e.name, message: e && e.message ? e.message : String(e),
         failed: Boolean(failed || (e && e.duringRun)) } });
       // A file may come as a Blob (a File the page's user picked, or the copy its storage gives back):
       // the page posts large files so, with no copy made on its thread, and read here from where the
-      // browser holds them.
+      // browser holds them: a part at a time as the run reads it where a worker can read a Blob at
+      // once (FileReaderSync), else whole before the run.
+      const unread = (name, e) => Object.assign(new Error(`the file ${name} could not be read (${e && e.message ? e.message : e})`),
+        { duringRun: true });
       const files = Object.entries(request.files || {}).map(async ([name, value]) => {
         if (typeof Blob === "undefined" || !(value instanceof Blob)) return [name, value];
+        if (typeof FileReaderSync !== "undefined") {
+          const reader = new FileReaderSync();
+          return [name, { size: value.size, read(at, end) {
+            let got;
+            try {
+              got = new Uint8Array(reader.readAsArrayBuffer(value.slice(at, end)));
+            } catch (e) {
+              throw unread(name, e);
+            }
+            // (A file changed or gone since it was picked may read as fewer bytes, with no error.)
+            if (got.length !== end - at) throw unread(name, `it no longer holds the ${value.size} bytes it held when it was picked`);
+            return got;
+          } }];
+        }
         try {
           return [name, new Uint8Array(await value.arrayBuffer())];
         } catch (e) {
-          throw Object.assign(new Error(`the file ${name} could not be read (${e && e.message ? e.message : e})`), { duringRun: true });
+          throw unread(name, e);
         }
       });
       Promise.all(files).then((read) => host.runRecords({ ...request, files: Object.fromEntries(read) }, { progress })).then((result) => {

@@ -54,7 +54,7 @@ class Analysis {
   changed(file, onDisk = false) {
     if (file === null || file === undefined) return;
     for (const changes of this.watches) changes.add(file);
-    const open = this.alone.has(file) || !!this.workspace.docOf(file);
+    const open = this.alone.has(file) || (this.workspace.owns(file) && !!this.workspace.docOf(file));
     const read = this.reads.has(file);
     if (!onDisk) this.schedule();
     else if (open || read) this.refresh();

@@ -64,33 +64,51 @@ function sourcesIn(folder, cache) {
   return cache.get(folder);
 }
 
-// The project of a program: runs(extras) runs the arguments with the KOND sources `extras` (absolute
-// paths) after them and resolves to the run's result, where realOf(result, name) is the absolute path
-// of a name the run opened or created. Every unit a uses clause of an output names whose .src lies
-// beside the file that uses it or beside the program is added, until none is new. Resolves to {result,
-// extras, units: [{unit, input}]}: the units the outputs use that are inputs of the run.
+// The project of a program: runs(extras, exts) runs the arguments with the KOND sources `extras`
+// (absolute paths) after them, each source in exts with -E and its extension before it, and resolves
+// to the run's result, where realOf(result, name) is the absolute path of a name the run opened or
+// created. Every unit a uses clause of an output names whose .src lies beside the file that uses it or
+// beside the program is added, and every file an output includes that is not there, when a .src of
+// its name before the first "." lies beside it (written with the include's extension), until none is
+// new. Resolves to {result, extras, units: [{unit, input}]}: the units the outputs use that are inputs
+// of the run.
 async function projectOf(runs, realOf, programOf) {
   let extras = [];
-  let result = await runs(extras);
+  const exts = new Map();
+  let result = await runs(extras, exts);
   const cache = new Map();
   for (;;) {
     const program = result.inputs[programOf(result, extras)];
     if (!program || !result.end || result.end.kind !== "normal") break;
     const programFolder = path.dirname(realOf(result, program.file));
     const reals = new Set(result.inputs.map((input) => realOf(result, input.file)));
+    const outputs = new Set(result.inputs.filter((input) => input.output !== null && input.output !== undefined)
+      .map((input) => realOf(result, input.output)));
     const added = [];
+    const adds = (file) => file && !reals.has(file) && !added.includes(file) && !extras.includes(file);
     for (const input of result.inputs) {
       const bytes = input.output !== null && input.output !== undefined ? result.files[input.output] : null;
       if (!bytes) continue;
       const folder = path.dirname(realOf(result, input.file));
-      for (const unit of reachedBy(Buffer.from(bytes).toString("latin1")).uses) {
+      const { uses, includes } = reachedBy(Buffer.from(bytes).toString("latin1"));
+      for (const unit of uses) {
         const file = sourcesIn(folder, cache).get(`${unit}.src`) || sourcesIn(programFolder, cache).get(`${unit}.src`);
-        if (file && !reals.has(file) && !added.includes(file) && !extras.includes(file)) added.push(file);
+        if (adds(file)) added.push(file);
+      }
+      for (const name of includes) {
+        const wanted = path.resolve(folder, textOf(name));
+        const m = /^([^.]+)\.([^.]{1,3})$/.exec(path.basename(wanted));
+        if (!m || outputs.has(wanted) || fs.existsSync(wanted)) continue;
+        const file = sourcesIn(path.dirname(wanted), cache).get(`${m[1].toLowerCase()}.src`);
+        if (file && path.basename(file).split(".")[0] === m[1] && adds(file)) {
+          added.push(file);
+          exts.set(file, binaryOf(m[2]));
+        }
       }
     }
     if (!added.length) break;
-    const more = await runs([...extras, ...added]);
-    if (!more.end || more.end.kind !== "normal") break;  // a unit that ends the run early is left out
+    const more = await runs([...extras, ...added], exts);
+    if (!more.end || more.end.kind !== "normal") break;  // a file that ends the run early is left out
     extras = [...extras, ...added];
     result = more;
   }
@@ -106,6 +124,10 @@ async function projectOf(runs, realOf, programOf) {
   }
   return { result, extras, units };
 }
+
+// The sources added after the arguments in the order they are given: the units, then the includes,
+// each after the -E of its extension.
+const inOrder = (extras, exts) => [...extras.filter((f) => !exts.has(f)), ...extras.filter((f) => exts.has(f))];
 
 // The private mirror of a project's folders, and what stands where in it. project: {result, realOf,
 // program (the input compiled), writes(input) (whether its output is placed), within (the folder up to
@@ -423,12 +445,16 @@ async function compileCommand(host, argv) {
   const given = args.slice(1).map((a) => binaryOf(a));
   const limits = (await host.kond.vocabulary("native")).limits;
   let first = true;
-  const runs = async (extras) => {
+  const runs = async (extras, exts) => {
     const names = [];
-    for (const file of extras) {
+    for (const file of inOrder(extras, exts)) {
       const name = binaryOf(path.relative(cwd, file));
-      if (name.length <= limits.fileName) names.push(name);
-      else say(`${path.relative(cwd, file)} is used, but its name is longer than the ${limits.fileName} bytes KOND reads: it is not run`);
+      if (name.length > limits.fileName) {
+        say(`${path.relative(cwd, file)} is used, but its name is longer than the ${limits.fileName} bytes KOND reads: it is not run`);
+        continue;
+      }
+      if (exts.has(file)) names.push("-E", exts.get(file));
+      names.push(name);
     }
     let replay = 0;
     const user = first;
@@ -486,4 +512,4 @@ async function compileCommand(host, argv) {
   return statusOf(outcome);
 }
 
-module.exports = { wordsOf, projectOf, lineReader, compileProject, compileCommand, startFailure, statusOf, DefaultTimeLimit, textOf };
+module.exports = { wordsOf, projectOf, inOrder, lineReader, compileProject, compileCommand, startFailure, statusOf, DefaultTimeLimit, textOf };

@@ -12,7 +12,7 @@ const path = require("path");
 const { runAlone, runNameOf, pathOf } = require("./run");
 const { RunFacts } = require("./facts");
 const { binaryOfBytes } = require("./text");
-const { wordsOf, projectOf, compileProject, startFailure, statusOf, DefaultTimeLimit, textOf } = require("./compile");
+const { wordsOf, projectOf, inOrder, compileProject, startFailure, statusOf, DefaultTimeLimit, textOf } = require("./compile");
 const { severityOf, reachedBy } = require("./compile_map");
 const { rangeOn, protocolLine } = require("./positions");
 
@@ -52,8 +52,9 @@ function mainProject(ctx, program, appended = false) {
   const { host, settings, workspace } = ctx;
   const root = workspace.root;
   const realOf = (result, name) => pathOf(root, name);
-  const runs = async (extras) => {
-    const names = [...(appended ? [program] : []), ...extras].map((file) => runNameOf(root, file));
+  const runs = async (extras, exts) => {
+    const names = [...(appended ? [program] : []), ...inOrder(extras, exts)]
+      .flatMap((file) => (exts.has(file) ? ["-E", exts.get(file)] : []).concat(runNameOf(root, file)));
     const joined = names.length ? host.KondHost.joinCommandLine(names, settings.rules) : "";
     const commandLine = `${binaryOfBytes(Buffer.from(settings.arguments || "", "utf8"))} ${joined || ""}`.trim();
     const result = await host.kond.runRecords({ commandLine, rules: settings.rules, files: {},
@@ -76,8 +77,9 @@ function mainProject(ctx, program, appended = false) {
 function aloneProject(ctx, file) {
   const { host, settings, workspace } = ctx;
   const root = workspace.root;
-  const runs = async (extras) => {
-    const result = await runAlone(host, settings, workspace, file, extras.map((f) => runNameOf(root, f)));
+  const runs = async (extras, exts) => {
+    const names = inOrder(extras, exts).flatMap((f) => (exts.has(f) ? ["-E", exts.get(f)] : []).concat(runNameOf(root, f)));
+    const result = await runAlone(host, settings, workspace, file, names);
     // Where each name of the run stands: the file's output beside the file.
     result.reals = new Map();
     for (const input of result.inputs) {

@@ -7,9 +7,19 @@
 // in it, so that the run reads what the program would read from the saved file.
 "use strict";
 
-const Utf8 = "utf-8";
-const Latin1 = "latin1";
-const Windows1252 = "windows-1252";
+const { Utf8, Latin1, Windows1252 } = require("./positions");
+
+// Whether bytes are well-formed UTF-8, in one pass (the same in node and in the page's worker, which
+// bundles this module).
+const strict = new TextDecoder("utf-8", { fatal: true });
+function isUtf8(bytes) {
+  try {
+    strict.decode(bytes);
+    return true;
+  } catch {
+    return false;
+  }
+}
 
 const lossy = new TextDecoder("utf-8");
 // windows-1252's characters for the bytes 0x80 to 0x9F (the five it leaves undefined stand for
@@ -42,6 +52,36 @@ function encodingOf(bytes, text) {
   return Utf8;
 }
 
+// Whether bytes decode to a text in an encoding: decoded a piece at a time, so that no whole second
+// text is made (a file of any size costs memory of one piece), and ended at the first difference.
+const Piece = 1 << 20;
+function decodesTo(bytes, encoding, text) {
+  if (encoding !== Utf8) {
+    if (text.length !== bytes.length) return false;
+    for (let at = 0; at < bytes.length; at += Piece) {
+      if (decode(bytes.subarray(at, at + Piece), encoding) !== text.slice(at, at + Piece)) return false;
+    }
+    return true;
+  }
+  const decoder = new TextDecoder("utf-8");
+  let done = 0;
+  for (let at = 0; at < bytes.length; at += Piece) {
+    const part = decoder.decode(bytes.subarray(at, at + Piece), { stream: at + Piece < bytes.length });
+    if (text.slice(done, done + part.length) !== part) return false;
+    done += part.length;
+  }
+  return done === text.length;
+}
+
+// The single-byte encoding bytes that are no UTF-8 are likely in: windows-1252 when one of them is
+// from 0x80 to 0x9F (Latin-1's control characters, seldom in a text), else Latin-1; null for UTF-8.
+function singleByteOf(bytes) {
+  if (isUtf8(bytes)) return null;
+  return /[\x80-\x9f]/.test(latin1Of(bytes)) ? Windows1252 : Latin1;
+}
+// Encodings as a person reads their names.
+const EncodingNames = { [Utf8]: "UTF-8", [Latin1]: "Latin-1 (ISO 8859-1)", [Windows1252]: "windows-1252" };
+
 // windows-1252's characters at 0x80 to 0x9F, back to their bytes.
 const fromCp1252 = new Map();
 for (let b = 0x80; b < 0xa0; b++) fromCp1252.set(Cp1252High[b - 0x80], b);
@@ -67,4 +107,4 @@ function encode(text, encoding = Utf8) {
   return Buffer.from(out);
 }
 
-module.exports = { Utf8, Latin1, Windows1252, decode, encode, encodingOf };
+module.exports = { Utf8, Latin1, Windows1252, EncodingNames, decode, decodesTo, encode, encodingOf, singleByteOf };

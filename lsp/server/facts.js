@@ -9,8 +9,7 @@ const path = require("path");
 const { textOfRecord, afterOfRecord, inputOf, cutOf, unreplacedOf, replacedOf, regionOf, partOf } = require("../../web/kond.js");
 const { noteWords, outcomeWords, definitionWords } = require("../../web/words.js");
 const { shown } = require("./text");
-const { Utf8 } = require("./encoding");
-const { unitsOf, linesRange, lineRange, inside, shownLine } = require("./positions");
+const { Utf8, unitsOf, linesRange, lineRange, inside, shownLine } = require("./positions");
 
 const OpenNames = new Set(["conditional-leaves-out", "conditional-keeps", "conditional-counted"]);
 const CloseNames = new Set(["endif-ends-region", "endif-active", "endif-inside-region"]);

@@ -7,7 +7,11 @@
 // the editor shows for its text (by the file's encoding); messages to a person count lines from 1.
 "use strict";
 
-const { Latin1, Windows1252 } = require("./encoding");
+// The encodings an editor shows a file's bytes in (encoding.js decodes and encodes by them): UTF-8, or
+// one character a byte.
+const Utf8 = "utf-8";
+const Latin1 = "latin1";
+const Windows1252 = "windows-1252";
 
 const lossy = new TextDecoder("utf-8");
 
@@ -73,4 +77,4 @@ function rangeOn(text, line, column, units) {
 const shownLine = (line) => line + 1;
 const protocolLine = (number) => number - 1;
 
-module.exports = { unitsOf, lineLengthsOf, lineLengthIn, linesRange, lineRange, inside, rangeOn, shownLine, protocolLine };
+module.exports = { Utf8, Latin1, Windows1252, unitsOf, lineLengthsOf, lineLengthIn, linesRange, lineRange, inside, rangeOn, shownLine, protocolLine };

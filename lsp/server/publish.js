@@ -131,7 +131,7 @@ class Publisher {
     // The compiler's messages on sources that are not open.
     for (const file of compiled ? compiled.sources() : []) {
       const uri = uriOfPath(file);
-      if (now.has(uri)) continue;
+      if (now.has(uri) || workspace.docOf(file)) continue;  // open: its own folder's publisher sends them
       const messages = compiled.on(file, null);
       now.set(uri, { compiled: messages });
       const last = this.sent.get(uri);
@@ -147,4 +147,4 @@ class Publisher {
   }
 }
 
-module.exports = { Publisher, endOf };
+module.exports = { Publisher };

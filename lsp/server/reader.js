@@ -25,6 +25,11 @@ function headerAt(bytes, from) {
 
 // The longest headers taken: past this, bytes after "Content-Length:" with no empty line are no header.
 const LongestHeaders = 4096;
+// The bytes of a buffer from `at` on; a few copied, so that they do not keep a large message's bytes.
+const rest = (bytes, at) => (bytes.length - at < 65536 ? Buffer.from(bytes.subarray(at)) : bytes.subarray(at));
+
+// The longest message gathered in one buffer made at its start (longer ones in pieces).
+const LargestRoom = 1 << 30;
 // What stands for a body that is JSON but no message object.
 const Invalid = Symbol("invalid");
 
@@ -53,19 +58,38 @@ class MessageReader extends rpc.AbstractMessageReader {
   listen(callback) {
     this.callback = callback;
     const data = (chunk) => {
-      // While a body is coming, its pieces are kept apart (joined once it is whole, or a header
-      // comes among them), and only the new bytes are looked at.
-      if (this.coming) {
-        const seen = this.coming.pieces[this.coming.pieces.length - 1];
-        const edge = Buffer.concat([seen.subarray(Math.max(0, seen.length - Spellings[0].length)), chunk]);
-        this.coming.pieces.push(chunk);
-        this.coming.size += chunk.length;
-        if (this.coming.size < this.coming.needed && headerAt(edge, 0) < 0) return;
-        this.buffer = Buffer.concat(this.coming.pieces);
-        this.coming = null;
-      } else {
+      // While a body is coming, only the new bytes are looked at (for a header among them), and they
+      // are gathered in one buffer of the length announced (in pieces, joined at the end, when that
+      // length is too large to make room for at once).
+      const c = this.coming;
+      if (!c) {
         this.buffer = this.buffer.length ? Buffer.concat([this.buffer, chunk]) : chunk;
+        this.take();
+        return;
       }
+      const edge = Buffer.concat([c.tail, chunk]);
+      c.tail = edge.subarray(Math.max(0, edge.length - Spellings[0].length));
+      let extra = chunk;
+      if (c.whole) {
+        const fits = Math.min(chunk.length, c.needed - c.size);
+        chunk.copy(c.whole, c.size, 0, fits);
+        c.size += fits;
+        extra = chunk.subarray(fits);
+      } else {
+        c.pieces.push(chunk);
+        c.size += chunk.length;
+        extra = null;
+      }
+      if (c.size < c.needed && headerAt(edge, 0) < 0) return;
+      this.coming = null;
+      if (c.whole && c.size === c.needed) {
+        this.buffer = c.whole;
+        c.whole = null;
+        this.take();
+        if (extra.length) data(extra);
+        return;
+      }
+      this.buffer = c.whole ? Buffer.concat([c.whole.subarray(0, c.size), extra]) : Buffer.concat(c.pieces);
       this.take();
     };
     const end = () => this.fireClose();
@@ -104,7 +128,7 @@ class MessageReader extends rpc.AbstractMessageReader {
       const full = this.buffer.length >= bodyEnd;
       const whole = full ? parse(this.buffer.subarray(bodyAt, bodyEnd)) : null;
       if (whole) {  // a body may hold the words of a header in a string: the length decides first
-        this.buffer = this.buffer.subarray(bodyEnd);
+        this.buffer = rest(this.buffer, bodyEnd);
         this.callback(whole);
         continue;
       }
@@ -113,13 +137,16 @@ class MessageReader extends rpc.AbstractMessageReader {
       if (next >= 0) {
         const message = parse(this.buffer.subarray(bodyAt, next));
         if (message) {
-          this.buffer = this.buffer.subarray(next);
+          this.buffer = rest(this.buffer, next);
           this.callback(message);
           continue;
         }
       }
       if (!full && next < 0) {  // the body is still coming
-        this.coming = { pieces: [this.buffer], size: this.buffer.length, needed: bodyEnd };
+        const whole = bodyEnd <= LargestRoom ? Buffer.allocUnsafe(bodyEnd) : null;
+        if (whole) this.buffer.copy(whole);
+        this.coming = { whole, pieces: whole ? null : [this.buffer], size: this.buffer.length, needed: bodyEnd,
+          tail: this.buffer.subarray(Math.max(0, this.buffer.length - Spellings[0].length)) };
         this.buffer = Buffer.alloc(0);
         return;
       }

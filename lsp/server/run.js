@@ -153,4 +153,4 @@ async function runWith(host, settings, commandLine, read, pathOfName, root, file
   return result;
 }
 
-module.exports = { runArguments, runAlone, runNameOf, pathOf, aloneNameOf };
+module.exports = { runArguments, runAlone, runNameOf, pathOf };

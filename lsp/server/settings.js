@@ -30,10 +30,12 @@ function settingsFrom(value, base) {
   return out;
 }
 
-// The settings of one session: from the initialize request, then as the client changes them.
+// The settings of one workspace folder (scopeUri: its URI; null: the session's): from the initialize
+// request, then as the client changes them.
 class Settings {
-  constructor(connection) {
+  constructor(connection, scopeUri = null) {
     this.connection = connection;
+    this.scopeUri = scopeUri;
     this.value = { ...Defaults };
     this.asks = false;  // the client answers workspace/configuration
   }
@@ -45,7 +47,8 @@ class Settings {
   async fetch() {
     if (!this.asks) return;
     try {
-      const [value] = await this.connection.workspace.getConfiguration([{ section: "kond" }]);
+      const item = this.scopeUri ? { scopeUri: this.scopeUri, section: "kond" } : { section: "kond" };
+      const [value] = await this.connection.workspace.getConfiguration([item]);
       this.value = settingsFrom(value, this.value);
     } catch (e) {
       // A client that answers with an error keeps the settings it gave before.

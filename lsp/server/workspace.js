@@ -8,7 +8,7 @@
 
 const fs = require("fs");
 const url = require("url");
-const { Utf8, decode, encode, encodingOf } = require("./encoding");
+const { Utf8, decode, decodesTo, encode, encodingOf, singleByteOf } = require("./encoding");
 const { unitsOf, lineLengthsOf, lineLengthIn } = require("./positions");
 
 // The path of a file URI; null for anything else (another scheme, or not a text at all).
@@ -30,6 +30,7 @@ class Workspace {
     this.disk = new Map();       // path -> {stamp, bytes, texts: encoding -> text}: the disk's bytes read
     this.encodings = new Map();  // uri -> the encoding that mapped the file's disk bytes to its text
     this.made = new Map();       // uri -> {version, disk, bytes}: the bytes last made of an open text
+    this.onNotUtf8 = null;       // (file, encoding): an open file's bytes are no UTF-8, yet shown as UTF-8
   }
   // The folder of the initialize request.
   initialize(params) {
@@ -43,14 +44,26 @@ class Workspace {
   docOf(file) {
     return this.documents.get(uriOfPath(file));
   }
-  // The open files that are files, each as {doc, file}.
+  // Whether a file is this workspace's (a folder's view says whether it is that folder's).
+  owns() {
+    return true;
+  }
+  // The open files that are files (of this folder, in a folder's view), each as {doc, file}.
   open() {
     const out = [];
     for (const doc of this.documents.all()) {
       const file = pathOfUri(doc.uri);
-      if (file !== null && typeof doc.getText() === "string") out.push({ doc, file });
+      if (file !== null && typeof doc.getText() === "string" && this.owns(file)) out.push({ doc, file });
     }
     return out;
+  }
+  // The workspace as one folder of several sees it: its root, its open files (owns(file)), everything
+  // else shared (the editors' texts, the disk's bytes, the encodings found).
+  view(root, owns) {
+    const view = Object.create(this);
+    view.root = root;
+    view.owns = owns;
+    return view;
   }
   // A document was closed: what was made of it goes.
   closed(uri) {
@@ -103,12 +116,15 @@ class Workspace {
     if (disk && (!known || known.disk !== disk)) {
       // Which encoding maps these disk bytes to the text (found once per reading of the disk).
       const guess = encodingOf(disk.bytes, text);
-      const encoding = this.textOf(disk, guess) === text ? guess : (known && known.encoding) || null;
+      const encoding = decodesTo(disk.bytes, guess, text) ? guess : (known && known.encoding) || null;
       known = { disk, encoding };
       this.encodings.set(doc.uri, known);
+      // Bytes that are no UTF-8 shown as UTF-8: a save would write U+FFFD's bytes for each of them.
+      const likely = guess === Utf8 && encoding === Utf8 ? singleByteOf(disk.bytes) : null;
+      if (likely && this.onNotUtf8) this.onNotUtf8(file, likely);
     }
     const encoding = known ? known.encoding : null;
-    const bytes = disk && encoding && this.textOf(disk, encoding) === text ? disk.bytes
+    const bytes = disk && encoding && decodesTo(disk.bytes, encoding, text) ? disk.bytes
       : encode(text, encoding || Utf8);
     this.made.set(doc.uri, { version: doc.version, disk, bytes });
     return bytes;
@@ -131,4 +147,4 @@ class Workspace {
   }
 }
 
-module.exports = { Workspace, pathOfUri, uriOfPath };
+module.exports = { Workspace, uriOfPath };

@@ -18,7 +18,9 @@ const serverCommand = () => {
 const uriOf = (file) => url.pathToFileURL(file).toString();
 
 class Client {
-  constructor({ root, initializationOptions, capabilities, configuration } = {}) {
+  // folders: the workspace's folders (paths), the root alone unless given; configuration: the settings
+  // the client answers with, or a function of the item asked for ({scopeUri, section}).
+  constructor({ root, initializationOptions, capabilities, configuration, folders } = {}) {
     this.child = spawn(process.execPath, serverCommand(), { stdio: ["pipe", "pipe", "inherit"] });
     this.connection = rpc.createMessageConnection(new rpc.StreamMessageReader(this.child.stdout), new rpc.StreamMessageWriter(this.child.stdin));
     this.diagnostics = new Map();
@@ -40,7 +42,8 @@ class Client {
       this.messages.push(p);
       this.wake();
     });
-    this.connection.onRequest("workspace/configuration", (p) => p.items.map(() => this.configuration || null));
+    this.connection.onRequest("workspace/configuration", (p) => p.items.map((item) => (typeof this.configuration === "function"
+      ? this.configuration(item) : this.configuration || null)));
     this.registrations = [];  // what the server registered dynamically
     this.connection.onRequest("client/registerCapability", (p) => {
       this.registrations.push(...p.registrations);
@@ -53,7 +56,7 @@ class Client {
     this.initialized = this.connection.sendRequest("initialize", {
       processId: process.pid,
       rootUri: root ? uriOf(root) : null,
-      workspaceFolders: root ? [{ uri: uriOf(root), name: "ws" }] : null,
+      workspaceFolders: folders ? folders.map((f) => ({ uri: uriOf(f), name: path.basename(f) })) : root ? [{ uri: uriOf(root), name: "ws" }] : null,
       initializationOptions,
       capabilities: capabilities || { workspace: { configuration: !!configuration } },
     }).then((r) => {

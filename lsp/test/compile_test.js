@@ -197,14 +197,14 @@ test("the compiler is the one of this machine", () => {
 // non-ASCII letter (project.js). The compiler stops at the first file with an error: one compile per
 // planted error, and the notes of every file in one.
 const { writeProject, Folder } = require("./project");
-function compileProject(errorIn, command) {
+function compileProject(errorIn, command, args = null) {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "kond-compile-project-"));
   const tmp = path.join(root, "tmp");
   fs.mkdirSync(tmp);
   try {
     const project = writeProject(path.join(root, "work"), errorIn);
     const before = fs.readdirSync(project.folder).sort();
-    const r = spawnSync(process.execPath, [server, "--compile", command, ...project.args], { cwd: path.join(root, "work"),
+    const r = spawnSync(process.execPath, [server, "--compile", command, ...(args || project.args)], { cwd: path.join(root, "work"),
       env: { ...process.env, TMPDIR: tmp }, encoding: "utf8", timeout: 50000 });
     return { ...r, project, left: fs.readdirSync(tmp), same: JSON.stringify(fs.readdirSync(project.folder).sort()) === JSON.stringify(before) };
   } finally {
@@ -223,6 +223,14 @@ for (const file of ["main.src", "util.src", "shapes.src", "defs.src"]) {
     assert.deepEqual(r.left, [], "the mirror is removed");
   });
 }
+
+test("a project: an include no argument names, whose .src lies beside, is run with the include's extension", () => {
+  const r = compileProject("defs.src", `${fpc} -vew`, [`${Folder}/main.src`]);
+  const { error } = r.project;
+  assert.deepEqual(messages(r.stdout).filter((l) => l.includes(" Error: ")),
+    [`${Folder}/defs.src(${error.line},${error.column}) Error: Identifier not found "${error.word}"`], r.stdout + r.stderr);
+  assert.ok(r.same, "nothing is written beside the sources");
+});
 
 test("a project: each file's note on its source, the plain include found", () => {
   const r = compileProject(null, `${fpc} -vewn`);

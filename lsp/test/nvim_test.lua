@@ -142,6 +142,23 @@ for name, note in pairs(project.notes) do
     "the note of " .. name .. " at " .. at .. ", got " .. compilerAt(bufs[name], vim.diagnostic.severity.INFO))
 end
 
+-- One planted error in each file in turn: the file's line replaced and saved, the program compiled,
+-- the error on that file's line and column; the line put back and saved.
+for _, name in ipairs({ "util.src", "shapes.src", "defs.src", "main.src" }) do
+  local plant = project.plants[name]
+  local buf = bufs[name]
+  local before = vim.api.nvim_buf_get_lines(buf, plant.line - 1, plant.line, false)
+  vim.api.nvim_buf_set_lines(buf, plant.line - 1, plant.line, false, { plant.text })
+  vim.api.nvim_buf_call(buf, function() vim.cmd("silent write") end)
+  local at = plant.line .. "," .. plant.column
+  diagnostics(buf, function() return compilerAt(buf, vim.diagnostic.severity.ERROR) == at end)
+  check(compilerAt(buf, vim.diagnostic.severity.ERROR) == at,
+    "the error planted in " .. name .. " at " .. at .. ", got " .. compilerAt(buf, vim.diagnostic.severity.ERROR))
+  vim.api.nvim_buf_set_lines(buf, plant.line - 1, plant.line, false, before)
+  vim.api.nvim_buf_call(buf, function() vim.cmd("silent write") end)
+  diagnostics(buf, function() return compilerAt(buf, vim.diagnostic.severity.ERROR) == "" end)
+end
+
 vim.lsp.stop_client(client)
 vim.wait(2000, function() return vim.lsp.client_is_stopped(client) end, 50)
 

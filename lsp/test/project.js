@@ -40,7 +40,8 @@ function where(lines, word) {
 }
 
 // Writes the project into root/Folder; returns {folder, args, files: {name: lines}, notes: {name:
-// {line, column}}, error: {file, line, column, word} or null}.
+// {line, column}}, error: {file, line, column, word} or null, plants: {name: {text, line, column,
+// word}}: each file's planted error, the line's text and where it stands}.
 function writeProject(root, errorIn = null) {
   const folder = path.join(root, Folder);
   fs.mkdirSync(folder, { recursive: true });
@@ -56,7 +57,16 @@ function writeProject(root, errorIn = null) {
     const word = files[errorIn].find((l) => l.includes("Oops")).match(/Oops\w/)[0];
     error = { file: errorIn, word, ...where(files[errorIn], word) };
   }
-  return { folder, args: Arguments, files, notes, error };
+  // Each file's planted error: the line that replaces one of its lines, and where the error stands.
+  const plants = {};
+  const plain = sources(null);
+  for (const name of ["util.src", "shapes.src", "defs.src", "main.src"]) {
+    const planted = sources(name)[name];
+    const line = planted.findIndex((l, k) => l !== plain[name][k]);
+    const word = planted[line].match(/Oops\w/)[0];
+    plants[name] = { text: planted[line], word, ...where(planted, word) };
+  }
+  return { folder, args: Arguments, files, notes, error, plants };
 }
 
 module.exports = { writeProject, Folder, Arguments };

@@ -65,8 +65,10 @@ async function session({ files, open, settings, texts = {}, capabilities, config
 }
 
 const region = lines("#ifdef DEBUG", "  a := 1;", "  b := 2;", "#endif", "  c := 3;");
-// A file 49 characters below the workspace folder.
-const deep = "src/components/widgets/forms/inputs/deep/x.src";
+// Deeper than any file name holds: a length is held in a byte.
+const deep = `src/${"deeper/".repeat(37)}x.src`;
+// An -E value one character longer than an extension holds.
+const longExtension = () => "L".repeat(limits.extension + 1);
 
 // What the diagnostics of the first open file are, for each run.
 const diagnosticCases = [
@@ -119,14 +121,15 @@ const diagnosticCases = [
   { name: "a kept region still open at the end of the file is told too",
     files: { "a.src": lines("#ifndef U", "x") }, args: "a.src",
     expect: (ds) => assert.deepEqual(warnings(ds).map((w) => w[0]), [0]) },
-  { name: "a name cut to 40 characters and a value cut to 70",
-    files: { "a.src": lines(`#define ${"N".repeat(45)} 1`, `#define V ${"v".repeat(80)}`) }, args: "a.src",
+  { name: "a name cut to the characters a name keeps and a value cut to those a value keeps",
+    get files() { return { "a.src": lines(`#define ${"N".repeat(limits.name + 5)} 1`, `#define V ${"v".repeat(limits.value + 10)}`) }; },
+    args: "a.src",
     expect: (ds) => assert.deepEqual(warnings(ds), [
-      [0, `The name is cut to its first 40 characters (45 written): ${"N".repeat(40)}.`],
-      [1, "The value is cut to 70 characters (80 written)."]]) },
-  { name: "a line cut at 255 bytes",
-    files: { "a.src": lines("x".repeat(300), "y".repeat(255)) }, args: "a.src",
-    expect: (ds) => assert.deepEqual(warnings(ds), [[0, "This line is 300 bytes long: KOND reads its first 255 bytes and drops the rest."]]) },
+      [0, `The name is cut to its first ${limits.name} characters (${limits.name + 5} written): ${"N".repeat(limits.name)}.`],
+      [1, `The value is cut to ${limits.value} characters (${limits.value + 10} written).`]]) },
+  { name: "a line cut at the bytes a line keeps",
+    get files() { return { "a.src": lines("x".repeat(limits.line + 45), "y".repeat(limits.line)) }; }, args: "a.src",
+    expect: (ds) => assert.deepEqual(warnings(ds), [[0, `This line is ${limits.line + 45} bytes long: KOND reads its first ${limits.line} bytes and drops the rest.`]]) },
   // A name defined a second time: the warning says which entry replaces it, as the run did.
   ...[
     ["an earlier entry with a value keeps replacing it", "-D Z a.src", lines("#define X 1", "#define Y 0", "#define X 2"),
@@ -220,7 +223,7 @@ const diagnosticCases = [
       assert.ok(errors(ds)[0][1].includes(`Input file ${deep.slice(0, limits.fileName)} cannot be opened`), errors(ds)[0][1]);
     } },
   { name: "options that leave no room for the file's name in a DOS command line: the file on its own",
-    files: { "a.src": "#ifdef U\rx\r#endif\ry\r" }, args: `${"-D X ".repeat(24)}-D YY`, rules: "dos",
+    files: { "a.src": "#ifdef U\rx\r#endif\ry\r" }, get args() { return `${"-D X ".repeat(Math.floor((limits.dosTail - 5) / 5))}-D YY`; }, rules: "dos",
     expect: (ds) => { assert.deepEqual(faded(ds), ["1-1"]); assert.deepEqual(errors(ds), []); } },
   { name: "after a 0x1A byte that ends the input, the lines never read are faded and say so",
     files: { "a.src": "x\n\x1a y\n#ifdef U\nz\n" }, args: "a.src",
@@ -260,16 +263,18 @@ const endCases = [
     args: "a.src",
     expect: (e) => assert.deepEqual(e, [[limits.defines, `a definition beyond the ${limits.defines} the table holds: ` +
       `KOND: Maximum # of defines (${limits.defines}) exceeded.`]]) },
-  { name: "an -E value too long ends the run at its argument, said without the usage line", files: { "a.src": "x\n" }, args: "-E LONG a.src",
-    expect: (e) => assert.deepEqual(e, [[0, "The run ends at argument 2 (LONG): an extension holds at most 3 characters, so KOND shows its usage line and ends"]]) },
+  { name: "an -E value too long ends the run at its argument, said without the usage line", files: { "a.src": "x\n" },
+    get args() { return `-E ${longExtension()} a.src`; },
+    expect: (e) => assert.deepEqual(e, [[0, `The run ends at argument 2 (${longExtension()}): an extension holds at most ${limits.extension} characters, so KOND shows its usage line and ends`]]) },
   { name: "an output name equal to its input", files: { "a.PAS": "x\n" }, args: "a.PAS",
     expect: (e) => { assert.equal(e.length, 1); assert.match(e[0][1], /Input and output filenames \(.*\) are same/); } },
   { name: "a file alone that ends at its own name: at this file, never at an argument the user did not type", files: { "a.PAS": "x\n" }, args: "-D X",
     expect: (e) => { assert.equal(e.length, 1); assert.match(e[0][1], /^The run ends at this file: .*Input and output filenames \(.*\) are same/); } },
   { name: "a file that cannot be opened ends the run at its prompt", files: { "a.src": "x\n" }, args: "missing.src a.src",
     expect: (e) => { assert.equal(e.length, 1); assert.equal(e[0][0], 0); } },
-  { name: "a DOS command line over 127 bytes cannot start", files: { "a.src": "x\n" }, args: `${"-D X ".repeat(30)}a.src`, rules: "dos",
-    expect: (e) => { assert.equal(e.length, 1); assert.match(e[0][1], /cannot start.*127/); } },
+  { name: "a DOS command line over the bytes its tail holds cannot start", files: { "a.src": "x\n" },
+    get args() { return `${"-D X ".repeat(Math.ceil(limits.dosTail / 5) + 1)}a.src`; }, rules: "dos",
+    expect: (e) => { assert.equal(e.length, 1); assert.match(e[0][1], new RegExp(`cannot start.*${limits.dosTail}`)); } },
 ];
 for (const c of endCases) {
   test(`run ends early: ${c.name}`, () => session({
@@ -472,10 +477,10 @@ test("a change is analysed after the pause: quick edits publish only the last ve
 
 // Churn on disk: a file of the workspace written (and told changed) every 20 ms while a file is edited.
 // An edit's diagnostics come within a second whether the file written is read by no run or by the
-// edited file's own run; typing that never pauses is analysed within a second too. A file no run reads
-// delays nothing: the edit is analysed after the pause alone (150 ms), long before the second.
+// edited file's own run; typing that never pauses is analysed within a second too. (That a file no run
+// reads delays nothing at all is pinned on the analysis's own clock, runs_test.js.)
 const churnCases = [
-  { name: "a log no run reads", settings: { arguments: "a.src" }, written: "build.log", within: 500 },
+  { name: "a log no run reads", settings: { arguments: "a.src" }, written: "build.log" },
   { name: "a file the edited file's run reads", settings: { arguments: "b.src a.src" }, written: "b.src" },
   { name: "the edited file itself, typed into every 20 ms", settings: { arguments: "a.src" }, typed: true },
 ];
@@ -506,7 +511,7 @@ for (const c of churnCases) {
       });
       assert.ok(shown);
       const took = Date.now() - sent;
-      assert.ok(took < (c.within || 1000), `diagnostics after ${took} ms`);
+      assert.ok(took < 1000, `diagnostics after ${took} ms`);
     } finally {
       clearInterval(churn);
     }
@@ -619,10 +624,11 @@ test("exit without shutdown ends with 1", async () => {
 
 // Where an early end is said: once, where it ends.
 const onceCases = [
-  { name: "arguments that name no file and end at an argument: on no file, as a message of its own", args: "-D X -E LONG",
+  { name: "arguments that name no file and end at an argument: on no file, as a message of its own",
+    get args() { return `-D X -E ${longExtension()}`; },
     files: { "a.src": "x\n", "b.src": "y\n" }, open: ["a.src", "b.src"], expect: { "a.src": [], "b.src": [] },
-    message: "KOND: The run ends at argument 4 (LONG): an extension holds at most 3 characters, so KOND shows its usage line and ends" },
-  { name: "arguments that end at an argument before a file they name: on that file", args: "-E LONG b.src",
+    get message() { return `KOND: The run ends at argument 4 (${longExtension()}): an extension holds at most ${limits.extension} characters, so KOND shows its usage line and ends`; } },
+  { name: "arguments that end at an argument before a file they name: on that file", get args() { return `-E ${longExtension()} b.src`; },
     files: { "a.src": "x\n", "b.src": "y\n" }, open: ["a.src", "b.src"], expect: { "a.src": [], "b.src": [0] } },
   { name: "arguments that end at a prompt after a file they read: on that file, not another open one", args: "b.src nosuch.src",
     files: { "a.src": "x\n", "b.src": "y\n" }, open: ["a.src", "b.src"], expect: { "a.src": [], "b.src": [0] } },
@@ -724,6 +730,62 @@ test("line lengths of an unsaved buffer are the buffer's, not the disk's", () =>
   const symbols = await s.client.request("textDocument/documentSymbol", { textDocument: { uri: s.uri("a.src") } });
   assert.equal(symbols[0].range.end.character, "#define A 12345".length);
 }));
+
+// A file whose bytes are no UTF-8: when the editor shows it as UTF-8 the server says which encoding
+// to reopen it in, once; shown in that encoding, it says nothing.
+const notUtf8Cases = [
+  { name: "Latin-1 bytes shown as UTF-8", bytes: Buffer.from("{ Caf\xe9 }\nx\n", "latin1"), encoding: "utf8", said: /a\.src is not UTF-8 but shown as UTF-8: its bytes read as Latin-1 \(ISO 8859-1\)/ },
+  { name: "windows-1252 bytes shown as UTF-8", bytes: Buffer.from("{ \x93quoted\x94 }\nx\n", "latin1"), encoding: "utf8", said: /its bytes read as windows-1252/ },
+  { name: "Latin-1 bytes shown as Latin-1", bytes: Buffer.from("{ Caf\xe9 }\nx\n", "latin1"), encoding: "latin1", said: null },
+  { name: "UTF-8 bytes", bytes: Buffer.from("{ Caf\u00e9 }\nx\n", "utf8"), encoding: "utf8", said: null },
+];
+for (const c of notUtf8Cases) {
+  test(`not UTF-8: ${c.name}`, () => session({
+    files: { "a.src": c.bytes }, open: ["a.src"], texts: { "a.src": c.encoding === "utf8" ? new TextDecoder().decode(c.bytes) : c.bytes.toString("latin1") },
+  }, async (s) => {
+    await s.client.request("textDocument/hover", { textDocument: { uri: s.uri("a.src") }, position: { line: 0, character: 0 } });
+    const said = s.client.messages.filter((m) => /not UTF-8/.test(m.message));
+    if (!c.said) return assert.deepEqual(said, []);
+    assert.equal(said.length, 1);
+    assert.equal(said[0].type, Warning);
+    return assert.match(said[0].message, c.said);
+  }));
+}
+
+// A workspace of two folders, each with its own settings (asked for with its URI): each file is run in
+// its own folder, with that folder's arguments, its names relative to that folder.
+test("several workspace folders: each its own root and settings; folders added and removed", async () => {
+  const root = workspace({ "one/x.src": region, "one/defs.src": lines("#define DEBUG"), "two/x.src": region, "two/defs.src": "" });
+  const one = path.join(root, "one");
+  const two = path.join(root, "two");
+  const asked = [];
+  const client = new Client({ root: one, folders: [one, two], capabilities: { workspace: { configuration: true, workspaceFolders: true } },
+    configuration: (item) => {
+      asked.push(item.scopeUri);
+      return item.scopeUri === uriOf(one) ? { arguments: "defs.src x.src" } : { arguments: "x.src" };
+    } });
+  const stop = setTimeout(() => client.child.kill(), 28000);
+  try {
+    const init = await client.initialized;
+    assert.deepEqual(init.capabilities.workspace.workspaceFolders, { supported: true, changeNotifications: true });
+    await client.open(path.join(one, "x.src"), region);
+    await client.open(path.join(two, "x.src"), region);
+    assert.deepEqual(faded(await client.published(path.join(one, "x.src"))), [], "one/x.src after one/defs.src, which defines DEBUG");
+    assert.deepEqual(faded(await client.published(path.join(two, "x.src"))), ["1-2"], "two/x.src with two's arguments");
+    assert.ok(asked.includes(uriOf(one)) && asked.includes(uriOf(two)), `settings asked for each folder: ${asked}`);
+    // Folder two removed: its file now belongs to folder one, with one's arguments (x.src there is one's).
+    const before = client.log.length;
+    client.notify("workspace/didChangeWorkspaceFolders", { event: { added: [], removed: [{ uri: uriOf(two), name: "two" }] } });
+    await client.until((c) => c.log.slice(before).some((p) => p.uri === uriOf(path.join(two, "x.src"))));
+    const hover = await client.request("textDocument/hover", { textDocument: { uri: uriOf(path.join(two, "x.src")) }, position: { line: 0, character: 0 } });
+    assert.match(hover.contents.value, /left-out region/, "two/x.src analysed alone in folder one");
+    assert.equal(await client.close(), 0);
+  } finally {
+    clearTimeout(stop);
+    if (client.child.exitCode === null) client.child.kill();
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
 
 test("a file closed: its diagnostics are cleared", () => session({
   files: { "a.src": region, "b.src": region }, open: ["a.src", "b.src"],

@@ -89,7 +89,7 @@ const whenCases = [
 for (const c of whenCases) {
   test(`when: ${c.name}`, async (t) => {
     t.mock.timers.enable({ apis: ["setTimeout", "Date"] });
-    const workspace = { docOf: (file) => (file === "/w/a.src" ? {} : undefined) };
+    const workspace = { owns: () => true, docOf: (file) => (file === "/w/a.src" ? {} : undefined) };
     const analysis = new Analysis(null, workspace, { value: {} }, () => {}, () => {});
     analysis.reads = new Set(["/w/b.src"]);
     const starts = [];

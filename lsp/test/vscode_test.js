@@ -340,11 +340,16 @@ async function takePicture(page, file) {
 
 // ---- the checks, in order, on one window ----
 
+// A Latin-1 file with 7 bytes that are no UTF-8 (ü ß ö é, ß, ö ß).
+const LATIN1 = Buffer.from("{ Gr\xfc\xdfe aus K\xf6ln, caf\xe9 }\n#define GREETING 'Hallo'\n  WriteLn(GREETING);\n"
+  + "  WriteLn('Stra\xdfe');\n  WriteLn('Gr\xf6\xdfe');\n", "latin1");
+
 // The workspace besides the example, main.src and compile.src: files the checks open (written before
 // the window opens, so that Quick Open knows them).
 const FILES = {
   "cafe.src": Buffer.from("{ Caf\xe9 }\n#define X 1\n  WriteLn('X\xb0');\n", "latin1"),  // windows-1252
   "unit.pas": "#ifdef DEBUG\nx\n#endif\ny\n",  // served once kond.files names it
+  "latin1.src": LATIN1,  // opened in the encoding of its bytes, and saved in it
 };
 
 // The suggestions the suggest widget lists, as a screen reader hears them (empty when it is closed).
@@ -510,6 +515,15 @@ const CHECKS = [
     await waitStatus(page, "status.editor.mode", /^KOND source$/, "the language of unit.pas");
     await waitFaded(page, "2");
   }],
+  ["a Latin-1 file opens in a single-byte encoding, and a save of one edited line keeps every other byte", async ({ page, ws }) => {
+    await openFile(page, "latin1.src");
+    await waitStatus(page, "status.editor.encoding", /8859-1|1252|Latin/i, "the encoding of latin1.src");
+    await replaceLine(page, 3, "Greet;");  // after the line's indent, which Home keeps
+    await save(page);
+    const want = Buffer.from(LATIN1.toString("latin1").replace("  WriteLn(GREETING);", "  Greet;"), "latin1");
+    const got = fs.readFileSync(path.join(ws, "latin1.src"));
+    assert.ok(got.equals(want), `latin1.src on disk: line 3 edited, every other byte its own: ${JSON.stringify(got.toString("latin1"))}`);
+  }],
   ["kond.compile on a project: a save of the unit no argument names compiles the program, each file's message in Problems at its "
     + "line and column", async ({ page, ws, opts, project }) => {
     const quoted = Arguments.map((a) => (/\s/.test(a) ? `"${a}"` : a)).join(" ");
@@ -524,6 +538,18 @@ const CHECKS = [
     for (const [file, note] of Object.entries(notes)) {
       await waitProblem(page, { file, severity: "Info", message: new RegExp(`Local variable "${note.word}" not used`), line: note.line,
         column: note.column, source: /fpc/ }, `the compiler's note in ${file} at ${note.line}:${note.column}`);
+    }
+    // One planted error in each unit and the include in turn (the compiler stops at the first file with
+    // one): the line replaced and saved, the error in Problems at its line and column; the line put back.
+    for (const file of ["util.src", "shapes.src", "defs.src"]) {
+      const plant = project.plants[file];
+      await openFile(page, file);
+      await replaceLine(page, plant.line, plant.text.trimStart());
+      await save(page);
+      await waitProblem(page, { file, severity: "Error", message: new RegExp(`Identifier not found "${plant.word}"`), line: plant.line,
+        column: plant.column, source: /fpc/ }, `the error planted in ${file} at ${plant.line}:${plant.column}`);
+      await replaceLine(page, plant.line, project.files[file][plant.line - 1].trimStart());
+      await save(page);
     }
   }],
 ];

@@ -110,7 +110,7 @@ TEST_F(ObserveTest, EachEndingIsToldWithWhereTheRunWas) {
   const Row rows[] = {
       {"normal", {"KOND", "-D", "A", "a.c"}, [] {}, {RunEnd::Normal, 0, 0, 0, 0, 0}, 1},
       {"usage, no file", {"KOND", "-D", "A"}, [] {}, {RunEnd::Usage, 0, 0, 0, 0, 0}, 1},
-      {"usage, -E too long", {"KOND", "-E", "LONG", "-D", "X", "a.c"}, [] {}, {RunEnd::Usage, 0, 0, 0, 2, 0}, 0},
+      {"usage, -E too long", {"KOND", "-E", std::string(ExtensionLength + 1, 'L'), "-D", "X", "a.c"}, [] {}, {RunEnd::Usage, 0, 0, 0, 2, 0}, 0},
       {"input name refused", {"KOND", "-D", "A", "missing.c", "-D", "B", "a.c"}, [] {},
        {RunEnd::InputNameRefused, 0, 0, 0, 3, 0}, 1},
       {"output name refused", {"KOND", "a.c"}, [] { fake::FailCall(fake::Call::Create, 1, FailureAccessDenied); },
@@ -140,8 +140,8 @@ TEST_F(ObserveTest, EachEndingIsToldWithWhereTheRunWas) {
 }
 
 TEST_F(ObserveTest, DefinitionsTellTheirEntryValueOriginCutsAndEarlierNames) {
-  const std::string longName(45, 'N');
-  const std::string longValue(75, 'v');
+  const std::string longName(NameLength + 5, 'N');
+  const std::string longValue(ValueLength + 5, 'v');
   fake::SetFile("a.c", "#define " + longName + " " + longValue + "\r\n" +
                            "#define A x A\r\n"
                            "#define\tB 1\r\n"
@@ -151,7 +151,7 @@ TEST_F(ObserveTest, DefinitionsTellTheirEntryValueOriginCutsAndEarlierNames) {
   Run({"KOND", "-D", "A", "a.c"});
   const std::vector<Define> expected = {
       {1, "A", 1, "", 0, "", 0, 0, false, 2, 0},
-      {2, std::string(NameLength, 'N'), 45, std::string(ValueLength, 'v'), 75, std::string(ValueLength, 'v'), 0, 0, true,
+      {2, std::string(NameLength, 'N'), NameLength + 5, std::string(ValueLength, 'v'), ValueLength + 5, std::string(ValueLength, 'v'), 0, 0, true,
        3, 1},
       // Entry 1 has no value: entry 3, the first of the name with one, replaces A from now on.
       {3, "A", 1, "x A", 3, "x A", 1, 0, true, 3, 2},

@@ -40,8 +40,8 @@ TEST(DeriveOutputName, ReplacesEverythingFromTheFirstDot) {
       {"a.c", ".X", "a.X"},
       {"a.c", "-D", "a.-D"},
       {"a.c", "", "a"},
-      {std::string(40, 'n'), "PAS", std::string(40, 'n')},
-      {std::string(38, 'n'), "PAS", std::string(38, 'n') + ".P"},
+      {std::string(FileNameLength, 'n'), "PAS", std::string(FileNameLength, 'n')},
+      {std::string(FileNameLength - 2, 'n'), "PAS", std::string(FileNameLength - 2, 'n') + ".P"},
       {"x.C", "C", "x.C"},
   };
   for (const Row& row : rows) {
@@ -92,7 +92,7 @@ TEST_F(RunTest, CommandLinesOfEachKindReachTheWalk) {
 
 TEST_F(RunTest, NoFileArgumentShowsTheUsage) {
   for (const auto& argv : std::vector<std::vector<std::string>>{
-           {"KOND"}, {"KOND", "-D"}, {"KOND", "-Exyz", "a.c"}, {"KOND", "-E", "LONG", "a.c"}}) {
+           {"KOND"}, {"KOND", "-D"}, {"KOND", "-Exyz", "a.c"}, {"KOND", "-E", std::string(ExtensionLength + 1, 'L'), "a.c"}}) {
     fake::Reset();
     fake::SetFile("a.c", "x");
     fake::SetArguments(argv);
@@ -313,15 +313,19 @@ TEST_F(RunTest, BlocksOfAMultiBlockFileReachTheSystemAsTheyAlwaysHave) {
   source += "\r\nLONG ends here\r\n";
   PadTo(source, 4 * B - 2);  // a line end whose LF is the last byte of a block
   source += "\r\n";
-  source += std::string(300, 'x') + " ONE\r\n";  // an overlong line across blocks, cut
+  source += std::string(LineLength + 45, 'x') + " ONE\r\n";  // an overlong line across blocks, cut
   source += "#ifdef NOPE\r\nleft out ONE\r\n#endif\r\n\r\n#ifndef NOPE\r\nONE kept\r\n#endif\r\n";
   PadTo(source, 7 * B + 5);
   source += "\r\nlast line ONE";
   fake::SetFile("a.c", source);
   fake::SetArguments({"KOND", "a.c"});
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(BlockRecord(),
-            DosTextRules ? "R*2 W R W R W R*3 W*2 R20 R0 W W4" : "R*2 W R W R W R*2 W*2 R W R20 R0 W132");
+  // The records are the program's, with its own limits: another line length moves the line ends (the
+  // limits test build checks the rest).
+  if (ReleaseLimits) {
+    EXPECT_EQ(BlockRecord(),
+              DosTextRules ? "R*2 W R W R W R*3 W*2 R20 R0 W W4" : "R*2 W R W R W R*2 W*2 R W R20 R0 W132");
+  }
   const std::string output = fake::FileContent("a.PAS");
 
   // Reads that deliver fewer bytes than asked move the refills to other places in the lines.
@@ -330,8 +334,10 @@ TEST_F(RunTest, BlocksOfAMultiBlockFileReachTheSystemAsTheyAlwaysHave) {
   fake::SetReadBlockLimit(37);
   fake::SetArguments({"KOND", "a.c"});
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(BlockRecord(), DosTextRules ? "R37*6 W R37*3 W R37*3 W R37*11 W*2 R37 R28 R0 W W4"
-                                        : "R37*9 W R37*7 W R37*7 W R37*13 W R37*3 W R37*7 W R37*2 R36 R0 W132");
+  if (ReleaseLimits) {
+    EXPECT_EQ(BlockRecord(), DosTextRules ? "R37*6 W R37*3 W R37*3 W R37*11 W*2 R37 R28 R0 W W4"
+                                          : "R37*9 W R37*7 W R37*7 W R37*13 W R37*3 W R37*7 W R37*2 R36 R0 W132");
+  }
   EXPECT_EQ(fake::FileContent("a.PAS"), output);
 }
 

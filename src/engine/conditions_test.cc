@@ -60,7 +60,7 @@ TEST_P(ConditionalSequence, KeptLines) {
   }
 }
 
-const std::string Name50 = std::string(40, 'N') + "0123456789";
+const std::string Name50 = std::string(NameLength, 'N') + "0123456789";  // NameLength and 10 more
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConditionalSequence,
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"TabAfterName", {"-D X"}, {"#ifdef X\tY", "b", "#endif"}, {"b"}, 0},
         SequenceCase{"BlankAndTabBeforeName", {"-D X"}, {"#ifdef  \tX", "b", "#endif"}, {"b"}, 0},
         SequenceCase{"NameCaseSensitive", {"-D X"}, {"#ifdef x", "b", "#endif", "c"}, {"c"}, 0},
-        SequenceCase{"LongNameCutTo40", {"-D " + Name50.substr(0, 40) + "zz"}, {"#ifdef " + Name50, "b", "#endif"},
+        SequenceCase{"LongNameCut", {"-D " + Name50.substr(0, NameLength) + "zz"}, {"#ifdef " + Name50, "b", "#endif"},
                      {"b"}, 0},
         SequenceCase{"NestedDefinedInsideLeftOut", {"-D D"},
                      {"a", "#ifdef U", "b", "#ifdef D", "c", "#endif", "d", "#endif", "e"}, {"a", "e"}, 0},

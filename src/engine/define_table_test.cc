@@ -18,9 +18,15 @@ using testing::TableOf;
 using testing::TextOf;
 using testing::ViewOf;
 
-const std::string Letters45 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrs";
-const std::string Digits100 = std::string(50, '1') + std::string(50, '2');
-const std::string Value70 = std::string(35, 'v') + std::string(35, 'w');
+// A name longer than a name keeps (NameLength), in letters.
+const std::string LongName = [] {
+  std::string name;
+  for (Counter i = 0; i < NameLength + 5; ++i) name += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"[i % 52];
+  return name;
+}();
+// A value longer than a value keeps (ValueLength), and one as long.
+const std::string LongValue = std::string(ValueLength - 20, '1') + std::string(50, '2');
+const std::string FullValue = std::string(ValueLength / 2, 'v') + std::string(ValueLength - ValueLength / 2, 'w');
 
 // ---- "#define " lines: what one line records ----
 
@@ -57,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"OddName", "#define (X )", true, "(X", ")"},
         RecordCase{"OnlyBlankAndTabAreWhiteSpace", "#define \vX\fY", true, "\vX\fY", ""},
         RecordCase{"ValueTakenVerbatim", "#define S \"a b\" // c\t", true, "S", "\"a b\" // c\t"},
-        RecordCase{"LongNameCut", "#define " + Letters45 + " 1", true, Letters45.substr(0, 40), "1"},
-        RecordCase{"LongValueCut", "#define V " + Digits100, true, "V", Digits100.substr(0, 70)},
+        RecordCase{"LongNameCut", "#define " + LongName + " 1", true, LongName.substr(0, NameLength), "1"},
+        RecordCase{"LongValueCut", "#define V " + LongValue, true, "V", LongValue.substr(0, ValueLength)},
         RecordCase{"KeywordAlone", "#define ", false, "", ""},
         RecordCase{"BlanksAndTabsOnly", "#define  \t \t", false, "", ""}),
     [](const ::testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.title); });
@@ -107,8 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"#define B 2", "#define A B+B", "#define C A"}, 0, "2+B"},
         ExpandCase{"LaterEntriesNotBroughtIn", {"#define A B", "#define B 2"}, 1, "B"},
         ExpandCase{"CaseSensitive", {"#define X 1", "#define Y x"}, 0, "x"},
-        ExpandCase{"JoinedTextCutTo70",
-                   {"#define L " + Value70, "#define S x L y"}, 0, "x " + Value70.substr(0, 68)},
+        ExpandCase{"JoinedTextCut",
+                   {"#define L " + FullValue, "#define S x L y"}, 0, "x " + FullValue.substr(0, ValueLength - 2)},
         ExpandCase{"ShorterValueKeepsTail", {"#define LONGNAME s", "#define T (LONGNAME)tail"}, 0, "(s)tail"}),
     [](const ::testing::TestParamInfo<ExpandCase>& info) { return std::string(info.param.title); });
 
@@ -142,11 +148,11 @@ TEST(ExpandValue, ReadsNoEntryBeforeTheFirst) {
 TEST(AddDefine, NumbersEntriesInOrderAndCuts) {
   auto table = TableOf({});
   EXPECT_EQ(AddDefine(*table, ViewOf("A"), ViewOf("")), 1);
-  EXPECT_EQ(AddDefine(*table, ViewOf(Letters45), ViewOf(Digits100)), 2);
+  EXPECT_EQ(AddDefine(*table, ViewOf(LongName), ViewOf(LongValue)), 2);
   EXPECT_EQ(AddDefine(*table, ViewOf("A"), ViewOf("2")), 3);
   EXPECT_EQ(table->count, 3);
-  EXPECT_EQ(TextOf(table->names[1]), Letters45.substr(0, 40));
-  EXPECT_EQ(TextOf(table->values[1]), Digits100.substr(0, 70));
+  EXPECT_EQ(TextOf(table->names[1]), LongName.substr(0, NameLength));
+  EXPECT_EQ(TextOf(table->values[1]), LongValue.substr(0, ValueLength));
   EXPECT_EQ(TextOf(table->names[2]), "A");
   EXPECT_EQ(TextOf(table->values[0]), "");
 }
@@ -172,15 +178,15 @@ TEST(AddDefine, AFullTableSaysSoAndStoresNothing) {
 }
 
 TEST(IsDefined, ExactNameOfAnyEntry) {
-  auto table = TableOf({"-D DEBUG", "#define Flag", "#define N 1", "#define " + Letters45});
+  auto table = TableOf({"-D DEBUG", "#define Flag", "#define N 1", "#define " + LongName});
   struct Row {
     std::string name;
     bool defined;
   };
   const std::vector<Row> rows = {
-      {"DEBUG", true},  {"Flag", true},  {"N", true},     {Letters45.substr(0, 40), true},
+      {"DEBUG", true},  {"Flag", true},  {"N", true},     {LongName.substr(0, NameLength), true},
       {"Debug", false}, {"DEBU", false}, {"DEBUGX", false}, {"flag", false},
-      {"", false},      {Letters45, false},
+      {"", false},      {LongName, false},
   };
   for (const Row& row : rows) EXPECT_EQ(IsDefined(*table, ViewOf(row.name)), row.defined) << row.name;
 }

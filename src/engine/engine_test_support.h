@@ -30,7 +30,7 @@ std::string TextOf(const FixedString<N>& text) {
 
 inline std::string TextOf(TextView text) { return std::string(text.data, static_cast<size_t>(text.length)); }
 
-// The line as the line loop would hold it: cut to 255 characters.
+// The line as the line loop would hold it: cut to LineLength characters.
 inline LineBuffer LineOf(const std::string& text) {
   LineBuffer line;
   line.Assign(ViewOf(text));

@@ -23,8 +23,9 @@ using testing::ViewOf;
 
 // Tables and lines made to trip an index: names that are prefixes and suffixes of one another, the same
 // name several times, empty values, non-word bytes (also from 0x80 up) inside and around names, names
-// of 40 bytes, and lines longer than 255 bytes or filled by a long value, so the replacement is cut.
-// With wordNames, every name is made of letters and digits (the index then looks up whole runs of them).
+// as long as a name may be, and lines longer than a line keeps or filled by a long value, so the
+// replacement is cut. With wordNames, every name is made of letters and digits (the index then looks up
+// whole runs of them).
 class Maker {
  public:
   explicit Maker(uint32_t seed, bool wordNames = false) : rng_(seed), wordNames_(wordNames) {}
@@ -37,7 +38,7 @@ class Maker {
     const int parts = 1 + Below(4);
     // The first nine pieces are letters and digits.
     for (int i = 0; i < parts; ++i) name += pieces[Below(wordNames_ ? 9 : 12)];
-    if (Below(20) == 0) name = std::string(40, 'A' + Below(3));  // as long as a name may be
+    if (Below(20) == 0) name = std::string(NameLength, 'A' + Below(3));  // as long as a name may be
     if (Below(150) == 0) name.clear();                           // -D with nothing behind it
     return name;
   }
@@ -46,7 +47,7 @@ class Maker {
     switch (Below(4)) {
       case 0: return "";
       case 1: return std::string(1 + Below(3), 'v');
-      case 2: return std::string(60 + Below(11), 'w');  // up to 70 bytes: lines grow past 255
+      case 2: return std::string(ValueLength - 10 + Below(11), 'w');  // up to a full value: lines grow past the limit
       default: return pool_.empty() ? "y" : pool_[Below(static_cast<int>(pool_.size()))] + " z";
     }
   }
@@ -66,7 +67,7 @@ class Maker {
   std::string Line() {
     static const char* const separators[] = {" ", " ", "_", "+", "\x80", "\xff", "0", "a", "Z", "(", "\t", ""};
     std::string line;
-    const size_t target = static_cast<size_t>(Below(8) == 0 ? 240 + Below(60) : Below(120));
+    const size_t target = static_cast<size_t>(Below(8) == 0 ? LineLength - 15 + Below(60) : Below(120));
     while (line.size() < target) line += Word() + separators[Below(12)];
     return line;
   }
@@ -164,9 +165,9 @@ TEST(NameIndex, ShortcutsKeepTheTableOrder) {
       // A name and its extension both occur: each is judged at its own first occurrence.
       {{{"ABC", "1"}, {"AB", "2"}}, "AB ABC", 1, "AB 1"},
       {{{"AB", "1"}, {"ABC", "2"}}, "ABC AB", 2, "2 AB"},
-      // The replacement is cut to 255 bytes.
-      {{{"N", std::string(70, 'v')}}, "N" + std::string(250, '.'), 1,
-       std::string(70, 'v') + std::string(185, '.')},
+      // The replacement is cut to the line's length.
+      {{{"N", std::string(ValueLength, 'v')}}, "N" + std::string(LineLength - 5, '.'), 1,
+       std::string(ValueLength, 'v') + std::string(LineLength - ValueLength, '.')},
   };
   for (const Case& c : cases) {
     auto table = std::make_unique<DefineTable>();

@@ -44,7 +44,12 @@ TEST_P(SubstitutesLine, Result) {
 }
 
 const std::vector<std::string> One = {"#define ONE 1"};
-const std::string Name45 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrs";
+// A name longer than a name keeps (NameLength), in letters.
+const std::string LongName = [] {
+  std::string name;
+  for (Counter i = 0; i < NameLength + 5; ++i) name += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"[i % 52];
+  return name;
+}();
 
 INSTANTIATE_TEST_SUITE_P(
     WithOne, SubstitutesLine,
@@ -80,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "ONETWO TWO ONE"},
         LineCase{"ShorterValue", {"#define LONGNAME s"}, "a LONGNAME b", "a s b"},
         LineCase{"ValueWithTrailingBlanks", {"#define E end  "}, "E.", "end  ."},
-        LineCase{"NameCutTo40InWordIsBlocked", {"#define " + Name45 + " v"}, Name45, Name45},
-        LineCase{"NameCutTo40StandsAlone", {"#define " + Name45 + " v"}, Name45.substr(0, 40) + "_x", "v_x"}),
+        LineCase{"CutNameInWordIsBlocked", {"#define " + LongName + " v"}, LongName, LongName},
+        LineCase{"CutNameStandsAlone", {"#define " + LongName + " v"}, LongName.substr(0, NameLength) + "_x", "v_x"}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.title); });
 
 TEST(SubstituteLine, TellsWhichEntryReplaced) {
@@ -94,22 +99,22 @@ TEST(SubstituteLine, TellsWhichEntryReplaced) {
   }
 }
 
-TEST(SubstituteLine, LongResultCutTo255) {
-  const std::string value = std::string(69, 'v') + "z";
+TEST(SubstituteLine, LongResultCutToTheLineLength) {
+  const std::string value = std::string(ValueLength - 1, 'v') + "z";
   auto table = TableOf({"#define ABC " + value});
   const std::string head = std::string(99, 'h') + "(";
-  const std::string tail = ")" + std::string(146, 't');
-  LineBuffer line = LineOf(head + "ABC" + tail);  // 250 characters
-  ASSERT_EQ(line.length, 250);
+  const std::string tail = ")" + std::string(LineLength - 5 - 104, 't');
+  LineBuffer line = LineOf(head + "ABC" + tail);  // 5 characters short of the limit
+  ASSERT_EQ(line.length, LineLength - 5);
   SubstituteLine(*table, line);
-  EXPECT_EQ(TextOf(line), (head + value + tail).substr(0, 255));
+  EXPECT_EQ(TextOf(line), (head + value + tail).substr(0, LineLength));
 }
 
 TEST(SubstituteLine, ValueAtTheLineEndCut) {
-  auto table = TableOf({"#define ABC " + std::string(70, 'v')});
-  LineBuffer line = LineOf(std::string(200, 'h') + " ABC");
+  auto table = TableOf({"#define ABC " + std::string(ValueLength, 'v')});
+  LineBuffer line = LineOf(std::string(LineLength - 55, 'h') + " ABC");
   SubstituteLine(*table, line);
-  EXPECT_EQ(TextOf(line), std::string(200, 'h') + " " + std::string(54, 'v'));
+  EXPECT_EQ(TextOf(line), std::string(LineLength - 55, 'h') + " " + std::string(54, 'v'));
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ inline constexpr Counter ExtensionRoom = 4;      // room kept for the output ext
 inline constexpr Counter DosTailLength = 127;    // characters the DOS command tail holds; more are not read
 inline constexpr int32_t CommandLineRoom = 65536;  // bytes of command line the playground's module takes
 inline constexpr int BreakStatus = 255;           // the exit status after Ctrl-C or Ctrl-Break (DOS build)
+// These are the program's own limits; the limits test build (tests/limits/) writes false here.
+inline constexpr bool ReleaseLimits = true;
 
 // Failure numbers: the system's numbers for the common file errors, and the streams' own.
 inline constexpr uint16_t FailureFileNotFound = 2;        // file not found (also an empty name)

@@ -76,20 +76,20 @@ TEST(CommandTail, ArgumentPointsIntoTheTailAndRepeats) {
   EXPECT_EQ(second.length, first.length);
 }
 
-TEST(CommandTail, CountAboveTheFieldIsLimitedTo127) {
-  // 126 bytes of "a", a blank, then "b" at offset 127 — just outside the field.
-  std::string field(126, 'a');
+TEST(CommandTail, CountAboveTheFieldIsLimitedToItsCapacity) {
+  // DosTailLength - 1 bytes of "a", a blank, then "b" at offset DosTailLength — just outside the field.
+  std::string field(DosTailLength - 1, 'a');
   field += " b";
   field.resize(255, 'c');
   std::vector<std::string> arguments = Split(field, 255);
   ASSERT_EQ(arguments.size(), 1u);
-  EXPECT_EQ(arguments[0], std::string(126, 'a'));
+  EXPECT_EQ(arguments[0], std::string(DosTailLength - 1, 'a'));
 
-  std::string full(127, 'z');
+  std::string full(DosTailLength, 'z');
   full.resize(200, 'y');
   arguments = Split(full, 200);
   ASSERT_EQ(arguments.size(), 1u);
-  EXPECT_EQ(arguments[0].size(), 127u);
+  EXPECT_EQ(arguments[0].size(), static_cast<size_t>(DosTailLength));
 }
 
 // In the program segment prefix the count byte stands just before the tail field; a typed command

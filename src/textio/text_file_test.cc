@@ -99,7 +99,7 @@ TEST_F(TextFileTest, CutsLinesAsTheBuildsRulesSay) {
        {"a", std::string("\0b", 2), "c"}},
       {"high bytes pass", "\xE9\xFF\r\n", {"\xE9\xFF"}, {"\xE9\xFF"}},
       {"CR ends a block, LF starts the next", Repeat('x', B - 1) + "\r\ny",
-       {Repeat('x', B - 1), "y"}, {Repeat('x', B - 1), "y"}},
+       {Repeat('x', std::min<size_t>(B - 1, LineLength)), "y"}, {Repeat('x', std::min<size_t>(B - 1, LineLength)), "y"}},
       {"exactly as long as a line keeps", Repeat('x', LineLength) + "\r\nnext", {Repeat('x', LineLength), "next"},
        {Repeat('x', LineLength), "next"}},
       {"one byte more", Repeat('x', LineLength + 1) + "\r\nnext", {Repeat('x', LineLength), "next"},
@@ -156,12 +156,12 @@ TEST_F(TextFileTest, ALineInTheBufferIsAViewIntoIt) {
 
 TEST_F(TextFileTest, DosLineFeedsOfAnOverlongLineAreDiscardedUpToTheCarriageReturn) {
   if (!DosTextRules) GTEST_SKIP() << "DOS rules only";
-  std::string lf = Repeat('a', 200) + "\n" + Repeat('b', 100) + "\nrest\r\nnext";
-  EXPECT_EQ(ReadAllLines(lf), (Lines{Repeat('a', 200) + "\n" + Repeat('b', LineLength - 201), "next"}));
+  std::string lf = Repeat('a', LineLength - 55) + "\n" + Repeat('b', 100) + "\nrest\r\nnext";
+  EXPECT_EQ(ReadAllLines(lf), (Lines{Repeat('a', LineLength - 55) + "\n" + Repeat('b', 54), "next"}));
 }
 
 TEST_F(TextFileTest, AnswersTakeOneLineEachAndEndWithStandardInput) {
-  fake::SetStandardInput(Repeat('n', 50) + "\r\nsecond\r\n");
+  fake::SetStandardInput(Repeat('n', FileNameLength + 10) + "\r\nsecond\r\n");
   FileName answer;
   ReadLine(StandardInput, answer);
   EXPECT_EQ(std::string(answer.data, answer.length), Repeat('n', FileNameLength));

@@ -1054,6 +1054,8 @@ async function main() {
       const phone = await open(pageUrl, { width: 390, height: 844, isMobile: true, hasTouch: true });
       await phone.evaluate((text) => window.kond.load({ commandLine: "-D DEBUG report.src", files: { "report.src": text } }), exampleText);
       await clickRun(phone);
+      // What the analysis draws in the editor may change its height: the page is measured after it.
+      await phone.waitForFunction(() => document.body.dataset.analysed && document.body.dataset.analysed === document.body.dataset.analysing);
       // The panes end at the bottom of the screen: the details, below them, are out of sight.
       await phone.$eval("#line-view", (e) => e.scrollIntoView({ block: "end" }));
       const inSight = (selector) => phone.$eval(selector, (e) => {
@@ -1337,6 +1339,25 @@ async function main() {
       await ed.keyboard.press("z");
       await ed.keyboard.up("Control");
       assert.deepEqual(await stateOf(ed), report, "Ctrl+Z undid the typing and nothing else");
+    });
+
+    await check("of many cards the first have editors at once, the others as they come into sight, with the analysis", async () => {
+      await ed.evaluate(() => {
+        const files = {};
+        for (let k = 1; k <= 60; k++) files[`f${k}.src`] = `#ifdef X${k}\nout ${k}\n#endif\nin ${k}\n`;
+        window.kond.load({ commandLine: Object.keys(files).join(" "), files });
+      });
+      const last = ".file-card:nth-child(60)";
+      // The analysis of the work as loaded is in: the card scrolled to is analysed once it is in sight.
+      await ed.waitForFunction(() => document.body.dataset.analysed === document.body.dataset.analysing
+        && document.querySelector(".kond-left-out"));
+      assert.equal(await ed.$$eval(".file-card .cm-editor", (e) => e.length) < 60, true, "not every editor at once");
+      assert.deepEqual(await ed.$eval(`${last} .file-text`, (e) => [e.tagName, e.textContent]), ["PRE", "#ifdef X60\nout 60\n#endif\nin 60\n"]);
+      await ed.$eval(last, (e) => e.scrollIntoView());
+      await ed.waitForFunction((card) => [...document.querySelectorAll(`${card} .cm-line.kond-left-out`)].some((l) => l.textContent === "out 60"),
+        { timeout: 10000 }, last);
+      assert.equal(await ed.$eval(`${last} .cm-content`, (e) => e.getAttribute("aria-label")), "text of input file 60");
+      await axe(ed, "with many cards");
     });
 
     await check("a reload shows what the kept work does in its editors, before any change", async () => {

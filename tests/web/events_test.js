@@ -18,11 +18,15 @@ const host = KondHost.create({
   native: fs.readFileSync(path.join(dir, "kond.wasm")),
   dos: fs.readFileSync(path.join(dir, "kond-dos.wasm")),
 });
+// The module's limits, from its vocabulary.
+let limits;
+test.before(async () => { limits = (await host.vocabulary("native")).limits; });
 const table = (result) => result.defines.map((d) => [d.entry, d.name, d.expanded, d.from.argument || `${d.from.file}:${d.from.number}`]);
 
-test("-E LONG -D X a.c ends at the usage line, and nothing was defined", async () => {
+test("-E with a value too long, -D X a.c: ends at the usage line, and nothing was defined", async () => {
   for (const rules of ["native", "dos"]) {
-    const r = await host.run({ rules, commandLine: "-E LONG -D X a.c", files: { "a.c": "x\r" } });
+    const long = "L".repeat(limits.extension + 1);
+    const r = await host.run({ rules, commandLine: `-E ${long} -D X a.c`, files: { "a.c": "x\r" } });
     assert.deepEqual(r.end, { kind: "usage", status: 0, argument: 2 }, rules);
     assert.deepEqual(r.defines, [], rules);
   }
@@ -60,14 +64,15 @@ test("each ending, as the result tells it, with where the run was", async () => 
 });
 
 test("definitions tell where they came from, their cuts and an earlier entry of the same name", async () => {
-  const name = "N".repeat(45);
-  const value = "v".repeat(75);
+  const name = "N".repeat(limits.name + 5);
+  const value = "v".repeat(limits.value + 5);
   const r = await host.run({ args: ["-D", "A", "a.c"], files: { "a.c": `#define ${name} ${value}\n#define A x A\n#define C A-A\n` } });
   assert.deepEqual(r.defines, [
     { entry: 1, name: "A", value: "", expanded: "", from: { argument: 2 }, nameWritten: 1, valueWritten: 0, nameCut: false, valueCut: false,
       replaces: false },
-    { entry: 2, name: "N".repeat(40), value: "v".repeat(70), expanded: "v".repeat(70), from: { file: "a.c", number: 1, input: 0, record: 0 },
-      nameWritten: 45, valueWritten: 75, nameCut: true, valueCut: true, replaces: true },
+    { entry: 2, name: "N".repeat(limits.name), value: "v".repeat(limits.value), expanded: "v".repeat(limits.value),
+      from: { file: "a.c", number: 1, input: 0, record: 0 }, nameWritten: limits.name + 5, valueWritten: limits.value + 5,
+      nameCut: true, valueCut: true, replaces: true },
     { entry: 3, name: "A", value: "x A", expanded: "x A", from: { file: "a.c", number: 2, input: 0, record: 1 },
       nameWritten: 1, valueWritten: 3, nameCut: false, valueCut: false, replaces: true, sameNameAs: 1 },
     { entry: 4, name: "C", value: "A-A", expanded: "x A-A", from: { file: "a.c", number: 3, input: 0, record: 2 },
@@ -93,6 +98,11 @@ test("a name defined again: which entry replaces it is what the run did", async 
       assert.deepEqual(r.defines.map((d) => [d.sameNameAs || 0, d.keptBy || 0, d.replaces]), entries, what);
       const out = KondHost.binaryOf(r.files[line.endsWith("b.c") ? "b.PAS" : "a.PAS"]);
       assert.equal(out.split("\r\n").at(-2), output, what);
+    }
+    // An empty name never replaces, and no entry of another name keeps it.
+    for (const args of [["-D", "", "a.c"], ["-D", "X", "-D", "", "a.c"]]) {
+      const r = await host.run({ rules, args, files: { "a.c": "X\r\n" } });
+      assert.deepEqual(r.defines.map((d) => [d.name, d.sameNameAs || 0, d.keptBy || 0, d.replaces]).at(-1), ["", 0, 0, false], `${rules}: ${args}`);
     }
   }
 });
@@ -126,7 +136,7 @@ test("the records carry the facts for the page, named by the module", async () =
   assert.deepEqual([...r.records.replacedAt], [-1, 0, -1]);
   assert.deepEqual([...r.records.note].map((n) => r.names.notes[n]), ["none", "none", "other-letter-case"]);
   assert.deepEqual([...r.records.outcome].map((n) => r.names.events[n]), ["define", "substituted", "kept"]);
-  assert.equal(r.limits.line, 255);
+  assert.equal(r.limits.line, limits.line);
 });
 
 // The run's model as the core reports it, through both modules: each line's number in its output file
@@ -329,7 +339,7 @@ test("lines over many batches keep their order, texts, facts and places", async 
       ["c.c", max - 1, false]], rules);
     assert.deepEqual(r.end, { kind: "too-many-defines", status: 0, argument: 3, file: "c.c", number: max, input: 2 }, rules);
     const records = await host.runRecords({ rules, ...request });
-    assert.equal(records.records.widest, 255, rules);
+    assert.equal(records.records.widest, limits.line, rules);
     assert.deepEqual(records.inputs.map((i) => [i.first, i.written]), [[0, 6297], [6300, 3000], [9300, 2]], rules);
   }
 });

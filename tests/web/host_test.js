@@ -99,13 +99,13 @@ test("a run the module cannot finish has status -1 and says why; the lines befor
 });
 
 // The worker's side: the page posts the modules, then requests; serve answers each with its id.
-function worker() {
+function worker(options = { progressEvery: 0 }) {
   const scope = { answers: [], waiting: new Map() };
   scope.postMessage = (message, moved) => {
     scope.answers.push({ message, moved: moved || [] });
     if (message.progress === undefined && scope.waiting.has(message.id)) scope.waiting.get(message.id)(message);
   };
-  KondHost.serve(scope);
+  KondHost.serve(scope, options);
   scope.onmessage({ data: { modules } });
   scope.ask = (id, request) => new Promise((resolve) => {
     scope.waiting.set(id, resolve);
@@ -131,6 +131,17 @@ test("the worker answers each request with its id, its progress first, the buffe
   for (const buffer of [result.records.outcome.buffer, result.records.texts[0].buffer, result.files["a.PAS"].buffer, result.stdout.buffer]) {
     assert.ok(moved.includes(buffer), "a buffer of the result is moved, not copied");
   }
+});
+
+test("the worker's progress comes no more often than it is asked to", async () => {
+  const file = new TextEncoder().encode("#define A 1\n" + "A\n".repeat(19999));
+  const progressOf = async (options) => {
+    const scope = worker(options);
+    await scope.ask(1, { args: ["a.c"], files: { "a.c": file } });
+    return scope.answers.filter((a) => a.message.progress !== undefined).map((a) => a.message.progress);
+  };
+  assert.deepEqual(await progressOf({ progressEvery: 0 }), [8192, 16384]);
+  assert.deepEqual(await progressOf({ progressEvery: 60000 }), [], "a run of less than a minute tells no progress");
 });
 
 test("the worker reads a file posted as a Blob, and answers a refused request with its error", async () => {
@@ -169,4 +180,42 @@ test("a result the worker cannot hand back, or a file it cannot read, is told as
   assert.deepEqual(failing.error, { name: "Error", message: "the disk is gone", failed: true }, "the host failed during the run");
   const invalid = await scope.ask(4, { rules: "vms", files: {} });
   assert.equal(invalid.error.failed, false, "a request refused before it began");
+});
+
+test("a file given as {size, read} is read a part at a time as the run asks, and given back as it was given", async () => {
+  const text = "#define A 1\n" + "A and more\n".repeat(600000);
+  const bytes = new TextEncoder().encode(text);
+  const reads = [];
+  const given = { size: bytes.length, read(at, end) { reads.push([at, end]); return bytes.subarray(at, end); } };
+  const whole = await host.runRecords({ args: ["a.c"], files: { "a.c": bytes } });
+  const parted = await host.runRecords({ args: ["a.c"], files: { "a.c": given } });
+  assert.deepEqual(Buffer.from(parted.files["a.PAS"]), Buffer.from(whole.files["a.PAS"]));
+  assert.equal(parted.records.count, whole.records.count);
+  assert.equal(parted.files["a.c"], given);
+  assert.ok(reads.length >= 2 && reads.length <= 4, `${reads.length} reads: ${JSON.stringify(reads)}`);
+  assert.ok(reads.every(([at, end], k) => k === 0 || at >= reads[k - 1][0]), "each part read once, in order");
+  const failing = { size: 100, read() { throw new Error("gone"); } };
+  await assert.rejects(host.runRecords({ args: ["a.c"], files: { "a.c": failing } }), /gone/);
+});
+
+test("a worker that reads a Blob at once reads a posted file a part at a time; one that reads short fails the run", async () => {
+  const bytes = new TextEncoder().encode("#define A 1\n" + "A\n".repeat(10));
+  // A worker's own reader, over Blobs whose parts say where they stand.
+  const sliced = (blob, short = 0) => Object.assign(blob, { slice: (at, end) => ({ at, end: end - short }) });
+  globalThis.FileReaderSync = class {
+    readAsArrayBuffer(part) {
+      return bytes.slice(part.at, part.end).buffer;
+    }
+  };
+  try {
+    const scope = worker();
+    const read = await scope.ask(1, { args: ["a.c"], files: { "a.c": sliced(new Blob([bytes])) } });
+    assert.equal(text(read.result.files["a.PAS"]), "1\r\n".repeat(10));
+    assert.equal(read.result.files["a.c"], undefined, "the file the page holds is not sent back");
+    const short = await scope.ask(2, { args: ["a.c"], files: { "a.c": sliced(new Blob([bytes]), 1) } });
+    assert.deepEqual(short.error, { name: "Error", failed: true,
+      message: `the file a.c could not be read (it no longer holds the ${bytes.length} bytes it held when it was picked)` });
+  } finally {
+    delete globalThis.FileReaderSync;
+  }
 });

@@ -137,7 +137,8 @@ test("requests the program could not be given are refused", async () => {
   await assert.rejects(host.run({ args: ["a\0b"], files: {} }), /NUL/);
   await assert.rejects(host.run({ args: ["\u0100"], files: {} }), /one byte/);
   await assert.rejects(host.run({ args: [], commandLine: "", files: {} }), /either/);
-  await assert.rejects(host.run({ rules: "dos", commandLine: "x".repeat(128), files: {} }), /at most 127/);
+  const { dosTail } = (await host.vocabulary("dos")).limits;
+  await assert.rejects(host.run({ rules: "dos", commandLine: "x".repeat(dosTail + 1), files: {} }), new RegExp(`at most ${dosTail}\\b`));
   await assert.rejects(host.run({ rules: "vms", files: {} }), /rules/);
 });
 

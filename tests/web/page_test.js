@@ -32,6 +32,12 @@ async function check(title, body) {
   console.log(`ok ${passed} - ${title}`);
 }
 
+// The memory the system says it has free for new work (MemAvailable), in bytes.
+function memoryAvailable() {
+  const found = /^MemAvailable:\s+(\d+) kB$/m.exec(fs.readFileSync("/proc/meminfo", "utf8"));
+  return found ? Number(found[1]) * 1024 : os.freemem();
+}
+
 const ready = (page) => page.waitForFunction(() => document.body.dataset.ready === "1", { timeout: 20000 });
 const runs = (page) => page.$eval("body", (b) => Number(b.dataset.runs || 0));
 const waitRuns = (page, n, timeout = 20000) =>
@@ -53,15 +59,16 @@ async function axe(page, when) {
   assert.deepEqual(found, [], `axe ${when}`);
 }
 
-// Installed in every page before its scripts: window.workers holds each worker the page makes, so a
-// test can make one fail as a browser would.
+// Installed in every page before its scripts: window.workers holds each worker the page makes for
+// its runs (not the one for the analysis while the work is typed), so a test can make one fail as a
+// browser would.
 function keepWorkers() {
   window.workers = [];
   const Native = window.Worker;
   window.Worker = class extends Native {
     constructor(...args) {
       super(...args);
-      window.workers.push(this);
+      if (!(args[1] && args[1].name === "kond-analysis")) window.workers.push(this);
     }
   };
 }
@@ -264,11 +271,26 @@ async function main() {
       }
     });
 
-    await check("a picked file gone from the disk before the run ends the run with a status that names it", async () => {
+    await check("a result the page cannot show ends the run with a status that says so", async () => {
+      await page.evaluate(() => {
+        window.kond.load({ commandLine: "a.c", files: { "a.c": "x\n" } });
+        document.getElementById("stdout").append = () => { throw new Error("no room to show it"); };
+      });
+      await clickRun(page);
+      assert.equal(await page.$eval("#progress", (e) => e.textContent),
+        "Did not finish: the run ended, but the page could not show its result (no room to show it). The result below is the one of the run before.");
+      await page.evaluate(() => delete document.getElementById("stdout").append);
+      await clickRun(page);
+      assert.equal(await page.$eval("#status", (e) => e.textContent), "Exit status 0");
+      assert.equal(await page.$eval("#progress", (e) => e.classList.contains("error")), false);
+    });
+
+    await check("a picked file gone from the disk before the run is refused with a word that names it", async () => {
       const dir = temp("gone");
       try {
         const file = path.join(dir, "gone.src");
-        fs.writeFileSync(file, "x\n".repeat(400000));
+        // Larger than a card takes as text: held as bytes, it goes to the worker as the picked file.
+        fs.writeFileSync(file, "x\n".repeat(9 * 1024 * 1024));
         await page.evaluate(() => window.kond.load({ commandLine: "", files: { "": "" } }));
         const choosing = page.waitForFileChooser({ timeout: 10000 });
         await page.click("#open-files");
@@ -279,8 +301,10 @@ async function main() {
           e.dispatchEvent(new Event("input", { bubbles: true }));
         });
         fs.rmSync(file);
-        await clickRun(page);
-        assert.match(await page.$eval("#progress", (e) => e.textContent), /^Did not finish: the file gone\.src could not be read \(.+\)\./);
+        await page.click("#run");
+        await page.waitForFunction(() => !document.getElementById("request-error").hidden);
+        assert.match(await page.$eval("#request-error", (e) => e.textContent),
+          /^gone\.src is no longer on the disk as it was when it was opened \(0 bytes, not 18,874,368\): open it again$/);
       } finally {
         fs.rmSync(dir, { recursive: true, force: true });
       }
@@ -290,7 +314,15 @@ async function main() {
     // line as read and as written, and its records' texts outgrow what one buffer can hand from the
     // worker to the page. The page reads the picked file back from the disk, not from a copy in
     // memory, and the worker hands the records back in parts.
-    await check("a definition-heavy file of 1.2 GB picked with Open files… runs to its status, and is kept", async () => {
+    // The browser holds about 9 GB at the height of this run: on a machine with less to spare it is
+    // left out, and says so, rather than have the system end processes for memory.
+    const LargeNeeds = 9 * 1024 ** 3;
+    const largeTitle = "a definition-heavy file of 1.2 GB picked with Open files… runs to its status, and is kept";
+    if (memoryAvailable() < LargeNeeds) {
+      console.log(`ok ${passed + 1} - ${largeTitle} # SKIP ${Math.floor(memoryAvailable() / 1024 ** 3)} GB of memory available, ` +
+        `${LargeNeeds / 1024 ** 3} GB needed`);
+      passed += 1;
+    } else await check(largeTitle, async () => {
       const dir = temp("large");
       const large = await open(pageUrl);
       try {

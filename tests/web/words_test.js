@@ -67,15 +67,15 @@ test("a name without words is shown as itself, by the page's words and by the se
 
 // The directives are spelled in the words alone: no other script of the page or of the editor's server
 // writes one (in code, a message or a comment), so that what KOND calls a directive is said in one
-// place and everything else reads the core's outcomes and notes. The page's examples are the one
-// other file: they are sample input files, written as a user writes them.
+// place and everything else reads the core's outcomes and notes. (The page's examples are input
+// files, in web/examples/, not scripts.)
 test("no script of the page or the server spells a directive but the words", () => {
   const directive = /#(define|ifdef|ifndef|endif)/;
   const folders = [path.join(top, "web"), path.join(top, "web", "page"), path.join(top, "lsp", "server")];
   const scripts = folders.flatMap((folder) => fs.readdirSync(folder).filter((name) => /\.(js|mjs)$/.test(name))
     .map((name) => path.join(folder, name)));
   assert.ok(scripts.length > 10, "the scripts are found");
-  const allowed = [path.join(top, "web", "words.js"), path.join(top, "web", "page", "examples.js")];
+  const allowed = [path.join(top, "web", "words.js")];
   const spelled = scripts.filter((file) => !allowed.includes(file))
     .flatMap((file) => fs.readFileSync(file, "utf8").split("\n").map((line, n) => [file, n + 1, line]))
     .filter(([, , line]) => directive.test(line)).map(([file, n]) => `${path.relative(top, file)}:${n}`);

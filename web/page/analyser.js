@@ -20,8 +20,11 @@ export function makeAnalyser({ inputs, viewOf, args, rules }) {
   let generation = 0;
   let handed = [];  // the editors of the last generation handed over
 
+  // The worker's script, made once: a worker that failed is made again from it.
+  const script = URL.createObjectURL(new Blob([pageScript], { type: "text/javascript" }));
+
   function start() {
-    worker = new Worker(URL.createObjectURL(new Blob([pageScript], { type: "text/javascript" })), { name: "kond-analysis" });
+    worker = new Worker(script, { name: "kond-analysis" });
     worker.postMessage({ modules: { native: decodeBase64(window.KOND_MODULES.native), dos: decodeBase64(window.KOND_MODULES.dos) } });
     worker.onmessage = (e) => {
       const { generation: of, facts, error } = e.data;
@@ -32,6 +35,7 @@ export function makeAnalyser({ inputs, viewOf, args, rules }) {
     };
     worker.onerror = (e) => {
       e.preventDefault();
+      document.body.dataset.analysisError = e.message || "the analysis worker failed";
       worker = null;
     };
   }

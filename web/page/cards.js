@@ -9,8 +9,9 @@ import { makeEditor, showLine } from "./editor.js";
 import { rules } from "./fields.js";
 
 // changed() is called after each change of the work the cards make, edited() after each change typed
-// in a card's editor; removed(file, index, put) after a card is removed, with what puts it back.
-export function makeCards({ changed, edited = changed, removed = () => {} }) {
+// in a card's editor, shown() after an editor is made for a card scrolled into sight; removed(file,
+// index, put) after a card is removed, with what puts it back.
+export function makeCards({ changed, edited = changed, shown = () => {}, removed = () => {} }) {
   // Past this many files the list is virtual: rows of this height, in a box about this high.
   const VirtualFrom = 300;
   const FileRowHeight = 40;
@@ -28,10 +29,48 @@ export function makeCards({ changed, edited = changed, removed = () => {} }) {
     rows: null,  // {scroller, inner, range, frame} of the virtual list
   };
   const cardFor = (file) => list.made.get(file.id) || null;
-  // The editor of a card in the page, or null.
+  // The editor of a card in the page, or null (none yet: its card was not in sight).
   const viewOf = (file) => {
     const text = cardFor(file) && cardFor(file).querySelector(".file-text");
     return (text && text.kondView) || null;
+  };
+
+  // The first cards of a list get their editors at once; the others when they come near sight (an
+  // editor costs a millisecond or more to make, hundreds at once a long task), a plain picture of their
+  // first lines standing in for them until then.
+  const EditorsAtOnce = 20;
+  const ShownLines = 30;
+  const editorNow = (file) => makeEditor(file, { edited: () => {
+    file.kept = null;
+    edited();
+  }, goTo }).dom;
+  const mount = (holder) => {
+    if (!holder.isConnected || !holder.waiting) return;
+    holder.waiting = null;
+    waiting.unobserve(holder);
+    const card = holder.closest(".file-card");
+    holder.replaceWith(editorNow(card.file));
+    numberCard(card, inputs.indexOf(card.file) + 1);
+  };
+  const waiting = typeof IntersectionObserver === "undefined" ? null : new IntersectionObserver((seen) => {
+    const near = seen.filter((e) => e.isIntersecting).map((e) => e.target);
+    for (const holder of near) mount(holder);
+    if (near.length) shown();
+  }, { rootMargin: "600px 0px" });
+  function editorFor(file) {
+    if (!waiting || inputs.indexOf(file) < EditorsAtOnce) return editorNow(file);
+    const holder = element("pre", "file-text waiting");
+    holder.waiting = file;
+    holder.setAttribute("aria-hidden", "true");
+    holder.textContent = file.text.split("\n", ShownLines).join("\n");
+    waiting.observe(holder);
+    return holder;
+  }
+  // The editor of a card, made now if it was waiting.
+  const editorOf = (file) => {
+    const holder = cardFor(file) && cardFor(file).querySelector(".file-text.waiting");
+    if (holder) mount(holder);
+    return viewOf(file);
   };
 
   function addCard(card, focus) {
@@ -165,8 +204,8 @@ export function makeCards({ changed, edited = changed, removed = () => {} }) {
       $("args").focus();
       return;
     }
-    if (!viewOf(file)) editCard(file);
-    showLine(viewOf(file), entry.target.line);
+    if (!cardFor(file)) editCard(file);
+    showLine(editorOf(file), entry.target.line);
   }
 
   // The actions of a card and of a row: a name typed in either shows in the other.
@@ -181,10 +220,7 @@ export function makeCards({ changed, edited = changed, removed = () => {} }) {
     edit: (file) => editCard(file),
     openInto: (file, blob) => openInto(file, blob),
     lineEndChanged: () => showHints(),
-    editor: (file) => makeEditor(file, { edited: () => {
-      file.kept = null;
-      edited();
-    }, goTo }).dom,
+    editor: (file) => editorFor(file),
   };
   function cardElementOf(file) {
     const card = cardElement(file, actions);

@@ -4,7 +4,7 @@
 // for typing, and what the analysis of the work says of the card drawn on it: the lines left out
 // faded (kond-left-out), the directives coloured, each replaced name marked with its value, the part
 // of a line past its limit faded (kond-dropped), the warnings on their lines. A click on a value, or
-// Ctrl+click or F12 on a replaced name, goes to the name's definition line, in whichever card it stands.
+// Ctrl+click or F12 on a replaced name, goes to the line that defines the name, in whichever card.
 //
 // The facts come a moment after the text they were made of: the editor keeps the changes made since,
 // and draws each fact where its text now stands. Only the lines in sight are drawn, so a card of some

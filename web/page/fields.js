@@ -3,7 +3,7 @@
 // The fields of a run: the input files (the cards), the arguments, the rules and standard input; the
 // request they make, and kond.load, which puts a request's inputs into them.
 
-import { $, KondHost, LargeFile, binaryOf, bytesOf, strictDecoder, utf8 } from "./base.js";
+import { $, KondHost, LargeFile, binaryOf, bytesOf, counts, strictDecoder, utf8 } from "./base.js";
 import { bytesOfCard, cardOf } from "./card.js";
 import { Examples } from "./examples.js";
 
@@ -21,8 +21,7 @@ export function makeFields({ cards, changed }) {
 
   // Puts an example in place of the work (the report unless another is given).
   function exampleFiles(example = Examples[0]) {
-    setCards(example.files.map((f) => (f.bytes !== undefined ? cardOf(f.name, bytesOf(f.bytes))
-      : { name: f.name, kind: "text", text: f.text, lineEnd: f.lineEnd })));
+    setCards(example.files.map((f) => cardOf(f.name, bytesOf(f.bytes))));
     $("args").value = example.args;
     $("stdin").value = "";
     setRules(example.rules);
@@ -51,12 +50,19 @@ export function makeFields({ cards, changed }) {
   // back from its own storage goes as that Blob (nothing copied on this thread), any other as its bytes,
   // copied into the message. Never a Blob made from bytes in memory: past some hundreds of MB the
   // browser cannot read one back.
+  // A picked file that changed on the disk since (or is gone: the browser then finds it empty) is
+  // refused, as the run would read other bytes than the card holds.
   function postedFiles(files) {
     const posted = { ...files };
     for (const file of inputs) {
       if (!file.source || file.kind !== "bytes" || file.bytes.length <= LargeFile) continue;
       const key = utf8(file.name);
-      if (posted[key] === file.bytes) posted[key] = file.source;
+      if (posted[key] !== file.bytes) continue;
+      if (file.source.size !== file.bytes.length) {
+        throw new Error(`${file.name} is no longer on the disk as it was when it was opened (${counts.format(file.source.size)} bytes, not ` +
+          `${counts.format(file.bytes.length)}): open it again`);
+      }
+      posted[key] = file.source;
     }
     return posted;
   }

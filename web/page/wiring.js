@@ -31,7 +31,7 @@ const workChanged = () => {
   kept.changed();
   analyser.changed();
 };
-const cards = makeCards({ changed: workChanged, edited: () => {
+const cards = makeCards({ changed: workChanged, shown: () => analyser.changed(), edited: () => {
   undo.typed();
   workChanged();
 }, removed: (file, index, put) => undo.did(`Input file ${index + 1}${file.name ? ` (${file.name})` : ""} was removed.`, put) });
@@ -90,8 +90,10 @@ function run() {
   const error = $("request-error");
   error.hidden = true;
   let sent;
+  let posted;
   try {
     sent = request();
+    posted = { ...sent, files: postedFiles(sent.files) };
   } catch (e) {
     error.textContent = e.message;
     error.hidden = false;
@@ -101,12 +103,16 @@ function run() {
   const clicked = performance.now();
   setRunning(true);
   $("announce").textContent = "Running.";
-  const posted = { ...sent, files: postedFiles(sent.files) };
   running = runner.run(posted, (lines) => {
     $("progress").textContent = `Running… ${plural(lines, "line")} done`;
   }).then(async (result) => {
     const received = performance.now() - clicked;
-    const outputs = showResult(result, sent);
+    let outputs;
+    try {
+      outputs = showResult(result, sent);
+    } catch (e) {
+      throw new RunFailed(`the run ended, but the page could not show its result (${e.message})`);
+    }
     const rendered = performance.now() - clicked;
     const lines = result.records.count;
     $("progress").textContent = `Done: ${plural(lines, "line")} in ${Math.round(result.coreMs)} ms.`;
@@ -119,7 +125,7 @@ function run() {
     // arrival, to the result built, to its paint.
     window.kond.timing = { coreMs: result.coreMs, workerMs: result.workerMs, receivedMs: received,
       renderedMs: rendered, shownMs: performance.now() - clicked, lines };
-  }, (e) => {
+  }).catch((e) => {
     if (e instanceof Stopped) {
       const old = resultBefore("the last run was stopped before it finished");
       $("progress").textContent = "Stopped: the run was ended before it finished." +

@@ -31,7 +31,8 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(KOND_WEB_DIR ${CMAKE_SOURCE_DIR}/web)
 # The page's analysis bundles the language server's runs and facts too.
 file(GLOB KOND_WEB_SOURCES CONFIGURE_DEPENDS ${KOND_WEB_DIR}/*.html ${KOND_WEB_DIR}/*.css ${KOND_WEB_DIR}/*.js
-  ${KOND_WEB_DIR}/*.svg ${KOND_WEB_DIR}/page/*.js ${CMAKE_SOURCE_DIR}/lsp/server/*.js ${CMAKE_SOURCE_DIR}/lsp/notices.js)
+  ${KOND_WEB_DIR}/*.svg ${KOND_WEB_DIR}/page/*.js ${CMAKE_SOURCE_DIR}/lsp/server/*.js ${CMAKE_SOURCE_DIR}/lsp/notices.js
+  ${KOND_WEB_DIR}/examples/*.json ${KOND_WEB_DIR}/examples/*/*)
 set(KOND_PAGE ${CMAKE_BINARY_DIR}/index.html)
 # Beside it, what makes the page installable when its folder is served.
 add_custom_command(OUTPUT ${KOND_PAGE} ${CMAKE_BINARY_DIR}/manifest.webmanifest ${CMAKE_BINARY_DIR}/service-worker.js
