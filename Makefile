@@ -118,6 +118,7 @@ demo:
 # conformance cases against every build, the cross builds under qemu, the packages, the playground in
 # node and in chromium, a few seconds of each fuzz target), ending with ctest's summary.
 test: deps
+	@scripts/disk-room
 	$(call configure_native,-DKOND_SUB_BUILDS=ON)
 	$(CMAKE) --build build/native -j $(JOBS)
 	$(MAKE) --no-print-directory asan

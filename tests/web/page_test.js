@@ -65,6 +65,12 @@ function memoryAvailable() {
   return found ? Number(found[1]) * 1024 : os.freemem();
 }
 
+// The bytes free for an ordinary user on the file system that holds `dir`.
+function diskAvailable(dir) {
+  const stats = fs.statfsSync(dir);
+  return stats.bavail * stats.bsize;
+}
+
 const ready = (page) => page.waitForFunction(() => document.body.dataset.ready === "1", { timeout: 20000 });
 const runs = (page) => page.$eval("body", (b) => Number(b.dataset.runs || 0));
 const waitRuns = (page, n, timeout = 20000) =>
@@ -342,13 +348,21 @@ async function main() {
     // line as read and as written, and its records' texts outgrow what one buffer can hand from the
     // worker to the page. The page reads the picked file back from the disk, not from a copy in
     // memory, and the worker hands the records back in parts.
-    // The browser holds about 9 GB at the height of this run: on a machine with less to spare it is
-    // left out, and says so, rather than have the system end processes for memory.
+    // The browser holds about 9 GB at the height of this run, and the input and the copy the browser's
+    // storage keeps of it take 2.4 GB of disk: on a machine with less to spare it is left out, and
+    // says so, rather than have the system end processes for memory or fill the disk under the tests
+    // that run beside it.
     const LargeNeeds = 9 * 1024 ** 3;
+    const LargeDiskNeeds = 6 * 1024 ** 3;
     const largeTitle = "a definition-heavy file of 1.2 GB picked with Open files… runs to its status, and is kept";
-    if (memoryAvailable() < LargeNeeds) {
-      console.log(`ok ${passed + 1} - ${largeTitle} # SKIP ${Math.floor(memoryAvailable() / 1024 ** 3)} GB of memory available, ` +
-        `${LargeNeeds / 1024 ** 3} GB needed`);
+    const gb = (bytes) => Math.floor(bytes / 1024 ** 3);
+    const short = memoryAvailable() < LargeNeeds
+      ? `${gb(memoryAvailable())} GB of memory available, ${gb(LargeNeeds)} GB needed`
+      : diskAvailable(os.tmpdir()) < LargeDiskNeeds
+        ? `${gb(diskAvailable(os.tmpdir()))} GB of disk free in ${os.tmpdir()}, ${gb(LargeDiskNeeds)} GB needed`
+        : "";
+    if (short) {
+      console.log(`ok ${passed + 1} - ${largeTitle} # SKIP ${short}`);
       passed += 1;
     } else await check(largeTitle, async () => {
       const dir = temp("large");
