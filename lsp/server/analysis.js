@@ -40,6 +40,7 @@ class Analysis {
     this.runs = 0;            // runs made
     this.failures = 0;        // analyses that threw, in a row
     this.lastError = null;    // what the last of them threw
+    this.trace = null;        // (line): each step of the scheduling and its state, for a trace
     this.state = { runs: new Map(), main: null, generation: -1 };
   }
 
@@ -50,6 +51,7 @@ class Analysis {
     this.main = null;
     this.alone.clear();
     this.schedule();
+    this.note("everything changed");
   }
 
   // A file changed (an absolute path; null for a document that is no file): its own run, and the
@@ -66,6 +68,7 @@ class Analysis {
     else return;
     this.alone.delete(file);
     if (read) this.main = null;
+    this.note(`${file} changed${onDisk ? " on disk" : ""}`);
   }
 
   // An edit: analysed after the pause, whatever is under way dropped.
@@ -113,10 +116,18 @@ class Analysis {
       if (this.failures <= Retries) this.refresh();
     }).then(() => {
       this.running = null;
+      this.note(`the analysis of generation ${target} ended`);
       if ((this.generation !== target || this.again) && !this.timer) this.kick();
       else if (this.state.generation === this.generation) this.answer(null);
       else if (this.givenUp()) this.answer(this.givenUp());
     });
+    this.note(`the analysis of generation ${target} starts`);
+  }
+  // The scheduling's state after a step, to the trace.
+  note(step) {
+    if (!this.trace) return;
+    this.trace(`${step}: generation ${this.generation}, shown ${this.state.generation}, timer ${this.timer ? "set" : "none"}, `
+      + `${this.running ? "running" : "idle"}${this.again ? ", again" : ""}, ${this.waiting.length} waiting, ${this.failures} failed`);
   }
   // Whether the analysis of the latest change was given up (it threw every time it was tried): the
   // error a request is refused with then, instead of waiting for a change that may never come; else null.
@@ -192,7 +203,9 @@ class Analysis {
       clearTimeout(this.timer);
       this.kick();
     }
-    return new Promise((resolve, reject) => this.waiting.push({ resolve, reject })).then(() => this.state);
+    const waits = new Promise((resolve, reject) => this.waiting.push({ resolve, reject })).then(() => this.state);
+    this.note("a request waits");
+    return waits;
   }
 
   // The run that shows a document (by its URI), and the file's path.
