@@ -567,8 +567,8 @@ test("protocol errors: unknown methods, unknown files, unknown commands", () => 
 
 // Raw bytes to the server: a malformed message gets a parse error and the server goes on answering.
 // messages: JSON values or texts (each sent with its right Content-Length), or {json, length} (a
-// Content-Length that many bytes off) or {bytes}; then the input ends. args: the server's arguments
-// after its script (--stdio unless given).
+// Content-Length that many bytes off) or {bytes}, {wait: a pattern of the output} or {pause: ms};
+// then the input ends. args: the server's arguments after its script (--stdio unless given).
 function raw(messages, args) {
   return new Promise((resolve) => {
     const command = serverCommand();
@@ -588,6 +588,10 @@ function raw(messages, args) {
         }
         if (m && m.bytes !== undefined) {
           child.stdin.write(m.bytes);
+          continue;
+        }
+        if (m && m.pause !== undefined) {
+          await new Promise((go) => setTimeout(go, m.pause));
           continue;
         }
         const value = m && m.json !== undefined ? m.json : m;
@@ -887,6 +891,17 @@ const hostileCases = [
     messages: (root) => [init(1, uriOf(root)), open(uriOf(path.join(root, "a.src")), `#ifdef U\r\nContent-Length: 12\r\n\r\n{"id":7}\r\n#endif\r\n`),
       hoverOf(3, uriOf(path.join(root, "a.src"))), { wait: /"id":3,/ }, ...end],
     expect: (out) => { assert.ok(answered(out, 3), out); assert.match(out, /starts a left-out region/); assert.doesNotMatch(out, /-32700/); } },
+  { name: "a text that holds the words of a header, its message cut after them: read whole",
+    messages: (root) => {
+      const text = `#ifdef U\nWriteLn('Content-Length: ', n);\n#endif\n`;
+      const body = JSON.stringify(open(uriOf(path.join(root, "a.src")), text).json);
+      const cut = Buffer.byteLength(body.slice(0, body.indexOf("Content-Length: ") + 16));
+      const bytes = Buffer.concat([Buffer.from(`Content-Length: ${Buffer.byteLength(body)}\r\n\r\n`), Buffer.from(body)]);
+      const at = bytes.length - Buffer.byteLength(body) + cut;
+      return [init(1, uriOf(root)), { wait: /"id":1,/ }, { bytes: bytes.subarray(0, at) }, { pause: 300 }, { bytes: bytes.subarray(at) },
+        hoverOf(3, uriOf(path.join(root, "a.src"))), { wait: /"id":3,/ }, ...end];
+    },
+    expect: (out) => { assert.ok(answered(out, 3), out); assert.match(out, /starts a left-out region/); assert.doesNotMatch(out, /-32700/); } },
   { name: "bytes that are no message before one: skipped",
     messages: () => [init(), { bytes: "garbage\r\n" }, ...end], expect: (out, code) => { assert.match(out, /"id":90,"result":null/); assert.equal(code, 0); } },
   { name: "a huge Content-Length with a short body: dropped, and the stream goes on",
@@ -944,6 +959,54 @@ for (const c of hostileCases) {
     } finally {
       fs.rmSync(root, { recursive: true, force: true });
     }
+  });
+}
+
+// The server's reader on a stream cut into chunks anywhere: the same messages and errors as from the
+// stream in one piece. (A pipe cuts where it will: a body holding the words of a header, as source
+// texts do, cut after them once dropped the message, and a file's diagnostics never came.)
+const { MessageReader } = require("../server/reader");
+const { EventEmitter } = require("events");
+const framed = (value, off = 0) => {
+  const body = Buffer.from(typeof value === "string" ? value : JSON.stringify(value));
+  return Buffer.concat([Buffer.from(`Content-Length: ${body.length + off}\r\n\r\n`), body]);
+};
+const didOpen = (text) => ({ jsonrpc: "2.0", method: "textDocument/didOpen", params: { textDocument: { uri: "file:///w/a.pp", languageId: "kond", version: 1, text } } });
+const shutdown = { jsonrpc: "2.0", id: 2, method: "shutdown" };
+// Reads the chunks: [the messages' methods, the number of errors].
+function readChunks(chunks) {
+  const stream = new EventEmitter();
+  const reader = new MessageReader(stream);
+  const got = [];
+  let faults = 0;
+  reader.onError(() => { faults += 1; });
+  reader.listen((m) => got.push(m.method));
+  for (const chunk of chunks) stream.emit("data", chunk);
+  return [got, faults];
+}
+const readerCases = [
+  { name: "a text that holds the words of a header, as a Pascal source writes them",
+    bytes: Buffer.concat([framed(didOpen("  // WriteLn('Content-Length: ', BytesToRead);\r\n")), framed(shutdown)]),
+    read: [["textDocument/didOpen", "shutdown"], 0] },
+  { name: "a text that holds a whole header and a body",
+    bytes: Buffer.concat([framed(didOpen('#ifdef U\r\nContent-Length: 12\r\n\r\n{"id":7}\r\n#endif\r\n')), framed(shutdown)]),
+    read: [["textDocument/didOpen", "shutdown"], 0] },
+  { name: "a text that holds the words of a header with blanks and digits, at its end",
+    bytes: Buffer.concat([framed(didOpen("x Content-Length:  \t 123")), framed(shutdown)]), read: [["textDocument/didOpen", "shutdown"], 0] },
+  { name: "a Content-Length too long: the message, recovered at the next header",
+    bytes: Buffer.concat([framed(shutdown, 25), framed(didOpen("x\n"))]), read: [["shutdown", "textDocument/didOpen"], 0] },
+  { name: "a huge Content-Length with a short body: dropped, the next message read",
+    bytes: Buffer.concat([Buffer.from('Content-Length: 99999999999\r\n\r\n{"jsonrpc":"2.0","id":4,"method":"textDocument/hov'), framed(shutdown)]),
+    read: [["shutdown"], 1] },
+];
+for (const c of readerCases) {
+  nodeTest(`reader, cut anywhere: ${c.name}`, () => {
+    assert.deepEqual(readChunks([c.bytes]), c.read, "in one piece");
+    for (let cut = 1; cut < c.bytes.length; cut++) {
+      assert.deepEqual(readChunks([c.bytes.subarray(0, cut), c.bytes.subarray(cut)]), c.read, `cut after byte ${cut}`);
+    }
+    const bytes = Array.from(c.bytes, (b) => Buffer.from([b]));
+    assert.deepEqual(readChunks(bytes), c.read, "a byte at a time");
   });
 }
 
