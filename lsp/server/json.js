@@ -16,9 +16,11 @@ class JsonList {
     this.bytes[JsonList.Head] = 0x5b;
     this.size = JsonList.Head + 1;
     this.length = 0;
+    this.pending = [];  // the texts pushed and not yet written
   }
   // Room for about `more` bytes of values more, at once.
   reserve(more) {
+    this.flush();
     if (this.size + more > this.bytes.length) this.grow(this.size + more);
   }
   grow(size) {
@@ -26,17 +28,26 @@ class JsonList {
     this.bytes.copy(larger, 0, 0, this.size);
     this.bytes = larger;
   }
-  // A value's JSON text, written at the end (as UTF-8).
+  // A value's JSON text, written at the end (as UTF-8). The texts are written a few hundred at a
+  // time, joined: one write of many is quicker than many writes of one each.
   push(text) {
-    const most = 3 * text.length + 4;
-    if (this.size + most > this.bytes.length) this.grow(Math.max(2 * this.bytes.length, this.size + most));
-    if (this.length > 0) this.bytes[this.size++] = 0x2c;
-    this.size += this.bytes.write(text, this.size);
+    this.pending.push(text);
     this.length += 1;
+    if (this.pending.length === JsonList.Together) this.flush();
+  }
+  flush() {
+    if (this.pending.length === 0) return;
+    const text = this.pending.join(",");
+    this.pending = [];
+    const most = 3 * text.length + 1;
+    if (this.size + most > this.bytes.length) this.grow(Math.max(2 * this.bytes.length, this.size + most));
+    if (this.size > JsonList.Head + 1) this.bytes[this.size++] = 0x2c;
+    this.size += this.bytes.write(text, this.size);
   }
   // The list's JSON text as UTF-8 bytes, in "[...]", with `before` (a text) before it and `after`
   // after it: in the list's own buffer when they fit there.
   within(before, after = "") {
+    this.flush();
     const head = Buffer.from(before, "utf8");
     const tail = Buffer.from(`]${after}`, "utf8");
     const values = this.bytes.subarray(JsonList.Head, this.size);
@@ -51,6 +62,7 @@ class JsonList {
 }
 // The room kept for the start of a message (a notification's method and a document's URI).
 JsonList.Head = 1024;
+JsonList.Together = 256;
 
 // An object's JSON text with one more field, its value's text given, at its end.
 function withField(objectText, name, valueText) {

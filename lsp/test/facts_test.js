@@ -138,6 +138,7 @@ test("a message carrying a list of JSON texts is written as the same JSON as its
     ["no version", { uri: "file:///a.src" }, values],
     ["a URI longer than the room kept before the list", { uri: `file:///${"d/".repeat(1000)}a.src`, version: 2 }, values],
     ["nothing beside the list", {}, values],
+    ["more values than are written at once", { uri: "file:///a.src", version: 9 }, Array.from({ length: 600 }, (_, k) => ({ k, s: "\u00e9".repeat(k % 3) }))],
   ];
   for (const [name, params, list] of cases) {
     const message = { jsonrpc: "2.0", method: "textDocument/publishDiagnostics", params: { ...params, diagnostics: list } };
