@@ -20,7 +20,7 @@ const path = require("node:path");
 const { pathToFileURL } = require("node:url");
 const puppeteer = require("puppeteer-core");
 
-const { options: optionsOf, findChromium } = require("./chromium");
+const { options: optionsOf, launch, opener, run } = require("./chromium");
 
 // Every folder made here goes when the test ends, however it ends (a signal too): the large file and
 // the browser's profile, which keeps a copy of it, take more than a GB each.
@@ -126,23 +126,11 @@ async function main() {
   const opts = optionsOf(process.argv.slice(2), ["page"]);
   const pageUrl = pathToFileURL(path.resolve(opts.page)).href;
   const profile = temp("chromium");
-  const args = ["--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--no-first-run", "--disable-gpu"];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, userDataDir: profile, args,
-    protocolTimeout: 1200000, handleSIGINT: false, handleSIGTERM: false, handleSIGHUP: false });
+  const browser = await launch(puppeteer, profile, { protocolTimeout: 1200000, handleSIGINT: false,
+    handleSIGTERM: false, handleSIGHUP: false });
   browserProcess = browser.process();
   const problems = [];
-  const open = async (url, viewport = { width: 1280, height: 800 }) => {
-    const page = await browser.newPage();
-    await page.setViewport(viewport);
-    page.on("pageerror", (e) => problems.push(e.message));
-    page.on("console", (m) => { if (m.type() === "error") problems.push(m.text()); });
-    await page.evaluateOnNewDocument(keepWorkers);
-    await page.goto(url, { waitUntil: "load" });
-    await ready(page);
-    return page;
-  };
+  const open = opener(browser, problems, keepWorkers, ready);
   const example = () => page.evaluate(() => ({ name: window.KOND_EXAMPLE.name, text: window.KOND_EXAMPLE.text }));
   let page;
   try {
@@ -445,8 +433,4 @@ async function main() {
   console.log(`${passed} passed, 0 failed`);
 }
 
-main().catch((e) => {
-  console.error(e);
-  console.log(`${passed} passed, 1 failed`);
-  process.exit(1);
-});
+run(main, () => passed);

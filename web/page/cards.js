@@ -58,7 +58,8 @@ export function makeCards({ changed, edited = changed, shown = () => {}, removed
     if (near.length) shown();
   }, { rootMargin: "600px 0px" });
   function editorFor(file) {
-    if (!waiting || inputs.indexOf(file) < EditorsAtOnce) return editorNow(file);
+    // The one card of the virtual list is there to be typed into at once.
+    if (!waiting || inputs.indexOf(file) < EditorsAtOnce || file === list.editing) return editorNow(file);
     const holder = element("pre", "file-text waiting");
     holder.waiting = file;
     holder.setAttribute("aria-hidden", "true");
