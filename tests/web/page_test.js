@@ -338,9 +338,11 @@ async function main() {
       const held = await open(pageUrl);
       try {
         const file = path.join(dir, "held.src");
-        const head = "#define NAME value\n";
-        fs.writeFileSync(file, head + "NAME x\n".repeat(3 * 1024 * 1024) + "last NAME\n");
+        // Past what an editor takes, and so alike from line to line that a link holds it.
+        const body = 2450000;
+        fs.writeFileSync(file, "#define NAME value\n" + "NAME x\n".repeat(body) + "last NAME\n");
         const size = fs.statSync(file).size;
+        const done = new RegExp(`^Done: ${(body + 2).toLocaleString("en")} lines`);
         // The most bytes of one Blob read on the page's thread (the run's worker has its own): the
         // whole Blob for a read of it at once, the bytes that came for a stream of it.
         const watchReads = () => {
@@ -383,7 +385,7 @@ async function main() {
           assert.ok((await held.$eval(".file-card .preview", (e) => e.textContent)).startsWith("#define NAME value"), when);
           await clickRun(held, 60000);
           assert.equal(await held.$eval("#status", (e) => e.textContent), "Exit status 0", when);
-          assert.match(await held.$eval("#progress", (e) => e.textContent), new RegExp(`^Done: ${(3 * 1024 * 1024 + 2).toLocaleString("en")} lines`), when);
+          assert.match(await held.$eval("#progress", (e) => e.textContent), done, when);
           const read = await held.evaluate(() => window.largestRead);
           assert.ok(read > 0 && read <= 65536, `${when}: ${read} bytes read into the page, not only the first`);
         };
@@ -393,6 +395,16 @@ async function main() {
         await ready(held);
         assert.equal(await held.$eval(".file-card .file-name", (e) => e.value), "held.src");
         await shownAndRun("kept");
+        // A link of the work reads the file a slice at a time, and brings its bytes.
+        const link = await held.evaluate(() => window.kond.link());
+        const linked = await open(link);
+        try {
+          assert.equal(await linked.$eval(".file-card .held", (e) => e.textContent), `${size.toLocaleString("en")} bytes, held as bytes`);
+          await clickRun(linked, 60000);
+          assert.match(await linked.$eval("#progress", (e) => e.textContent), done);
+        } finally {
+          await linked.close();
+        }
       } finally {
         await held.close();
         fs.rmSync(dir, { recursive: true, force: true });

@@ -51,7 +51,16 @@ export function makeSharing({ pageState, request, host }) {
       if (f.bytes) {
         for (let at = 0; at < f.bytes.length; at += Slice) yield toBase64(f.bytes.subarray(at, at + Slice));
       } else {
-        for (let at = 0; at < f.size; at += Slice) yield toBase64(new Uint8Array(await f.source.slice(at, at + Slice).arrayBuffer()));
+        for (let at = 0; at < f.size; at += Slice) {
+          let slice;
+          try {
+            slice = new Uint8Array(await f.source.slice(at, at + Slice).arrayBuffer());
+          } catch (e) {
+            throw Object.assign(new Error(`This work cannot go into a link: ${f.name} is no longer on the disk as it was when it was opened. ` +
+              "Open it again."), { unread: true });
+          }
+          yield toBase64(slice);
+        }
       }
       yield '"}';
     }
@@ -102,6 +111,10 @@ export function makeSharing({ pageState, request, host }) {
       if (fits && batch) await send();
       if (fits) await writer.close();
     } catch (e) {
+      if (e.unread) {
+        reader.cancel().catch(() => {});
+        throw e;
+      }
       fits = false;
     }
     await Promise.race([stopped, reading]);
