@@ -37,77 +37,121 @@ class RunFacts {
     for (const name of OpenNames) if (code(name) >= 0) does[code(name)] |= Opens;
     for (const name of CloseNames) if (code(name) >= 0) does[code(name)] |= Closes;
     const [endsRegion, substituted, define] = ["endif-ends-region", "substituted", "define"].map(code);
-    const cuts = records && records.cutRecord.length > 0;
     this.regions = [];        // left-out pieces, per input: {input, first, last, by}
-    this.folds = [];          // conditionals opened and closed in one input: input, open, close, ... (flat)
+    // The conditionals opened and closed in one input: input, open, close, ... (folds: flat, as an
+    // array when first asked for; kept as numbers in a typed array meanwhile, a large run has many).
+    this.foldNumbers = new Int32Array(48);
+    this.foldCount = 0;
+    this.foldList = null;
     this.notes = [];          // warnings: {record, message, start?, end?} (start, end: byte offsets)
-    this.references = new Map();  // entry -> records it replaced a name in
+    this.substituted = substituted;
+    this.referenceMap = null;     // entry -> records it replaced a name in (references: made when asked for)
     this.definitions = result.defines || [];  // the core's definition events, in entry order
     this.definedAt = new Map();   // entry -> the record of the line that recorded it
     for (const d of this.definitions) if (d.from && d.from.record !== undefined) this.definedAt.set(d.entry, d.from.record);
     // The conditionals open, by the nesting the core reported after the line that opened each: the
     // directive that brought the count to d is opened[d]; the one that closes it brings it back below.
-    this.opened = new Map();
+    const opened = this.opened = new Map();
     let input = -1;
+    let inputFirst = 0;
     let inputEnd = 0;
     let piece = null;         // the left-out piece under way: {input, first, last, by}
     const notes = result.names ? result.names.notes : [];
     const none = notes.indexOf("none");
-    const outcomes = n ? records.outcome : null;
-    const noted = n ? records.note : null;
-    const depths = n ? records.depth : null;
+    // (The fields read straight, a line at a time: the region of record i is records.region[i], as
+    // regionOf reads it; the records with a note on a part or cut at the line limit are listed in
+    // order, walked beside.)
+    const { outcome: outcomes, note: noted, depth: depths, region: regionStarts, unreplacedEntry: unreplaced } = n ? records : {};
+    const { partRecord, cutRecord } = n ? records : {};
+    let nextPart = 0;
+    let nextCut = 0;
     for (let i = 0; i < n; i++) {
       while (i >= inputEnd) {
         if (input >= 0) this.closeInput(input, inputEnd);
         input += 1;
         const at = result.inputs[input];
+        inputFirst = at.first;
         inputEnd = at.first + at.lines;
         piece = null;
       }
       const kind = outcomes[i];
       // A line handled inside a left-out region is left out, but the directive that ends it.
-      const by = regionOf(records, i);
+      const by = regionStarts[i];
       if (by >= 0 && kind !== endsRegion) {
-        if (piece && piece.by === by && piece.last === i - 1) piece.last = i;
+        if (piece !== null && piece.by === by && piece.last === i - 1) piece.last = i;
         else this.regions.push(piece = { input, first: i, last: i, by });
       }
       const what = does[kind];
-      if (what & Opens) this.opened.set(depths[i], i);
-      if (what & Closes && this.opened.has(depths[i] + 1)) {
-        const open = this.opened.get(depths[i] + 1);
-        this.opened.delete(depths[i] + 1);
-        if (open >= result.inputs[input].first) this.folds.push(input, open, i);
+      if (what !== 0) {
+        const depth = depths[i];
+        if (what & Opens) opened.set(depth, i);
+        if (what & Closes && opened.has(depth + 1)) {
+          const open = opened.get(depth + 1);
+          opened.delete(depth + 1);
+          if (open >= inputFirst) this.fold(input, open, i);
+        }
       }
       if (noted[i] !== none) {
         const said = noteWords(notes[noted[i]]);
         if (said) this.notes.push({ record: i, message: said });
       }
-      const part = partOf(records, i);
-      if (part) {
+      if (nextPart < partRecord.length && partRecord[nextPart] === i) {
+        nextPart += 1;
+        const part = partOf(records, i);
         const text = this.text(i).subarray(part.at, part.at + part.length);
         this.notes.push({ record: i, start: part.at, end: part.at + part.length, message: noteWords(notes[part.note], shown(text)) });
       }
-      if (cuts && cutOf(records, i) > 0) {
+      if (nextCut < cutRecord.length && cutRecord[nextCut] === i) {
+        nextCut += 1;
         this.notes.push({ record: i, message: `This line is ${cutOf(records, i)} bytes long: KOND reads its first ${this.limit("line")} bytes and drops the rest.` });
       }
-      if (kind === substituted) this.substitution(i);
+      if (kind === substituted && unreplaced[i] > 0) this.unreplaced(i);
       if (kind === define && by >= 0) this.notes.push({ record: i, message: definitionWords.insideRegion(records.entry[i]) });
     }
     if (input >= 0) this.closeInput(input, inputEnd);
     this.definitionNotes();
   }
 
+  fold(input, open, close) {
+    if (this.foldCount + 3 > this.foldNumbers.length) {
+      const larger = new Int32Array(2 * this.foldNumbers.length);
+      larger.set(this.foldNumbers);
+      this.foldNumbers = larger;
+    }
+    this.foldNumbers[this.foldCount] = input;
+    this.foldNumbers[this.foldCount + 1] = open;
+    this.foldNumbers[this.foldCount + 2] = close;
+    this.foldCount += 3;
+  }
+  get folds() {
+    if (this.foldList === null) this.foldList = Array.from(this.foldNumbers.subarray(0, this.foldCount));
+    return this.foldList;
+  }
+
+  // entry -> the records it replaced a name in, in order (made the first time it is asked for).
+  get references() {
+    if (this.referenceMap === null) {
+      this.referenceMap = new Map();
+      const records = this.result.records;
+      const n = records ? records.count : 0;
+      for (let i = 0; i < n; i++) {
+        if (records.outcome[i] !== this.substituted) continue;
+        const entry = records.entry[i];
+        const refs = this.referenceMap.get(entry);
+        if (refs) refs.push(i);
+        else this.referenceMap.set(entry, [i]);
+      }
+    }
+    return this.referenceMap;
+  }
+
   limit(name) {
     return this.result.limits ? this.result.limits[name] : "?";
   }
 
-  // A substitution: its reference, and the name it left unreplaced.
-  substitution(i) {
+  // A substitution that left a name unreplaced.
+  unreplaced(i) {
     const records = this.result.records;
-    const entry = records.entry[i];
-    const refs = this.references.get(entry);
-    if (refs) refs.push(i);
-    else this.references.set(entry, [i]);
     const unreplaced = unreplacedOf(records, i);
     if (unreplaced) {
       const span = this.replaced(i);
@@ -211,31 +255,43 @@ function unreadOf(run, input, lineCount, lineLength) {
 
 // The diagnostics of one file: the left-out regions (faded unless fadeLeftOut is off), the lines
 // never read, the warnings, and the error where the run ended early. lineCount: the document's lines.
-function diagnosticsOf(run, file, lineLength, options, lineCount) {
+// out: where they are pushed, in order, as objects, or (out.json) each as its JSON text (what the
+// server sends: a large file's thousands of left-out regions are written as text at once, never made
+// objects first). Returns out.
+function diagnosticsOf(run, file, lineLength, options, lineCount, out = []) {
   const input = run.inputFor(file);
-  const out = [];
+  const json = Boolean(out.json);
   if (input < 0) return out;
-  const first = run.result.inputs[input].first;
-  const unread = unreadOf(run, input, lineCount, lineLength);
-  if (unread) {
-    const d = { range: linesRange(unread.first, unread.last, lineLength), severity: Severity.Hint, source: "kond", code: "not-read",
-      message: "Not read: KOND's input ends at a byte 0x1A (end of text), and this line and those after it are never read." };
+  // A hint over whole lines, first to last (0-based).
+  const hint = (first, last, code, message) => {
+    if (json) {
+      out.push(`{"range":{"start":{"line":${first},"character":0},"end":{"line":${last},"character":${lineLength(last)}}},`
+        + `"severity":${Severity.Hint},"source":"kond","code":${JSON.stringify(code)},"message":${JSON.stringify(message)}`
+        + `${options.fadeLeftOut ? `,"tags":[${Unnecessary}]` : ""}}`);
+      return;
+    }
+    const d = { range: linesRange(first, last, lineLength), severity: Severity.Hint, source: "kond", code, message };
     if (options.fadeLeftOut) d.tags = UnnecessaryTags;
     out.push(d);
+  };
+  const first = run.result.inputs[input].first;
+  if (json && out.reserve) {
+    // Room at once for the left-out regions' texts (each about 250 bytes).
+    let regions = 0;
+    for (const region of run.regions) if (region.input === input) regions += 1;
+    out.reserve(regions * 256);
+  }
+  const unread = unreadOf(run, input, lineCount, lineLength);
+  if (unread) {
+    hint(unread.first, unread.last, "not-read",
+      "Not read: KOND's input ends at a byte 0x1A (end of text), and this line and those after it are never read.");
   }
   for (const region of run.regions) {
     if (region.input !== input) continue;
     const by = run.place(region.by);
     const where = by.path === file ? `line ${shownLine(by.line)}` : `${run.shownPath(by.path)}, line ${shownLine(by.line)}`;
-    const d = {
-      range: linesRange(region.first - first, region.last - first, lineLength),
-      severity: Severity.Hint,
-      source: "kond",
-      code: "left-out",  // for clients that show hints as warnings (ALE): %code% in their format
-      message: `Left out: the condition of ${where}, "${shown(run.text(region.by))}", does not hold.`,
-    };
-    if (options.fadeLeftOut) d.tags = UnnecessaryTags;
-    out.push(d);
+    // (code: for clients that show hints as warnings (ALE), %code% in their format)
+    hint(region.first - first, region.last - first, "left-out", `Left out: the condition of ${where}, "${shown(run.text(region.by))}", does not hold.`);
   }
   for (const note of run.notes) {
     const place = run.place(note.record);
@@ -243,7 +299,8 @@ function diagnosticsOf(run, file, lineLength, options, lineCount) {
     const range = note.start !== undefined
       ? lineRange(place.line, run.column(note.record, note.start), run.column(note.record, note.end))
       : linesRange(place.line, place.line, lineLength);
-    out.push({ range, severity: Severity.Warning, source: "kond", message: note.message });
+    const d = { range, severity: Severity.Warning, source: "kond", message: note.message };
+    out.push(json ? JSON.stringify(d) : d);
   }
   return out;
 }

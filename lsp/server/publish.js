@@ -12,6 +12,7 @@ const { linesRange, lineLengthIn } = require("./positions");
 const { shown } = require("./text");
 const { pathOf } = require("./run");
 const { endWords } = require("../../web/words.js");
+const { JsonList } = require("./json");
 
 // How a run ended early: {message, input?, line?, argument?} (input: the input it ended in, line:
 // 0-based; argument: the argument it ended at; else it ended before the run began), or null when it
@@ -112,14 +113,17 @@ class Publisher {
       const last = this.sent.get(doc.uri);
       if (last && last.run === key.run && last.version === key.version && last.error === key.error && last.compiled === messages) continue;
       const lineLength = lineLengthIn(doc);
-      const diagnostics = run ? diagnosticsOf(run, file, lineLength, settings, doc.lineCount) : [];
+      // Written as JSON at once (json.js): a large file has thousands.
+      const diagnostics = new JsonList();
+      if (run) diagnosticsOf(run, file, lineLength, settings, doc.lineCount, diagnostics);
       if (error) {
-        diagnostics.push({ range: linesRange(error.line, error.line, lineLength), severity: Severity.Error, source: "kond", message: error.message });
+        diagnostics.push(JSON.stringify({ range: linesRange(error.line, error.line, lineLength), severity: Severity.Error, source: "kond",
+          message: error.message }));
       }
       for (const message of aloneNotesOf(run)) {
-        diagnostics.push({ range: linesRange(0, 0, lineLength), severity: Severity.Information, source: "kond", message });
+        diagnostics.push(JSON.stringify({ range: linesRange(0, 0, lineLength), severity: Severity.Information, source: "kond", message }));
       }
-      diagnostics.push(...messages);
+      for (const message of messages) diagnostics.push(JSON.stringify(message));
       this.connection.sendDiagnostics({ uri: doc.uri, version: doc.version, diagnostics });
       if (this.inactiveRegions) {
         this.connection.sendNotification("textDocument/inactiveRegions", {

@@ -113,10 +113,12 @@ class Workspace {
     if (made && made.version === doc.version && made.disk === disk) return made.bytes;
     const text = doc.getText();
     let known = this.encodings.get(doc.uri);
+    let decodes = null;  // whether the disk's bytes decode to the text, once it is worked out
     if (disk && (!known || known.disk !== disk)) {
       // Which encoding maps these disk bytes to the text (found once per reading of the disk).
       const guess = encodingOf(disk.bytes, text);
-      const encoding = decodesTo(disk.bytes, guess, text) ? guess : (known && known.encoding) || null;
+      if (decodesTo(disk.bytes, guess, text)) decodes = true;
+      const encoding = decodes ? guess : (known && known.encoding) || null;
       known = { disk, encoding };
       this.encodings.set(doc.uri, known);
       // Bytes that are no UTF-8 shown as UTF-8: a save would write U+FFFD's bytes for each of them.
@@ -124,8 +126,8 @@ class Workspace {
       if (likely && this.onNotUtf8) this.onNotUtf8(file, likely);
     }
     const encoding = known ? known.encoding : null;
-    const bytes = disk && encoding && decodesTo(disk.bytes, encoding, text) ? disk.bytes
-      : encode(text, encoding || Utf8);
+    if (decodes === null) decodes = Boolean(disk && encoding && decodesTo(disk.bytes, encoding, text));
+    const bytes = decodes ? disk.bytes : encode(text, encoding || Utf8);
     this.made.set(doc.uri, { version: doc.version, disk, bytes });
     return bytes;
   }

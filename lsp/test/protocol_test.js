@@ -84,6 +84,18 @@ const diagnosticCases = [
   { name: "-D keeps the region", files: { "a.src": region }, args: "-D DEBUG a.src", expect: (ds) => assert.deepEqual(ds, []) },
   { name: "kond.arguments as a list, as neovim and Emacs users write them", files: { "a.src": region }, args: ["-D", "DEBUG", "a.src"],
     expect: (ds) => assert.deepEqual(ds, []) },
+  // Each element of the list is one argument, blanks and all (split at the blank, the run of the
+  // arguments would end at "my" or "B", said on the open file they name next, a.src).
+  { name: "kond.arguments as a list: an element holding a blank is one file name",
+    files: { "my a.src": region, "a.src": lines("x") }, open: ["my a.src", "a.src"], args: ["-D", "DEBUG", "my a.src"],
+    expect: async (ds, s) => {
+      assert.deepEqual(ds, []);
+      assert.deepEqual(errors(await s.client.published(s.file("a.src"))), []);
+    } },
+  { name: "kond.arguments as a list: an element holding a blank is one -D name", files: { "a.src": region },
+    args: ["-D", "A B", "-D", "DEBUG", "a.src"], expect: (ds) => assert.deepEqual(ds, []) },
+  { name: "kond.arguments as a list with the DOS rules, which keep no blank in an argument: split at it",
+    files: { "a.src": "#ifdef DEBUG\r  a := 1;\r#endif\r" }, args: ["-D", "DEBUG a.src"], rules: "dos", expect: (ds) => assert.deepEqual(ds, []) },
   { name: "kond.fadeLeftOut off: the region is still told, not faded",
     files: { "a.src": region }, args: "a.src", fadeLeftOut: false,
     expect: (ds) => { assert.deepEqual(faded(ds), ["1-2"]); assert.equal(ds[0].tags, undefined); } },
