@@ -32,22 +32,34 @@ const LongestHeaders = 4096;
 // where a line end is always escaped), so a header line before the end a Content-Length announced
 // says that length is wrong; the words alone, as a source text holds them, say nothing. Gives {at}
 // (-1: none) and {open}: where such words stand whose line has not ended with the bytes (-1: none),
-// to be looked at again when more come.
+// to be looked at again when more come. Each spelling is looked for once through the bytes, so that
+// a body full of the words costs time linear in its length.
 const Blank = (b) => b === 0x20 || b === 0x09;
 const Digit = (b) => b >= 0x30 && b <= 0x39;
+// The line after the words at `at`: "header", "open" (it goes on past the bytes) or "no".
+function lineAt(bytes, at) {
+  let k = at + Spellings[0].length;
+  const limit = Math.min(bytes.length, at + LongestHeaders);
+  while (k < limit && Blank(bytes[k])) k++;
+  const digits = k;
+  while (k < limit && Digit(bytes[k])) k++;
+  const number = k > digits;
+  while (k < limit && number && Blank(bytes[k])) k++;
+  if (k === bytes.length && k < at + LongestHeaders) return "open";
+  return number && bytes[k] === 0x0d ? "header" : "no";
+}
 function headerLineAt(bytes, from) {
-  for (let at = headerAt(bytes, from); at >= 0; at = headerAt(bytes, at + 1)) {
-    let k = at + Spellings[0].length;
-    const limit = Math.min(bytes.length, at + LongestHeaders);
-    while (k < limit && Blank(bytes[k])) k++;
-    const digits = k;
-    while (k < limit && Digit(bytes[k])) k++;
-    const number = k > digits;
-    while (k < limit && number && Blank(bytes[k])) k++;
-    if (k === bytes.length && k < at + LongestHeaders) return { at: -1, open: at };  // the line goes on
-    if (number && bytes[k] === 0x0d) return { at, open: -1 };
+  let found = -1;
+  let open = -1;
+  for (const h of Spellings) {
+    for (let at = bytes.indexOf(h, from); at >= 0 && (found < 0 || at < found); at = bytes.indexOf(h, at + 1)) {
+      const line = lineAt(bytes, at);
+      if (line === "header") found = at;
+      if (line === "open") open = at;
+      if (line !== "no") break;
+    }
   }
-  return { at: -1, open: -1 };
+  return found >= 0 ? { at: found, open: -1 } : { at: -1, open };
 }
 // The bytes of a buffer from `at` on; a few copied, so that they do not keep a large message's bytes.
 const rest = (bytes, at) => (bytes.length - at < 65536 ? Buffer.from(bytes.subarray(at)) : bytes.subarray(at));

@@ -1021,6 +1021,15 @@ for (const c of readerCases) {
     assert.deepEqual(readChunks(bytes), c.read, "a byte at a time");
   });
 }
+nodeTest("reader: a 4 MB text full of the words of a header, cut before its end, read whole (in time linear in its length: "
+  + "within the case's 30 s, where a search from each of the words again takes minutes)", () => {
+  const bytes = framed(didOpen("content-length: x Content-Length: 1 ".repeat(110000)));
+  const start = Date.now();
+  for (const cut of [65536, bytes.length - 1000]) {
+    assert.deepEqual(readChunks([bytes.subarray(0, cut), bytes.subarray(cut)]), [["textDocument/didOpen"], 0], `cut after byte ${cut}`);
+  }
+  assert.ok(Date.now() - start < 30000, `read in ${Date.now() - start} ms`);
+});
 
 nodeTest.describe("kond-lsp over the protocol", { concurrency: Cases }, () => {
   for (const [name, fn] of cases) nodeTest(name, { timeout: 30000 }, fn);
