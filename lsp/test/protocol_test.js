@@ -586,11 +586,13 @@ function raw(messages, args) {
     const command = serverCommand();
     const child = spawn(process.execPath, args ? [command[0], ...args] : command, { stdio: ["pipe", "pipe", "pipe"] });
     let out = "";
+    let err = "";
     let heard = () => {};
     child.stdout.on("data", (d) => { out += d.toString("latin1"); heard(); });
+    child.stderr.on("data", (d) => { err += d.toString("latin1"); });
     // A server that never ends is stopped before the case's time is up (the case then fails).
     const stop = setTimeout(() => child.kill(), 25000);
-    child.on("exit", (code) => { clearTimeout(stop); resolve({ code, out }); });
+    child.on("close", (code, signal) => { clearTimeout(stop); resolve({ code, out, err, signal }); });
     (async () => {
       for (const m of messages) {
         if (m && m.wait !== undefined) {
@@ -966,8 +968,14 @@ for (const c of hostileCases) {
   test(`hostile input: ${c.name}`, async () => {
     const root = workspace({ "a.src": region });
     try {
-      const { code, out } = await raw(c.messages(root), c.args);
-      c.expect(out, code);
+      const { code, out, err, signal } = await raw(c.messages(root), c.args);
+      try {
+        c.expect(out, code);
+      } catch (e) {
+        // What the server said on its standard error, and how it ended, beside the failure.
+        e.message += `\n(the server ended with ${signal || code}; its standard error: ${JSON.stringify(err)})`;
+        throw e;
+      }
     } finally {
       fs.rmSync(root, { recursive: true, force: true });
     }
