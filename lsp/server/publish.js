@@ -97,6 +97,14 @@ class Publisher {
     this.unplaced = null;          // the early end last said as a message of its own
   }
 
+  // A file closed: whatever comes next, it is sent again (its diagnostics cleared, or, opened again
+  // before the next publication, sent anew, even for a run and a version unchanged: the client
+  // dropped what it had on the close).
+  closed(uri) {
+    const last = this.sent.get(uri);
+    if (last) this.sent.set(uri, { ...last, version: null });
+  }
+
   // Sends what an analysis (state: {runs, main}) and the compiler's messages (compiled: {on(file, doc),
   // sources()}, or none) show in each open file of the workspace whose run, text, error or compiler's
   // messages changed since they were last sent, and the compiler's messages on files not open.

@@ -188,6 +188,7 @@ function startServer(host, connection) {
   });
   documents.onDidClose((e) => {
     workspace.closed(e.document.uri);
+    folderOfUri(e.document.uri).publisher.closed(e.document.uri);
     changedDocument(e);
   });
   connection.onDidChangeWatchedFiles((params) => {

@@ -816,6 +816,16 @@ test("a file closed: its diagnostics are cleared", () => session({
   assert.deepEqual(cleared.diagnostics, []);
 }));
 
+test("a file closed and opened again at once, under arguments that cannot start: its error is sent again", () => session({
+  files: { "a.src": "x\n" }, open: ["a.src"],
+  get settings() { return { rules: "dos", arguments: `${"-D X ".repeat(Math.ceil(limits.dosTail / 5) + 1)}a.src` }; },
+}, async (s) => {
+  assert.match(s.first[0].message, /cannot start/);
+  s.client.notify("textDocument/didClose", { textDocument: { uri: s.uri("a.src") } });
+  await s.client.open(s.file("a.src"), "x\n");
+  assert.match((await s.client.published(s.file("a.src")))[0].message, /cannot start/);
+}));
+
 test("one edit: only the edited file is published again", () => session({
   files: { "a.src": region, "b.src": region, "c.src": region }, open: ["a.src", "b.src", "c.src"],
 }, async (s) => {
