@@ -253,6 +253,9 @@ function unreadOf(run, input, lineCount, lineLength) {
   return last >= at.lines ? { first: at.lines, last } : null;
 }
 
+// What a left-out region says: where its directive stands, and the directive (its bytes).
+const leftOutWords = (where, directive) => `Left out: the condition of ${where}, "${shown(directive)}", does not hold.`;
+
 // The diagnostics of one file: the left-out regions (faded unless fadeLeftOut is off), the lines
 // never read, the warnings, and the error where the run ended early. lineCount: the document's lines.
 // out: where they are pushed, in order, as objects, or (out.json) each as its JSON text (what the
@@ -263,15 +266,18 @@ function diagnosticsOf(run, file, lineLength, options, lineCount, out = []) {
   const json = Boolean(out.json);
   if (input < 0) return out;
   // A hint over whole lines, first to last (0-based).
+  const fade = Boolean(options.fadeLeftOut);
+  const hintText = (first, last, code, message) =>
+    `{"range":{"start":{"line":${first},"character":0},"end":{"line":${last},"character":${lineLength(last)}}},`
+    + `"severity":${Severity.Hint},"source":"kond","code":${JSON.stringify(code)},"message":${JSON.stringify(message)}`
+    + `${fade ? `,"tags":[${Unnecessary}]` : ""}}`;
   const hint = (first, last, code, message) => {
     if (json) {
-      out.push(`{"range":{"start":{"line":${first},"character":0},"end":{"line":${last},"character":${lineLength(last)}}},`
-        + `"severity":${Severity.Hint},"source":"kond","code":${JSON.stringify(code)},"message":${JSON.stringify(message)}`
-        + `${options.fadeLeftOut ? `,"tags":[${Unnecessary}]` : ""}}`);
+      out.push(hintText(first, last, code, message));
       return;
     }
     const d = { range: linesRange(first, last, lineLength), severity: Severity.Hint, source: "kond", code, message };
-    if (options.fadeLeftOut) d.tags = UnnecessaryTags;
+    if (fade) d.tags = UnnecessaryTags;
     out.push(d);
   };
   const first = run.result.inputs[input].first;
@@ -286,12 +292,26 @@ function diagnosticsOf(run, file, lineLength, options, lineCount, out = []) {
     hint(unread.first, unread.last, "not-read",
       "Not read: KOND's input ends at a byte 0x1A (end of text), and this line and those after it are never read.");
   }
+  const own = run.result.inputs[input];
   for (const region of run.regions) {
     if (region.input !== input) continue;
-    const by = run.place(region.by);
-    const where = by.path === file ? `line ${shownLine(by.line)}` : `${run.shownPath(by.path)}, line ${shownLine(by.line)}`;
+    // (Most regions begin in the file they leave out: their line is found at once.)
+    const mine = region.by >= first && region.by < first + own.lines;
+    const by = mine ? null : run.place(region.by);
+    const sameFile = mine || by.path === file;
+    const byLine = mine ? region.by - first : by.line;
+    const text = run.text(region.by);
+    const from = region.first - first;
+    const to = region.last - first;
+    // As JSON, a region begun in its own file is made of its lines, its last line's length, the
+    // directive's line and bytes, and the fading alone: the same as before an edit, it is taken as
+    // it was written then (out.reuse).
+    if (json && sameFile) {
+      if (!out.reuse(from, to, lineLength(to), byLine, fade ? 1 : 0, text)) out.made(hintText(from, to, "left-out", leftOutWords(`line ${shownLine(byLine)}`, text)));
+      continue;
+    }
     // (code: for clients that show hints as warnings (ALE), %code% in their format)
-    hint(region.first - first, region.last - first, "left-out", `Left out: the condition of ${where}, "${shown(run.text(region.by))}", does not hold.`);
+    hint(from, to, "left-out", leftOutWords(sameFile ? `line ${shownLine(byLine)}` : `${run.shownPath(by.path)}, line ${shownLine(byLine)}`, text));
   }
   for (const note of run.notes) {
     const place = run.place(note.record);
