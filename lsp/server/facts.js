@@ -18,6 +18,55 @@ const Severity = { Error: 1, Warning: 2, Information: 3, Hint: 4 };
 const Unnecessary = 1;
 const UnnecessaryTags = Object.freeze([Unnecessary]);  // one array for every faded diagnostic
 
+// The conditionals open, each by the nesting it brought the count to: depth -> its record. (Most
+// nestings are small and not below 0: those are held in a typed array, any other in a map.)
+class Opened {
+  constructor() {
+    this.low = new Int32Array(16).fill(-1);
+    this.top = 0;  // past the highest nesting held in low
+    this.other = new Map();
+    this.size = 0;
+  }
+  set(depth, record) {
+    if (depth >= 0 && depth < Opened.Low) {
+      if (depth >= this.low.length) {
+        const larger = new Int32Array(Math.min(Opened.Low, Math.max(2 * this.low.length, depth + 1))).fill(-1);
+        larger.set(this.low);
+        this.low = larger;
+      }
+      if (this.low[depth] < 0) this.size += 1;
+      this.low[depth] = record;
+      if (depth >= this.top) this.top = depth + 1;
+      return;
+    }
+    if (!this.other.has(depth)) this.size += 1;
+    this.other.set(depth, record);
+  }
+  // The record of the conditional open at depth, no longer held; -1 when none is.
+  take(depth) {
+    if (depth >= 0 && depth < Opened.Low) {
+      const record = depth < this.low.length ? this.low[depth] : -1;
+      if (record >= 0) {
+        this.low[depth] = -1;
+        this.size -= 1;
+      }
+      return record;
+    }
+    if (!this.other.has(depth)) return -1;
+    const record = this.other.get(depth);
+    this.other.delete(depth);
+    this.size -= 1;
+    return record;
+  }
+  values() {
+    const out = [];
+    for (let d = 0; d < this.top; d++) if (this.low[d] >= 0) out.push(this.low[d]);
+    for (const record of this.other.values()) out.push(record);
+    return out;
+  }
+}
+Opened.Low = 1 << 16;
+
 // The facts of a whole run: which record begins and ends what, across its files, each as the core
 // reported it in the run's records (web/kond.js reads them).
 class RunFacts {
@@ -51,7 +100,7 @@ class RunFacts {
     for (const d of this.definitions) if (d.from && d.from.record !== undefined) this.definedAt.set(d.entry, d.from.record);
     // The conditionals open, by the nesting the core reported after the line that opened each: the
     // directive that brought the count to d is opened[d]; the one that closes it brings it back below.
-    const opened = this.opened = new Map();
+    const opened = this.opened = new Opened();
     let input = -1;
     let inputFirst = 0;
     let inputEnd = 0;
@@ -85,10 +134,9 @@ class RunFacts {
       if (what !== 0) {
         const depth = depths[i];
         if (what & Opens) opened.set(depth, i);
-        if (what & Closes && opened.has(depth + 1)) {
-          const open = opened.get(depth + 1);
-          opened.delete(depth + 1);
-          if (open >= inputFirst) this.fold(input, open, i);
+        if (what & Closes) {
+          const open = opened.take(depth + 1);
+          if (open >= 0 && open >= inputFirst) this.fold(input, open, i);
         }
       }
       if (noted[i] !== none) {
@@ -197,7 +245,7 @@ class RunFacts {
   closeInput(input, inputEnd) {
     const at = this.result.inputs[input];
     if (this.opened.size === 0) return;
-    const open = [...this.opened.values()].filter((i) => i >= at.first).sort((a, b) => a - b);
+    const open = this.opened.values().filter((i) => i >= at.first).sort((a, b) => a - b);
     for (const i of open) {
       this.notes.push({ record: i, message: "This region is still open at the end of the file: it carries into the next file." });
     }
@@ -253,6 +301,9 @@ function unreadOf(run, input, lineCount, lineLength) {
   return last >= at.lines ? { first: at.lines, last } : null;
 }
 
+// What a left-out region says: where its directive stands, and the directive (its bytes).
+const leftOutWords = (where, directive) => `Left out: the condition of ${where}, "${shown(directive)}", does not hold.`;
+
 // The diagnostics of one file: the left-out regions (faded unless fadeLeftOut is off), the lines
 // never read, the warnings, and the error where the run ended early. lineCount: the document's lines.
 // out: where they are pushed, in order, as objects, or (out.json) each as its JSON text (what the
@@ -263,15 +314,18 @@ function diagnosticsOf(run, file, lineLength, options, lineCount, out = []) {
   const json = Boolean(out.json);
   if (input < 0) return out;
   // A hint over whole lines, first to last (0-based).
+  const fade = Boolean(options.fadeLeftOut);
+  const hintText = (first, last, code, message) =>
+    `{"range":{"start":{"line":${first},"character":0},"end":{"line":${last},"character":${lineLength(last)}}},`
+    + `"severity":${Severity.Hint},"source":"kond","code":${JSON.stringify(code)},"message":${JSON.stringify(message)}`
+    + `${fade ? `,"tags":[${Unnecessary}]` : ""}}`;
   const hint = (first, last, code, message) => {
     if (json) {
-      out.push(`{"range":{"start":{"line":${first},"character":0},"end":{"line":${last},"character":${lineLength(last)}}},`
-        + `"severity":${Severity.Hint},"source":"kond","code":${JSON.stringify(code)},"message":${JSON.stringify(message)}`
-        + `${options.fadeLeftOut ? `,"tags":[${Unnecessary}]` : ""}}`);
+      out.push(hintText(first, last, code, message));
       return;
     }
     const d = { range: linesRange(first, last, lineLength), severity: Severity.Hint, source: "kond", code, message };
-    if (options.fadeLeftOut) d.tags = UnnecessaryTags;
+    if (fade) d.tags = UnnecessaryTags;
     out.push(d);
   };
   const first = run.result.inputs[input].first;
@@ -286,12 +340,26 @@ function diagnosticsOf(run, file, lineLength, options, lineCount, out = []) {
     hint(unread.first, unread.last, "not-read",
       "Not read: KOND's input ends at a byte 0x1A (end of text), and this line and those after it are never read.");
   }
+  const own = run.result.inputs[input];
   for (const region of run.regions) {
     if (region.input !== input) continue;
-    const by = run.place(region.by);
-    const where = by.path === file ? `line ${shownLine(by.line)}` : `${run.shownPath(by.path)}, line ${shownLine(by.line)}`;
+    // (Most regions begin in the file they leave out: their line is found at once.)
+    const mine = region.by >= first && region.by < first + own.lines;
+    const by = mine ? null : run.place(region.by);
+    const sameFile = mine || by.path === file;
+    const byLine = mine ? region.by - first : by.line;
+    const text = run.text(region.by);
+    const from = region.first - first;
+    const to = region.last - first;
+    // As JSON, a region begun in its own file is made of its lines, its last line's length, the
+    // directive's line and bytes, and the fading alone: the same as before an edit, it is taken as
+    // it was written then (out.reuse).
+    if (json && sameFile) {
+      if (!out.reuse(from, to, lineLength(to), byLine, fade ? 1 : 0, text)) out.made(hintText(from, to, "left-out", leftOutWords(`line ${shownLine(byLine)}`, text)));
+      continue;
+    }
     // (code: for clients that show hints as warnings (ALE), %code% in their format)
-    hint(region.first - first, region.last - first, "left-out", `Left out: the condition of ${where}, "${shown(run.text(region.by))}", does not hold.`);
+    hint(from, to, "left-out", leftOutWords(sameFile ? `line ${shownLine(byLine)}` : `${run.shownPath(by.path)}, line ${shownLine(byLine)}`, text));
   }
   for (const note of run.notes) {
     const place = run.place(note.record);

@@ -94,6 +94,7 @@ class Publisher {
     this.connection = connection;
     this.inactiveRegions = false;  // the client greys inactive regions itself
     this.sent = new Map();         // uri -> {run, version, error}: what was last sent for an open file
+    this.lists = new Map();        // uri -> the diagnostics last sent for an open file (a JsonList)
     this.unplaced = null;          // the early end last said as a message of its own
   }
 
@@ -122,7 +123,9 @@ class Publisher {
       if (last && last.run === key.run && last.version === key.version && last.error === key.error && last.compiled === messages) continue;
       const lineLength = lineLengthIn(doc);
       // Written as JSON at once (json.js): a large file has thousands.
-      const diagnostics = new JsonList();
+      // (The list sent before for the document: what has not changed is taken from it.)
+      const diagnostics = new JsonList(this.lists.get(doc.uri) || null);
+      this.lists.set(doc.uri, diagnostics);
       if (run) diagnosticsOf(run, file, lineLength, settings, doc.lineCount, diagnostics);
       if (error) {
         diagnostics.push(JSON.stringify({ range: linesRange(error.line, error.line, lineLength), severity: Severity.Error, source: "kond",
@@ -150,6 +153,7 @@ class Publisher {
       if (!last || last.compiled !== messages) this.connection.sendDiagnostics({ uri, diagnostics: messages });
     }
     for (const uri of this.sent.keys()) if (!now.has(uri)) this.connection.sendDiagnostics({ uri, diagnostics: [] });
+    for (const uri of this.lists.keys()) if (!now.has(uri)) this.lists.delete(uri);
     this.sent = now;
     // An early end that concerns no open file: said once, as a message, until it changes.
     if (errors.unplaced && errors.unplaced !== this.unplaced) {

@@ -150,3 +150,26 @@ test("a message carrying a list of JSON texts is written as the same JSON as its
   const answer = { jsonrpc: "2.0", id: 4, result: { diagnostics: [1] } };
   assert.equal(messageBytes(answer).toString("utf8"), JSON.stringify(answer), "a message with no list");
 });
+
+test("a file's diagnostics as JSON after an edit: the regions that stayed as they were taken from those sent before, the same bytes", async () => {
+  const base = lines("#ifdef A", "x", "#endif", "#ifdef B", "y", "#endif", "#ifdef C", "z", "#endif");
+  const listOf = async (text, previous, fadeLeftOut = true) => {
+    const run = await factsOf(["a.src"], { "a.src": text });
+    return diagnosticsOf(run, path.join(root, "a.src"), lineLengthOf(text), { fadeLeftOut }, text.split("\n").length, new JsonList(previous));
+  };
+  const edits = [
+    // [what, text, fading, how many regions taken as they were]
+    ["a line outside the regions added at the end", base + "w\n", true, 3],
+    ["a line added before the second region: those after it move", base.replace("#ifdef B", "v\n#ifdef B"), true, 1],
+    ["the second directive's name changed, its length kept", base.replace("#ifdef B", "#ifdef Q"), true, 2],
+    ["the second region's last line longer", base.replace("y\n", "yy\n"), true, 2],
+    ["fading off", base, false, 0],
+  ];
+  for (const [what, text, fade, reused] of edits) {
+    const before = await listOf(base, null);
+    before.within("");  // as it is sent
+    const after = await listOf(text, before, fade);
+    assert.equal(after.within("").toString("utf8"), (await listOf(text, null, fade)).within("").toString("utf8"), what);
+    assert.equal(after.reused, reused, `${what}: regions taken as they were`);
+  }
+});
