@@ -76,22 +76,27 @@ bool Ready(TextFile& file, FileMode wanted, uint16_t misuse) {
 bool ReadyToRead(TextFile& file) { return Ready(file, FileMode::Reading, FailureNotOpenForReading); }
 bool ReadyToWrite(TextFile& file) { return Ready(file, FileMode::Writing, FailureNotOpenForWriting); }
 
-// Passes what the buffer holds to the system and empties it.
-void Transfer(TextFile& file) {
-  if (file.bufferPos == 0) return;
+// Passes the first `count` bytes of the buffer to the system (Transfer, below).
+void TransferBytes(TextFile& file, Counter count) {
   Counter written = 0;
-  uint16_t failure = platform::Write(file.handle, file.buffer, file.bufferPos, &written);
+  uint16_t failure = platform::Write(file.handle, file.buffer, count, &written);
   if (DosTextRules) {
     // A refused call reports the system's number; only a disk file that takes fewer bytes than given
     // (a full disk) gives 101. A device that takes fewer bytes is no failure.
     if (failure != 0) {
       Record(failure);
-    } else if (written < file.bufferPos && !file.device) {
+    } else if (written < count && !file.device) {
       Record(FailureWriteIncomplete);
     }
-  } else if (failure != 0 || written < file.bufferPos) {
+  } else if (failure != 0 || written < count) {
     Record(FailureWriteIncomplete);
   }
+}
+
+// Passes what the buffer holds to the system and empties it.
+void Transfer(TextFile& file) {
+  if (file.bufferPos == 0) return;
+  TransferBytes(file, file.bufferPos);
   file.bufferPos = 0;
 }
 
@@ -159,13 +164,14 @@ uint16_t TakeFailure() {
   return failure;
 }
 
-int32_t ReadLine(TextFile& file, char* text, Counter capacity, Counter* length) {
-  *length = 0;
-  if (!ReadyToRead(file)) return 0;
+namespace {
+
+// ReadLine from the point where n bytes of the line are in text already: takes the rest of its text up
+// to capacity, then drops the rest of the line and takes its end.
+int32_t ReadLineOn(TextFile& file, char* text, Counter capacity, int32_t n, Counter* length) {
   // The buffered bytes are scanned and copied in runs; the buffer is refilled only when the next byte
   // is needed and none is left, as a byte-by-byte reader would. NUL and (outside the DOS rules) 0x1A
   // are ordinary bytes. The usual line, whose end is buffered, takes one scan and no refill.
-  int32_t n = 0;
   for (;;) {
     if (Peek(file) < 0) break;
     const int32_t end = file.bufferEnd;
@@ -196,8 +202,38 @@ int32_t ReadLine(TextFile& file, char* text, Counter capacity, Counter* length) 
   return dropped;
 }
 
+}  // namespace
+
+int32_t ReadLine(TextFile& file, char* text, Counter capacity, Counter* length) {
+  *length = 0;
+  if (!ReadyToRead(file)) return 0;
+  return ReadLineOn(file, text, capacity, 0, length);
+}
+
 int32_t ReadLineCopied(TextFile& file, LineBuffer& store, TextView* line) {
   Counter length = 0;
+  if (pendingFailure == 0 && file.mode == FileMode::Reading) {
+    if (file.bufferPos == file.bufferEnd) {
+      // The buffer is used up at the line's start: the next block is read, as ReadLine would, and the
+      // line is then most often in it whole.
+      if (Refill(file) >= 0) return ReadLineView(file, store, line);
+    } else if (file.bufferPos < file.bufferEnd && file.bufferEnd - file.bufferPos < LineLength) {
+      // The line that crosses the buffer's end: its first part is the rest of the buffer (no line end
+      // in it, or the view would have taken it; perhaps a CR as its last byte). That part is copied,
+      // the next block read, and the line goes on in it as ReadLine goes on.
+      const int32_t from = file.bufferPos;
+      const int32_t end = file.bufferEnd;
+      if (!EndsLineText(file.buffer[end - 1])) {
+        const int32_t n = end - from;
+        __builtin_memcpy(store.data, file.buffer + from, static_cast<size_t>(n));
+        file.bufferPos = static_cast<Counter>(end);
+        const int32_t dropped = ReadLineOn(file, store.data, LineBuffer::capacity, n, &length);
+        store.length = static_cast<uint8_t>(length);
+        *line = store.View();
+        return dropped;
+      }
+    }
+  }
   const int32_t dropped = ReadLine(file, store.data, LineBuffer::capacity, &length);
   store.length = static_cast<uint8_t>(length);
   *line = store.View();
@@ -241,6 +277,20 @@ void EndLine(TextFile& file) {
     PutBytes(file, "\r\n", 2);
   }
   if (file.immediate && pendingFailure == 0) Transfer(file);
+}
+
+void PassFullBuffers(TextFile& file) {
+  // As PutBytes would: a full buffer is passed on when a byte follows it, and a failure stops the rest.
+  while (file.bufferPos > TextBufferSize) {
+    TransferBytes(file, TextBufferSize);
+    if (pendingFailure != 0) {
+      file.bufferPos = 0;
+      return;
+    }
+    const int32_t rest = file.bufferPos - TextBufferSize;
+    __builtin_memmove(file.buffer, file.buffer + TextBufferSize, static_cast<size_t>(rest));
+    file.bufferPos = static_cast<Counter>(rest);
+  }
 }
 
 void WriteLineInSteps(TextFile& file, TextView head, TextView middle, TextView tail) {

@@ -15,6 +15,11 @@ namespace kond {
 
 enum class FileMode : uint8_t { Closed, Reading, Writing };
 
+// A stream's buffer holds TextBufferSize bytes for the system. Outside the DOS rules it has room for a
+// whole line and its line end behind them, where a line that goes past the buffer's end is put in one
+// step before the full buffer is passed on.
+inline constexpr int32_t LineOverflowRoom = DosTextRules ? 0 : static_cast<int32_t>(LineLength) + 2;
+
 struct TextFile {
   Handle handle;
   FileMode mode;
@@ -23,7 +28,7 @@ struct TextFile {
   bool device;     // the handle is a character device
   Counter bufferPos;
   Counter bufferEnd;
-  uint8_t buffer[TextBufferSize];
+  uint8_t buffer[TextBufferSize + LineOverflowRoom];
   // Where the vector scan is the build's, the places of the buffer's bytes that end a line's text, as
   // bits (place i: bit i % 64 of lineEnds[i / 64]), marked when a block is read.
   uint64_t lineEnds[(TextBufferSize + 63) / 64];
@@ -149,15 +154,20 @@ void WriteLineInSteps(TextFile& file, TextView head, TextView middle, TextView t
   }
 }
 
+// WriteLine's way on from a buffer filled past its end: passes the full buffer to the system, and again
+// while the bytes behind it fill another, moving the rest to the buffer's start.
+void PassFullBuffers(TextFile& file);
+
 // A whole line in one step: the three texts one after the other and the line end, with the same
 // transfers as WriteText of each and EndLine. Inlined into the line loop: the usual line takes no call.
 [[gnu::always_inline]] inline void WriteLine(TextFile& file, TextView head, TextView middle, TextView tail) {
   const int32_t at = file.bufferPos;
   const int32_t total = head.length + middle.length + tail.length + 2;
-  // The usual line fits the buffer without filling it (by the DOS rules a full buffer goes at once;
-  // otherwise one that becomes exactly full waits), and the stream is not immediate: the bytes are put
-  // in and nothing else happens, as the statements one by one would do.
-  const bool fits = DosTextRules ? at + total < TextBufferSize : at + total <= TextBufferSize;
+  // The line goes into the buffer at once, and nothing else happens, when the stream is not immediate
+  // and the line fits: in the buffer without filling it by the DOS rules (a full buffer goes at once
+  // there), otherwise in the room behind it too. A buffer filled past its end is then passed on
+  // (otherwise one that becomes exactly full waits), as the statements one by one would do.
+  const bool fits = DosTextRules ? at + total < TextBufferSize : total <= LineOverflowRoom;
   if (pendingFailure == 0 && file.mode == FileMode::Writing && !file.immediate && fits) {
     uint8_t* to = file.buffer + at;
     CopyBytes(to, head.data, head.length);
@@ -169,6 +179,7 @@ void WriteLineInSteps(TextFile& file, TextView head, TextView middle, TextView t
     to[0] = CarriageReturn;
     to[1] = LineFeed;
     file.bufferPos = static_cast<Counter>(at + total);
+    if (!DosTextRules && at + total > TextBufferSize) PassFullBuffers(file);
     return;
   }
   WriteLineInSteps(file, head, middle, tail);
