@@ -210,13 +210,13 @@ int32_t ReadLine(TextFile& file, char* text, Counter capacity, Counter* length) 
   return ReadLineOn(file, text, capacity, 0, length);
 }
 
-int32_t ReadLineCopied(TextFile& file, LineBuffer& store, TextView* line) {
+LineRead ReadLineCopied(TextFile& file, LineBuffer& store) {
   Counter length = 0;
   if (pendingFailure == 0 && file.mode == FileMode::Reading) {
     if (file.bufferPos == file.bufferEnd) {
       // The buffer is used up at the line's start: the next block is read, as ReadLine would, and the
       // line is then most often in it whole.
-      if (Refill(file) >= 0) return ReadLineView(file, store, line);
+      if (Refill(file) >= 0) return ReadLineView(file, store);
     } else if (file.bufferPos < file.bufferEnd && file.bufferEnd - file.bufferPos < LineLength) {
       // The line that crosses the buffer's end: its first part is the rest of the buffer (no line end
       // in it, or the view would have taken it; perhaps a CR as its last byte). That part is copied,
@@ -229,15 +229,13 @@ int32_t ReadLineCopied(TextFile& file, LineBuffer& store, TextView* line) {
         file.bufferPos = static_cast<Counter>(end);
         const int32_t dropped = ReadLineOn(file, store.data, LineBuffer::capacity, n, &length);
         store.length = static_cast<uint8_t>(length);
-        *line = store.View();
-        return dropped;
+        return LineRead{store.View(), dropped};
       }
     }
   }
   const int32_t dropped = ReadLine(file, store.data, LineBuffer::capacity, &length);
   store.length = static_cast<uint8_t>(length);
-  *line = store.View();
-  return dropped;
+  return LineRead{store.View(), dropped};
 }
 
 bool AtEndOfInputAfterRefill(TextFile& file) {

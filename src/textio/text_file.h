@@ -83,15 +83,22 @@ inline constexpr int32_t LineEndWords = (TextBufferSize + 63) / 64;
   }
 }
 
+// A line as ReadLineView gives it: its text, and how many bytes it lost behind LineLength. Returned in
+// registers, so that the line loop does not wait for it to go through memory.
+struct LineRead {
+  TextView text;
+  int32_t dropped;
+};
+
 // ReadLineView's way for a line it cannot hand on where it stands: ReadLine into store.
-int32_t ReadLineCopied(TextFile& file, LineBuffer& store, TextView* line);
+LineRead ReadLineCopied(TextFile& file, LineBuffer& store);
 
 // Reads one line of at most LineLength bytes as ReadLine does, with the same reads at the same moments,
 // and gives it as a view: into the stream's buffer when the line and its line end stand there whole, so
 // that nothing is copied; into `store`, where it is copied, when the line crosses the buffer's end or
-// its end needs another read. The view holds until the stream is next read or tested. Returns how many
-// bytes the line lost behind LineLength. Inlined into the line loop: the usual line takes no call.
-[[gnu::always_inline]] inline int32_t ReadLineView(TextFile& file, LineBuffer& store, TextView* line) {
+// its end needs another read. The view holds until the stream is next read or tested. Inlined into the
+// line loop: the usual line takes no call.
+[[gnu::always_inline]] inline LineRead ReadLineView(TextFile& file, LineBuffer& store) {
   // The usual line: it and its line end stand in the buffer, and taking the end needs no refill (a CR
   // that is the buffer's last byte does: whether a LF follows is in the next block).
   if (pendingFailure == 0 && file.mode == FileMode::Reading && file.bufferPos < file.bufferEnd) {
@@ -104,14 +111,13 @@ int32_t ReadLineCopied(TextFile& file, LineBuffer& store, TextView* line);
       if (DosTextRules && c == EndOfText) next = at;  // stays, to end the input
       if (c == CarriageReturn && next < end && file.buffer[next] == LineFeed) ++next;
       if (c != CarriageReturn || at + 1 < end) {
-        *line = TextView{reinterpret_cast<const char*>(file.buffer) + from, static_cast<Counter>(at - from)};
         file.bufferPos = static_cast<Counter>(next);
-        return 0;
+        return LineRead{TextView{reinterpret_cast<const char*>(file.buffer) + from, static_cast<Counter>(at - from)}, 0};
       }
     }
   }
   // Any other line takes the way of every line, copied.
-  return ReadLineCopied(file, store, line);
+  return ReadLineCopied(file, store);
 }
 // True when the stream has no more bytes or the next is 0x1A; refills the buffer when it is used up.
 bool AtEndOfInputAfterRefill(TextFile& file);

@@ -45,9 +45,9 @@ std::vector<std::string> ReadAllLines(const std::string& bytes, int blockLimit =
   do {
     int32_t lost;
     if (viewed) {
-      TextView text;
-      lost = ReadLineView(file, line, &text);
-      lines.emplace_back(text.data, static_cast<size_t>(text.length));
+      const LineRead read = ReadLineView(file, line);
+      lost = read.dropped;
+      lines.emplace_back(read.text.data, static_cast<size_t>(read.text.length));
     } else {
       lost = ReadLine(file, line);
       lines.emplace_back(line.data, line.length);
@@ -154,10 +154,10 @@ TEST_F(TextFileTest, ALineInTheBufferIsAViewIntoIt) {
   LineBuffer store;
   TextView text;
   ASSERT_FALSE(AtEndOfInput(file));
-  ReadLineView(file, store, &text);
+  text = ReadLineView(file, store).text;
   EXPECT_EQ(std::string(text.data, 2), "ab");
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(text.data), file.buffer);
-  ReadLineView(file, store, &text);
+  text = ReadLineView(file, store).text;
   EXPECT_EQ(text.data, store.data);
   EXPECT_EQ(std::string(text.data, static_cast<size_t>(text.length)), Repeat('c', std::min<size_t>(TextBufferSize, LineLength)));
 }
@@ -170,7 +170,9 @@ TEST_F(TextFileTest, TheFirstLineIsAViewIntoTheFirstBlock) {
   OpenForReading(file, Name("in"));
   LineBuffer store;
   TextView text;
-  EXPECT_EQ(ReadLineView(file, store, &text), 0);
+  const LineRead read = ReadLineView(file, store);
+  EXPECT_EQ(read.dropped, 0);
+  text = read.text;
   EXPECT_EQ(std::string(text.data, static_cast<size_t>(text.length)), "first");
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(text.data), file.buffer);
 }
