@@ -224,9 +224,33 @@ LineRead ReadLineCopied(TextFile& file, LineBuffer& store) {
       const int32_t from = file.bufferPos;
       const int32_t end = file.bufferEnd;
       if (!EndsLineText(file.buffer[end - 1])) {
-        const int32_t n = end - from;
-        __builtin_memcpy(store.data, file.buffer + from, static_cast<size_t>(n));
+        int32_t n = end - from;
+        CopyBytes(reinterpret_cast<uint8_t*>(store.data), reinterpret_cast<const char*>(file.buffer) + from, n);
         file.bufferPos = static_cast<Counter>(end);
+        if (Refill(file) < 0) {
+          // No more bytes: the line is what was copied.
+          store.length = static_cast<uint8_t>(n);
+          return LineRead{store.View(), 0};
+        }
+        // The line's text up to its end in this block, as far as a line keeps, by the block's marks.
+        const int32_t got = file.bufferEnd;
+        const int32_t room = LineBuffer::capacity - n;
+        const int32_t at = NextLineTextEnd(file, 0, got < room ? got : room);
+        CopyBytes(reinterpret_cast<uint8_t*>(store.data + n), reinterpret_cast<const char*>(file.buffer), at);
+        n += at;
+        file.bufferPos = static_cast<Counter>(at);
+        // The usual end: one that the block holds, with the LF behind a CR (or its lack) there too.
+        // Anything else (a line too long, no end in the block, a CR as its last byte) goes on as
+        // ReadLine goes on.
+        if (at < got && EndsLineText(file.buffer[at]) && (file.buffer[at] != CarriageReturn || at + 1 < got)) {
+          const uint8_t c = file.buffer[at];
+          int32_t next = at + 1;
+          if (DosTextRules && c == EndOfText) next = at;  // stays, to end the input
+          if (c == CarriageReturn && file.buffer[next] == LineFeed) ++next;
+          file.bufferPos = static_cast<Counter>(next);
+          store.length = static_cast<uint8_t>(n);
+          return LineRead{store.View(), 0};
+        }
         const int32_t dropped = ReadLineOn(file, store.data, LineBuffer::capacity, n, &length);
         store.length = static_cast<uint8_t>(length);
         return LineRead{store.View(), dropped};
