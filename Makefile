@@ -100,7 +100,8 @@ uninstall:
 	packaging/install-tree uninstall $(call q,$(RELEASE_BUILD))
 
 # The release files in build/dist (packaging/dist): the .deb, the Windows zip, the DOS package, the
-# source release, the playground page, the language server's package and extension, and SHA256SUMS.
+# source release, the playground page (alone, and in a zip with what makes it installable when served),
+# the language server's package and extension, and SHA256SUMS.
 # KOND_WINDOWS_BUILD, KOND_DOS_BUILD, KOND_WEB_BUILD and KOND_LSP_BUILD name other builds to pack.
 dist: windows dos web lsp
 	JOBS=$(JOBS) packaging/dist

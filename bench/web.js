@@ -355,11 +355,15 @@ async function main() {
   const verdict = (ok) => (ok ? "met" : "NOT MET");
   console.log("");
   console.log("figure                                                  measured      target");
-  const line = (what, value, target, ok) => console.log(`${what.padEnd(56)}${value.padStart(9)}   ${target.padEnd(14)}${verdict(ok)}`);
+  const line = (what, value, target, ok) => console.log(`${what.padEnd(56)}${value.padStart(9)}   ${target.padEnd(15)} ${verdict(ok)}`);
   const at = (list) => rows.filter((r) => list.includes(r.mb));
   if (at([5, 20]).length) {
     line("shown / core at 5 and 20 MB (worst)", Math.max(...at([5, 20]).map((r) => r.shownMs / r.coreMs)).toFixed(2),
       "<= 2", at([5, 20]).every((r) => r.shownMs <= 2 * r.coreMs));
+    // The page's own part (the answer handed over, the result built, laid out and painted): about
+    // the same at every size, so the ratio above grows as the core gets faster on a small input.
+    line("  shown - core at 5 and 20 MB (most): the page's own part", ms(Math.max(...at([5, 20]).map((r) => r.shownMs - r.coreMs))),
+      "(seen)", true);
   }
   for (const kind of Kinds) {
     const big = rows.filter((r) => r.mb >= 50 && r.kind === kind);

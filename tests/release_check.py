@@ -55,6 +55,9 @@ MADE_BY_DIST = ("debian/changelog", "packaging/rpm/kond.spec")
 # The npm packages the language server bundles, which the source release carries beside them (their
 # notices are checked by tests/dist/dist_notices.py).
 VENDORED = "lsp/vendor/node_modules/"
+# What make web writes that packaging/dist packs: the page and the files that make it installable
+# when served.
+SERVED_PAGE = ("index.html", "manifest.webmanifest", "icon.svg", "service-worker.js")
 
 
 def run(argv: list[str], what: str, **kwargs) -> bool:
@@ -209,7 +212,7 @@ def check_reproducible(opts) -> None:
     builds = {}
     for kind, folder, program in (("windows", opts.windows_build, "KOND.EXE"),
                                   ("dos", opts.dos_build, "KOND-DOS.COM"),
-                                  ("web", opts.web_build, "index.html"),
+                                  *(("web", opts.web_build, n) for n in SERVED_PAGE),
                                   ("lsp", opts.lsp_build, "kond-lsp.js"),
                                   *(("lsp", opts.lsp_build, n) for n in sorted(os.listdir(opts.lsp_build))
                                     if n.endswith(".vsix"))):

@@ -183,12 +183,13 @@ add_test(NAME web_words COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/words
 add_test(NAME web_host COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/host_test.js ${KOND_WEB_BUILD})
 add_test(NAME web_modules COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/modules_test.js)
 add_test(NAME web_card COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/card_test.mjs)
+add_test(NAME web_link COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/link_test.mjs)
 add_test(NAME web_browser
   COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/browser_test.js --page ${KOND_WEB_BUILD}/index.html
           --program $<TARGET_FILE:kond> --example ${CMAKE_SOURCE_DIR}/examples/report.src
           --screenshot ${KOND_WEB_BUILD}/playground.png)
 add_test(NAME web_page COMMAND ${KOND_NODE} ${CMAKE_SOURCE_DIR}/tests/web/page_test.js --page ${KOND_WEB_BUILD}/index.html)
-set_tests_properties(web_line_view web_events web_words web_host web_modules web_card web_browser web_page PROPERTIES LABELS web)
+set_tests_properties(web_line_view web_events web_words web_host web_modules web_card web_link web_browser web_page PROPERTIES LABELS web)
 set_tests_properties(web_browser PROPERTIES TIMEOUT 300)
 # web_page runs a file of 1.2 GB: half a minute, but many minutes on a machine loaded many times
 # over; a test ended by its time limit would leave its GB behind.

@@ -574,43 +574,47 @@
       current.lines += count;
       const { outcome, entry: entries, region, textEnd, afterAt, outLine, replacedAt, replacedLength, tailAt, depth, note, unreplacedEntry,
         unreplacedAt, kinds } = this;
-      const field = this.layout;
+      // (Each field's place read once: the layout, made field by field, is an object V8 looks its
+      // properties up in by name, too slow to ask twenty times a line.)
+      const { count: width, outcome: atOutcome, entry: atEntry, textAt: atText, beforeLength: atBefore, textEnd: atEnd,
+        afterLength: atAfter, lengthAsRead: atAsRead, replacedAt: atReplaced, replacedLength: atReplacedLength, tailAt: atTail,
+        unreplacedEntry: atUnreplaced, unreplacedAt: atUnreplacedAt, note: atNote, outputLine: atOutput, regionStart: atRegion,
+        depth: atDepth, partNote: atPartNote, partAt: atPartAt, partLength: atPartLength, nameAt: atName, nameLength: atNameLength } = this.layout;
+      const { noNote, progress } = this;
       let { widest } = this;
       let written = current.written;
-      for (let r = 0, f = 0; r < count; r++, f += field.count) {
+      for (let r = 0, f = 0; r < count; r++, f += width) {
         const i = first + r;
-        const kind = records[f + field.outcome];
-        const entry = records[f + field.entry];
-        const beforeLength = records[f + field.beforeLength];
-        const afterLength = records[f + field.afterLength];
-        afterAt[i] = base + records[f + field.textAt] + beforeLength;
-        textEnd[i] = base + records[f + field.textEnd];
+        const kind = records[f + atOutcome];
+        const beforeLength = records[f + atBefore];
+        const afterLength = records[f + atAfter];
+        afterAt[i] = base + records[f + atText] + beforeLength;
+        textEnd[i] = base + records[f + atEnd];
         if (beforeLength > widest) widest = beforeLength;
         if (afterLength > widest) widest = afterLength;
-        const out = records[f + field.outputLine];
+        const out = records[f + atOutput];
         if (out > 0) written = out;
         outcome[i] = kind;
-        entries[i] = kinds[kind] === Kind.uses ? entry : 0;
+        entries[i] = kinds[kind] === Kind.uses ? records[f + atEntry] : 0;
         // The core numbers the run's records from 1 (0: none); here they count from 0.
-        region[i] = records[f + field.regionStart] - 1;
+        region[i] = records[f + atRegion] - 1;
         outLine[i] = out;
-        replacedLength[i] = records[f + field.replacedLength];
-        tailAt[i] = records[f + field.tailAt];
-        depth[i] = records[f + field.depth];
-        if (records[f + field.partNote] !== this.noNote) {
-          this.partOf(i, records[f + field.partNote], records[f + field.partAt], records[f + field.partLength]);
-        }
-        replacedAt[i] = records[f + field.replacedAt];
-        note[i] = records[f + field.note];
-        unreplacedEntry[i] = records[f + field.unreplacedEntry];
-        unreplacedAt[i] = records[f + field.unreplacedAt];
-        const lengthAsRead = records[f + field.lengthAsRead];
+        replacedLength[i] = records[f + atReplacedLength];
+        tailAt[i] = records[f + atTail];
+        depth[i] = records[f + atDepth];
+        const partNote = records[f + atPartNote];
+        if (partNote !== noNote) this.partOf(i, partNote, records[f + atPartAt], records[f + atPartLength]);
+        replacedAt[i] = records[f + atReplaced];
+        note[i] = records[f + atNote];
+        unreplacedEntry[i] = records[f + atUnreplaced];
+        unreplacedAt[i] = records[f + atUnreplacedAt];
+        const lengthAsRead = records[f + atAsRead];
         if (lengthAsRead > beforeLength) this.cutAt(i, lengthAsRead);
-        const nameAt = records[f + field.nameAt];
-        if (nameAt >= 0) this.nameAt(i, nameAt, records[f + field.nameLength]);
-        if (this.progress && (i & 8191) === 8191) {
+        const nameAt = records[f + atName];
+        if (nameAt >= 0) this.nameAt(i, nameAt, records[f + atNameLength]);
+        if (progress && (i & 8191) === 8191) {
           current.written = written;
-          this.progress(i + 1);
+          progress(i + 1);
         }
       }
       current.written = written;

@@ -6,7 +6,8 @@
 // is made again only when a file it read (or tried to) changed, a file analysed alone only when it
 // changed itself, everything when the settings changed. A change on disk to a file no run reads
 // costs nothing and delays nothing; changes that keep coming are analysed at the latest Longest after
-// the first of them. Requests wait for the analysis of the latest change.
+// the first of them. Requests wait for the analysis of the latest change (one given up after it threw
+// every time it was tried refuses them, saying why).
 "use strict";
 
 const lsp = require("vscode-languageserver/node");
@@ -31,13 +32,15 @@ class Analysis {
     this.since = 0;           // when the first change the timer waits for came
     this.watches = new Set(); // the runs under way, each the set of files changed while it runs
     this.running = null;      // the analysis under way (a promise)
-    this.waiting = [];        // requests that wait for the analysis of the latest generation
+    this.waiting = [];        // requests that wait for the analysis of the latest generation: {resolve, reject}
     this.main = null;         // the run of the arguments, while nothing it read changed
     this.expected = [];       // the names the last run of the arguments read
     this.reads = new Set();   // the paths the last run of the arguments asked for, kept or not
     this.alone = new Map();   // path -> the run of a file analysed alone, while it did not change
     this.runs = 0;            // runs made
     this.failures = 0;        // analyses that threw, in a row
+    this.lastError = null;    // what the last of them threw
+    this.trace = null;        // (line): each step of the scheduling and its state, for a trace
     this.state = { runs: new Map(), main: null, generation: -1 };
   }
 
@@ -48,6 +51,7 @@ class Analysis {
     this.main = null;
     this.alone.clear();
     this.schedule();
+    this.note("everything changed");
   }
 
   // A file changed (an absolute path; null for a document that is no file): its own run, and the
@@ -64,6 +68,7 @@ class Analysis {
     else return;
     this.alone.delete(file);
     if (read) this.main = null;
+    this.note(`${file} changed${onDisk ? " on disk" : ""}`);
   }
 
   // An edit: analysed after the pause, whatever is under way dropped.
@@ -104,19 +109,42 @@ class Analysis {
       this.failures = 0;
     }, (e) => {
       this.failed(e);
+      this.lastError = e;
       // A run that threw is tried again after the pause, a few times in a row at most, so that the
       // files and requests waiting for it are not left waiting for a change that may never come.
       this.failures += 1;
       if (this.failures <= Retries) this.refresh();
     }).then(() => {
       this.running = null;
+      this.note(`the analysis of generation ${target} ended`);
       if ((this.generation !== target || this.again) && !this.timer) this.kick();
-      else if (this.state.generation === this.generation) {
-        const ready = this.waiting;
-        this.waiting = [];
-        for (const resolve of ready) resolve();
-      }
+      else if (this.state.generation === this.generation) this.answer(null);
+      else if (this.givenUp()) this.answer(this.givenUp());
     });
+    this.note(`the analysis of generation ${target} starts`);
+  }
+  // The scheduling's state after a step, to the trace.
+  note(step) {
+    if (!this.trace) return;
+    this.trace(`${step}: generation ${this.generation}, shown ${this.state.generation}, timer ${this.timer ? "set" : "none"}, `
+      + `${this.running ? "running" : "idle"}${this.again ? ", again" : ""}, ${this.waiting.length} waiting, ${this.failures} failed`);
+  }
+  // Whether the analysis of the latest change was given up (it threw every time it was tried): the
+  // error a request is refused with then, instead of waiting for a change that may never come; else null.
+  givenUp() {
+    if (this.failures <= Retries || this.timer || this.running || this.state.generation === this.generation) return null;
+    const e = this.lastError;
+    return new lsp.ResponseError(lsp.LSPErrorCodes.RequestFailed,
+      `kond-lsp could not analyse the files (${Retries + 1} tries in a row; a change tries again): ${e && e.message ? e.message : e}`);
+  }
+  // The requests that wait: answered with the analysis, or refused with an error.
+  answer(error) {
+    const ready = this.waiting;
+    this.waiting = [];
+    for (const { resolve, reject } of ready) {
+      if (error) reject(error);
+      else resolve();
+    }
   }
 
   facts(result) {
@@ -169,11 +197,15 @@ class Analysis {
   // The analysis of the latest change, once it is there.
   current() {
     if (this.state.generation === this.generation && !this.timer && !this.running) return Promise.resolve(this.state);
+    const refused = this.givenUp();
+    if (refused) return Promise.reject(refused);
     if (this.timer) {
       clearTimeout(this.timer);
       this.kick();
     }
-    return new Promise((resolve) => this.waiting.push(resolve)).then(() => this.state);
+    const waits = new Promise((resolve, reject) => this.waiting.push({ resolve, reject })).then(() => this.state);
+    this.note("a request waits");
+    return waits;
   }
 
   // The run that shows a document (by its URI), and the file's path.

@@ -125,6 +125,10 @@ async function projectOf(runs, realOf, programOf) {
   return { result, extras, units };
 }
 
+// What is said of a unit or an include found for a project whose name, as the run would be given it,
+// is longer than the `limit` bytes of a file name KOND reads.
+const tooLong = (name, limit) => `${name} is used, but its name is longer than the ${limit} bytes KOND reads: it is not run`;
+
 // The sources added after the arguments in the order they are given: the units, then the includes,
 // each after the -E of its extension.
 const inOrder = (extras, exts) => [...extras.filter((f) => !exts.has(f)), ...extras.filter((f) => exts.has(f))];
@@ -450,7 +454,7 @@ async function compileCommand(host, argv) {
     for (const file of inOrder(extras, exts)) {
       const name = binaryOf(path.relative(cwd, file));
       if (name.length > limits.fileName) {
-        say(`${path.relative(cwd, file)} is used, but its name is longer than the ${limits.fileName} bytes KOND reads: it is not run`);
+        say(tooLong(path.relative(cwd, file), limits.fileName));
         continue;
       }
       if (exts.has(file)) names.push("-E", exts.get(file));
@@ -512,4 +516,4 @@ async function compileCommand(host, argv) {
   return statusOf(outcome);
 }
 
-module.exports = { wordsOf, projectOf, inOrder, lineReader, compileProject, compileCommand, startFailure, statusOf, DefaultTimeLimit, textOf };
+module.exports = { wordsOf, projectOf, inOrder, tooLong, lineReader, compileProject, compileCommand, startFailure, statusOf, DefaultTimeLimit, textOf };

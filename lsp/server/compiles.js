@@ -12,7 +12,7 @@ const path = require("path");
 const { runAlone, runNameOf, pathOf } = require("./run");
 const { RunFacts } = require("./facts");
 const { binaryOfBytes } = require("./text");
-const { wordsOf, projectOf, inOrder, compileProject, startFailure, statusOf, DefaultTimeLimit, textOf } = require("./compile");
+const { wordsOf, projectOf, inOrder, tooLong, compileProject, startFailure, statusOf, DefaultTimeLimit, textOf } = require("./compile");
 const { severityOf, reachedBy } = require("./compile_map");
 const { rangeOn, protocolLine } = require("./positions");
 
@@ -45,6 +45,20 @@ function moved(list, before, after) {
   return out;
 }
 
+// The sources of inOrder(extras, exts) as the run in `root` names them, each after the -E of its
+// extension; a source whose name is longer than a file name KOND reads is left out, and what is said
+// of it goes into `unread` (a Set).
+async function namesFor(ctx, root, extras, exts, unread) {
+  const limit = (await ctx.host.kond.vocabulary(ctx.settings.rules)).limits.fileName;
+  const names = [];
+  for (const file of inOrder(extras, exts)) {
+    const name = runNameOf(root, file);
+    if (name.length > limit) unread.add(tooLong(path.relative(root, file), limit));
+    else names.push(...(exts.has(file) ? ["-E", exts.get(file)] : []), name);
+  }
+  return names;
+}
+
 // The projects of an editor's settings. ctx: {host, settings, workspace}. The arguments' run with the
 // extras after it, and the program: the last file of the arguments, or `program` (appended after the
 // arguments when they do not name it).
@@ -52,9 +66,9 @@ function mainProject(ctx, program, appended = false) {
   const { host, settings, workspace } = ctx;
   const root = workspace.root;
   const realOf = (result, name) => pathOf(root, name);
+  const unread = new Set();
   const runs = async (extras, exts) => {
-    const names = [...(appended ? [program] : []), ...inOrder(extras, exts)]
-      .flatMap((file) => (exts.has(file) ? ["-E", exts.get(file)] : []).concat(runNameOf(root, file)));
+    const names = [...(appended ? [runNameOf(root, program)] : []), ...await namesFor(ctx, root, extras, exts, unread)];
     const joined = names.length ? host.KondHost.joinCommandLine(names, settings.rules) : "";
     const commandLine = `${binaryOfBytes(Buffer.from(settings.arguments || "", "utf8"))} ${joined || ""}`.trim();
     const result = await host.kond.runRecords({ commandLine, rules: settings.rules, files: {},
@@ -69,7 +83,7 @@ function mainProject(ctx, program, appended = false) {
     });
     return found;
   };
-  return { runs, realOf, programOf, writes: () => true, within: root, all: !program };
+  return { runs, realOf, programOf, writes: () => true, within: root, all: !program, unread };
 }
 
 // A file analysed alone (run.js), when the arguments cannot take it after them: only its own output
@@ -77,8 +91,9 @@ function mainProject(ctx, program, appended = false) {
 function aloneProject(ctx, file) {
   const { host, settings, workspace } = ctx;
   const root = workspace.root;
+  const unread = new Set();
   const runs = async (extras, exts) => {
-    const names = inOrder(extras, exts).flatMap((f) => (exts.has(f) ? ["-E", exts.get(f)] : []).concat(runNameOf(root, f)));
+    const names = await namesFor(ctx, root, extras, exts, unread);
     const result = await runAlone(host, settings, workspace, file, names);
     // Where each name of the run stands: the file's output beside the file.
     result.reals = new Map();
@@ -94,7 +109,7 @@ function aloneProject(ctx, file) {
   const realOf = (result, name) => result.reals.get(name) || pathOf(root, name);
   const programOf = (result) => result.inputs.findIndex((input) => input.path === file && input.output !== null && input.output !== undefined);
   const writes = (input, result) => input.path === file || result.extras.includes(input.path);
-  return { runs, realOf, programOf, writes, within: inside(root, file) ? root : path.dirname(file) };
+  return { runs, realOf, programOf, writes, within: inside(root, file) ? root : path.dirname(file), unread };
 }
 
 // The inputs a program reaches: itself, the units its outputs use and the outputs they include, and
@@ -133,7 +148,7 @@ async function built(ctx, kind) {
   // The files of the project: every file of the arguments' own program; else those its program reaches.
   const members = kind.all ? new Set(result.inputs.map((input) => input.path)) : reachedFrom(result, program, kind.realOf);
   return { result, realOf: kind.realOf, program, writes: (input) => kind.writes(input, result), within: kind.within, units: project.units,
-    members, facts: new RunFacts(result, (f) => ctx.workspace.unitsFor(f)) };
+    members, facts: new RunFacts(result, (f) => ctx.workspace.unitsFor(f)), unread: kind.unread };
 }
 
 // The projects a save of `file` compiles. ctx: {host, settings, workspace, main (the arguments' run,
@@ -207,7 +222,7 @@ async function compileForEditor(project, words, ctx, options) {
   let problem = null;
   if (outcome.failed) problem = startFailure(words[0], outcome.failed);
   else if (outcome.timedOut) problem = `the compiler ${words[0]} took longer than ${options.timeLimit} seconds: it is stopped`;
-  return { diagnostics, log, said, problem, status: statusOf(outcome), stopped: outcome.stopped };
+  return { diagnostics, log, said, problem, status: statusOf(outcome), stopped: outcome.stopped, unread: [...project.unread] };
 }
 
 // The compiles of an editor: one at a time (a newer one stops the one under way), the messages of the
@@ -265,6 +280,7 @@ class EditorCompiles {
     const problems = [];
     for (const out of outs) {
       for (const line of out.log) this.hooks.log(textOf(line));
+      for (const text of out.unread || []) if (!problems.includes(text)) problems.push(text);
       if (out.problem) problems.push(out.problem);
       // The same message from two programs' compiles (a unit both use) stands once.
       for (const [f, list] of out.diagnostics) {

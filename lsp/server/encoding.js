@@ -107,4 +107,4 @@ function encode(text, encoding = Utf8) {
   return Buffer.from(out);
 }
 
-module.exports = { Utf8, Latin1, Windows1252, EncodingNames, decode, decodesTo, encode, encodingOf, singleByteOf };
+module.exports = { Utf8, Latin1, Windows1252, EncodingNames, isUtf8, decode, decodesTo, encode, encodingOf, singleByteOf };

@@ -18,6 +18,55 @@ const Severity = { Error: 1, Warning: 2, Information: 3, Hint: 4 };
 const Unnecessary = 1;
 const UnnecessaryTags = Object.freeze([Unnecessary]);  // one array for every faded diagnostic
 
+// The conditionals open, each by the nesting it brought the count to: depth -> its record. (Most
+// nestings are small and not below 0: those are held in a typed array, any other in a map.)
+class Opened {
+  constructor() {
+    this.low = new Int32Array(16).fill(-1);
+    this.top = 0;  // past the highest nesting held in low
+    this.other = new Map();
+    this.size = 0;
+  }
+  set(depth, record) {
+    if (depth >= 0 && depth < Opened.Low) {
+      if (depth >= this.low.length) {
+        const larger = new Int32Array(Math.min(Opened.Low, Math.max(2 * this.low.length, depth + 1))).fill(-1);
+        larger.set(this.low);
+        this.low = larger;
+      }
+      if (this.low[depth] < 0) this.size += 1;
+      this.low[depth] = record;
+      if (depth >= this.top) this.top = depth + 1;
+      return;
+    }
+    if (!this.other.has(depth)) this.size += 1;
+    this.other.set(depth, record);
+  }
+  // The record of the conditional open at depth, no longer held; -1 when none is.
+  take(depth) {
+    if (depth >= 0 && depth < Opened.Low) {
+      const record = depth < this.low.length ? this.low[depth] : -1;
+      if (record >= 0) {
+        this.low[depth] = -1;
+        this.size -= 1;
+      }
+      return record;
+    }
+    if (!this.other.has(depth)) return -1;
+    const record = this.other.get(depth);
+    this.other.delete(depth);
+    this.size -= 1;
+    return record;
+  }
+  values() {
+    const out = [];
+    for (let d = 0; d < this.top; d++) if (this.low[d] >= 0) out.push(this.low[d]);
+    for (const record of this.other.values()) out.push(record);
+    return out;
+  }
+}
+Opened.Low = 1 << 16;
+
 // The facts of a whole run: which record begins and ends what, across its files, each as the core
 // reported it in the run's records (web/kond.js reads them).
 class RunFacts {
@@ -37,77 +86,120 @@ class RunFacts {
     for (const name of OpenNames) if (code(name) >= 0) does[code(name)] |= Opens;
     for (const name of CloseNames) if (code(name) >= 0) does[code(name)] |= Closes;
     const [endsRegion, substituted, define] = ["endif-ends-region", "substituted", "define"].map(code);
-    const cuts = records && records.cutRecord.length > 0;
     this.regions = [];        // left-out pieces, per input: {input, first, last, by}
-    this.folds = [];          // conditionals opened and closed in one input: input, open, close, ... (flat)
+    // The conditionals opened and closed in one input: input, open, close, ... (folds: flat, as an
+    // array when first asked for; kept as numbers in a typed array meanwhile, a large run has many).
+    this.foldNumbers = new Int32Array(48);
+    this.foldCount = 0;
+    this.foldList = null;
     this.notes = [];          // warnings: {record, message, start?, end?} (start, end: byte offsets)
-    this.references = new Map();  // entry -> records it replaced a name in
+    this.substituted = substituted;
+    this.referenceMap = null;     // entry -> records it replaced a name in (references: made when asked for)
     this.definitions = result.defines || [];  // the core's definition events, in entry order
     this.definedAt = new Map();   // entry -> the record of the line that recorded it
     for (const d of this.definitions) if (d.from && d.from.record !== undefined) this.definedAt.set(d.entry, d.from.record);
     // The conditionals open, by the nesting the core reported after the line that opened each: the
     // directive that brought the count to d is opened[d]; the one that closes it brings it back below.
-    this.opened = new Map();
+    const opened = this.opened = new Opened();
     let input = -1;
+    let inputFirst = 0;
     let inputEnd = 0;
     let piece = null;         // the left-out piece under way: {input, first, last, by}
     const notes = result.names ? result.names.notes : [];
     const none = notes.indexOf("none");
-    const outcomes = n ? records.outcome : null;
-    const noted = n ? records.note : null;
-    const depths = n ? records.depth : null;
+    // (The fields read straight, a line at a time: the region of record i is records.region[i], as
+    // regionOf reads it; the records with a note on a part or cut at the line limit are listed in
+    // order, walked beside.)
+    const { outcome: outcomes, note: noted, depth: depths, region: regionStarts, unreplacedEntry: unreplaced } = n ? records : {};
+    const { partRecord, cutRecord } = n ? records : {};
+    let nextPart = 0;
+    let nextCut = 0;
     for (let i = 0; i < n; i++) {
       while (i >= inputEnd) {
         if (input >= 0) this.closeInput(input, inputEnd);
         input += 1;
         const at = result.inputs[input];
+        inputFirst = at.first;
         inputEnd = at.first + at.lines;
         piece = null;
       }
       const kind = outcomes[i];
       // A line handled inside a left-out region is left out, but the directive that ends it.
-      const by = regionOf(records, i);
+      const by = regionStarts[i];
       if (by >= 0 && kind !== endsRegion) {
-        if (piece && piece.by === by && piece.last === i - 1) piece.last = i;
+        if (piece !== null && piece.by === by && piece.last === i - 1) piece.last = i;
         else this.regions.push(piece = { input, first: i, last: i, by });
       }
       const what = does[kind];
-      if (what & Opens) this.opened.set(depths[i], i);
-      if (what & Closes && this.opened.has(depths[i] + 1)) {
-        const open = this.opened.get(depths[i] + 1);
-        this.opened.delete(depths[i] + 1);
-        if (open >= result.inputs[input].first) this.folds.push(input, open, i);
+      if (what !== 0) {
+        const depth = depths[i];
+        if (what & Opens) opened.set(depth, i);
+        if (what & Closes) {
+          const open = opened.take(depth + 1);
+          if (open >= 0 && open >= inputFirst) this.fold(input, open, i);
+        }
       }
       if (noted[i] !== none) {
         const said = noteWords(notes[noted[i]]);
         if (said) this.notes.push({ record: i, message: said });
       }
-      const part = partOf(records, i);
-      if (part) {
+      if (nextPart < partRecord.length && partRecord[nextPart] === i) {
+        nextPart += 1;
+        const part = partOf(records, i);
         const text = this.text(i).subarray(part.at, part.at + part.length);
         this.notes.push({ record: i, start: part.at, end: part.at + part.length, message: noteWords(notes[part.note], shown(text)) });
       }
-      if (cuts && cutOf(records, i) > 0) {
+      if (nextCut < cutRecord.length && cutRecord[nextCut] === i) {
+        nextCut += 1;
         this.notes.push({ record: i, message: `This line is ${cutOf(records, i)} bytes long: KOND reads its first ${this.limit("line")} bytes and drops the rest.` });
       }
-      if (kind === substituted) this.substitution(i);
+      if (kind === substituted && unreplaced[i] > 0) this.unreplaced(i);
       if (kind === define && by >= 0) this.notes.push({ record: i, message: definitionWords.insideRegion(records.entry[i]) });
     }
     if (input >= 0) this.closeInput(input, inputEnd);
     this.definitionNotes();
   }
 
+  fold(input, open, close) {
+    if (this.foldCount + 3 > this.foldNumbers.length) {
+      const larger = new Int32Array(2 * this.foldNumbers.length);
+      larger.set(this.foldNumbers);
+      this.foldNumbers = larger;
+    }
+    this.foldNumbers[this.foldCount] = input;
+    this.foldNumbers[this.foldCount + 1] = open;
+    this.foldNumbers[this.foldCount + 2] = close;
+    this.foldCount += 3;
+  }
+  get folds() {
+    if (this.foldList === null) this.foldList = Array.from(this.foldNumbers.subarray(0, this.foldCount));
+    return this.foldList;
+  }
+
+  // entry -> the records it replaced a name in, in order (made the first time it is asked for).
+  get references() {
+    if (this.referenceMap === null) {
+      this.referenceMap = new Map();
+      const records = this.result.records;
+      const n = records ? records.count : 0;
+      for (let i = 0; i < n; i++) {
+        if (records.outcome[i] !== this.substituted) continue;
+        const entry = records.entry[i];
+        const refs = this.referenceMap.get(entry);
+        if (refs) refs.push(i);
+        else this.referenceMap.set(entry, [i]);
+      }
+    }
+    return this.referenceMap;
+  }
+
   limit(name) {
     return this.result.limits ? this.result.limits[name] : "?";
   }
 
-  // A substitution: its reference, and the name it left unreplaced.
-  substitution(i) {
+  // A substitution that left a name unreplaced.
+  unreplaced(i) {
     const records = this.result.records;
-    const entry = records.entry[i];
-    const refs = this.references.get(entry);
-    if (refs) refs.push(i);
-    else this.references.set(entry, [i]);
     const unreplaced = unreplacedOf(records, i);
     if (unreplaced) {
       const span = this.replaced(i);
@@ -153,7 +245,7 @@ class RunFacts {
   closeInput(input, inputEnd) {
     const at = this.result.inputs[input];
     if (this.opened.size === 0) return;
-    const open = [...this.opened.values()].filter((i) => i >= at.first).sort((a, b) => a - b);
+    const open = this.opened.values().filter((i) => i >= at.first).sort((a, b) => a - b);
     for (const i of open) {
       this.notes.push({ record: i, message: "This region is still open at the end of the file: it carries into the next file." });
     }
@@ -209,33 +301,65 @@ function unreadOf(run, input, lineCount, lineLength) {
   return last >= at.lines ? { first: at.lines, last } : null;
 }
 
+// What a left-out region says: where its directive stands, and the directive (its bytes).
+const leftOutWords = (where, directive) => `Left out: the condition of ${where}, "${shown(directive)}", does not hold.`;
+
 // The diagnostics of one file: the left-out regions (faded unless fadeLeftOut is off), the lines
 // never read, the warnings, and the error where the run ended early. lineCount: the document's lines.
-function diagnosticsOf(run, file, lineLength, options, lineCount) {
+// out: where they are pushed, in order, as objects, or (out.json) each as its JSON text (what the
+// server sends: a large file's thousands of left-out regions are written as text at once, never made
+// objects first). Returns out.
+function diagnosticsOf(run, file, lineLength, options, lineCount, out = []) {
   const input = run.inputFor(file);
-  const out = [];
+  const json = Boolean(out.json);
   if (input < 0) return out;
+  // A hint over whole lines, first to last (0-based).
+  const fade = Boolean(options.fadeLeftOut);
+  const hintText = (first, last, code, message) =>
+    `{"range":{"start":{"line":${first},"character":0},"end":{"line":${last},"character":${lineLength(last)}}},`
+    + `"severity":${Severity.Hint},"source":"kond","code":${JSON.stringify(code)},"message":${JSON.stringify(message)}`
+    + `${fade ? `,"tags":[${Unnecessary}]` : ""}}`;
+  const hint = (first, last, code, message) => {
+    if (json) {
+      out.push(hintText(first, last, code, message));
+      return;
+    }
+    const d = { range: linesRange(first, last, lineLength), severity: Severity.Hint, source: "kond", code, message };
+    if (fade) d.tags = UnnecessaryTags;
+    out.push(d);
+  };
   const first = run.result.inputs[input].first;
+  if (json && out.reserve) {
+    // Room at once for the left-out regions' texts (each about 250 bytes).
+    let regions = 0;
+    for (const region of run.regions) if (region.input === input) regions += 1;
+    out.reserve(regions * 256);
+  }
   const unread = unreadOf(run, input, lineCount, lineLength);
   if (unread) {
-    const d = { range: linesRange(unread.first, unread.last, lineLength), severity: Severity.Hint, source: "kond", code: "not-read",
-      message: "Not read: KOND's input ends at a byte 0x1A (end of text), and this line and those after it are never read." };
-    if (options.fadeLeftOut) d.tags = UnnecessaryTags;
-    out.push(d);
+    hint(unread.first, unread.last, "not-read",
+      "Not read: KOND's input ends at a byte 0x1A (end of text), and this line and those after it are never read.");
   }
+  const own = run.result.inputs[input];
   for (const region of run.regions) {
     if (region.input !== input) continue;
-    const by = run.place(region.by);
-    const where = by.path === file ? `line ${shownLine(by.line)}` : `${run.shownPath(by.path)}, line ${shownLine(by.line)}`;
-    const d = {
-      range: linesRange(region.first - first, region.last - first, lineLength),
-      severity: Severity.Hint,
-      source: "kond",
-      code: "left-out",  // for clients that show hints as warnings (ALE): %code% in their format
-      message: `Left out: the condition of ${where}, "${shown(run.text(region.by))}", does not hold.`,
-    };
-    if (options.fadeLeftOut) d.tags = UnnecessaryTags;
-    out.push(d);
+    // (Most regions begin in the file they leave out: their line is found at once.)
+    const mine = region.by >= first && region.by < first + own.lines;
+    const by = mine ? null : run.place(region.by);
+    const sameFile = mine || by.path === file;
+    const byLine = mine ? region.by - first : by.line;
+    const text = run.text(region.by);
+    const from = region.first - first;
+    const to = region.last - first;
+    // As JSON, a region begun in its own file is made of its lines, its last line's length, the
+    // directive's line and bytes, and the fading alone: the same as before an edit, it is taken as
+    // it was written then (out.reuse).
+    if (json && sameFile) {
+      if (!out.reuse(from, to, lineLength(to), byLine, fade ? 1 : 0, text)) out.made(hintText(from, to, "left-out", leftOutWords(`line ${shownLine(byLine)}`, text)));
+      continue;
+    }
+    // (code: for clients that show hints as warnings (ALE), %code% in their format)
+    hint(from, to, "left-out", leftOutWords(sameFile ? `line ${shownLine(byLine)}` : `${run.shownPath(by.path)}, line ${shownLine(byLine)}`, text));
   }
   for (const note of run.notes) {
     const place = run.place(note.record);
@@ -243,7 +367,8 @@ function diagnosticsOf(run, file, lineLength, options, lineCount) {
     const range = note.start !== undefined
       ? lineRange(place.line, run.column(note.record, note.start), run.column(note.record, note.end))
       : linesRange(place.line, place.line, lineLength);
-    out.push({ range, severity: Severity.Warning, source: "kond", message: note.message });
+    const d = { range, severity: Severity.Warning, source: "kond", message: note.message };
+    out.push(json ? JSON.stringify(d) : d);
   }
   return out;
 }

@@ -12,6 +12,7 @@ const lsp = require("vscode-languageserver/node");
 const KondHost = require("../../web/kond.js");
 const { startServer } = require("./server");
 const { MessageReader, inOrder } = require("./reader");
+const { encoder } = require("./json");
 
 function modules() {
   // eslint-disable-next-line no-undef
@@ -70,7 +71,8 @@ const host = { KondHost, kond: KondHost.create(modules()) };
 // message that is no JSON can be answered with a parse error (the protocol library only logs it); the
 // reader keeps the protocol's order and recovers from a wrong Content-Length (reader.js).
 const stream = new MessageReader(process.stdin);
-const writer = new lsp.StreamMessageWriter(process.stdout);
+// The messages are written by json.js: the diagnostics go out as the JSON texts they were made as.
+const writer = new lsp.StreamMessageWriter(process.stdout, { charset: "utf-8", contentTypeEncoder: encoder });
 stream.onError((e) => {
   writer.write({ jsonrpc: "2.0", id: null, error: { code: lsp.ErrorCodes.ParseError, message: e && e.message ? e.message : String(e) } });
 });

@@ -12,6 +12,7 @@ const { linesRange, lineLengthIn } = require("./positions");
 const { shown } = require("./text");
 const { pathOf } = require("./run");
 const { endWords } = require("../../web/words.js");
+const { JsonList } = require("./json");
 
 // How a run ended early: {message, input?, line?, argument?} (input: the input it ended in, line:
 // 0-based; argument: the argument it ended at; else it ended before the run began), or null when it
@@ -93,7 +94,16 @@ class Publisher {
     this.connection = connection;
     this.inactiveRegions = false;  // the client greys inactive regions itself
     this.sent = new Map();         // uri -> {run, version, error}: what was last sent for an open file
+    this.lists = new Map();        // uri -> the diagnostics last sent for an open file (a JsonList)
     this.unplaced = null;          // the early end last said as a message of its own
+  }
+
+  // A file closed: whatever comes next, it is sent again (its diagnostics cleared, or, opened again
+  // before the next publication, sent anew, even for a run and a version unchanged: the client
+  // dropped what it had on the close).
+  closed(uri) {
+    const last = this.sent.get(uri);
+    if (last) this.sent.set(uri, { ...last, version: null });
   }
 
   // Sends what an analysis (state: {runs, main}) and the compiler's messages (compiled: {on(file, doc),
@@ -112,14 +122,19 @@ class Publisher {
       const last = this.sent.get(doc.uri);
       if (last && last.run === key.run && last.version === key.version && last.error === key.error && last.compiled === messages) continue;
       const lineLength = lineLengthIn(doc);
-      const diagnostics = run ? diagnosticsOf(run, file, lineLength, settings, doc.lineCount) : [];
+      // Written as JSON at once (json.js): a large file has thousands.
+      // (The list sent before for the document: what has not changed is taken from it.)
+      const diagnostics = new JsonList(this.lists.get(doc.uri) || null);
+      this.lists.set(doc.uri, diagnostics);
+      if (run) diagnosticsOf(run, file, lineLength, settings, doc.lineCount, diagnostics);
       if (error) {
-        diagnostics.push({ range: linesRange(error.line, error.line, lineLength), severity: Severity.Error, source: "kond", message: error.message });
+        diagnostics.push(JSON.stringify({ range: linesRange(error.line, error.line, lineLength), severity: Severity.Error, source: "kond",
+          message: error.message }));
       }
       for (const message of aloneNotesOf(run)) {
-        diagnostics.push({ range: linesRange(0, 0, lineLength), severity: Severity.Information, source: "kond", message });
+        diagnostics.push(JSON.stringify({ range: linesRange(0, 0, lineLength), severity: Severity.Information, source: "kond", message }));
       }
-      diagnostics.push(...messages);
+      for (const message of messages) diagnostics.push(JSON.stringify(message));
       this.connection.sendDiagnostics({ uri: doc.uri, version: doc.version, diagnostics });
       if (this.inactiveRegions) {
         this.connection.sendNotification("textDocument/inactiveRegions", {
@@ -138,6 +153,7 @@ class Publisher {
       if (!last || last.compiled !== messages) this.connection.sendDiagnostics({ uri, diagnostics: messages });
     }
     for (const uri of this.sent.keys()) if (!now.has(uri)) this.connection.sendDiagnostics({ uri, diagnostics: [] });
+    for (const uri of this.lists.keys()) if (!now.has(uri)) this.lists.delete(uri);
     this.sent = now;
     // An early end that concerns no open file: said once, as a message, until it changes.
     if (errors.unplaced && errors.unplaced !== this.unplaced) {

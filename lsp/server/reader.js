@@ -4,8 +4,9 @@
 // The protocol's messages from a byte stream (headers, an empty line, a body of Content-Length bytes),
 // read so that a fault costs one message: a body that is no JSON gets a parse error, bytes before a
 // header are skipped (in time linear in their number), and a Content-Length that is wrong is recovered
-// at the next header. A body that is JSON but no message object (a batch array, a number) is handed
-// on as an invalid message, answered -32600 by inOrder. The end of the stream is told (onClose).
+// at the next header line. A body that is JSON but no message object (a batch array, a number) is
+// handed on as an invalid message, answered -32600 by inOrder. The end of the stream is told
+// (onClose). However the stream is cut into chunks, the same messages come out.
 "use strict";
 
 const rpc = require("vscode-jsonrpc/node");
@@ -25,6 +26,41 @@ function headerAt(bytes, from) {
 
 // The longest headers taken: past this, bytes after "Content-Length:" with no empty line are no header.
 const LongestHeaders = 4096;
+
+// Where the next header line starts in bytes from `from` on: "Content-Length:", blanks, digits,
+// blanks and a line end. A body that is JSON never holds one (those words stand only inside a string,
+// where a line end is always escaped), so a header line before the end a Content-Length announced
+// says that length is wrong; the words alone, as a source text holds them, say nothing. Gives {at}
+// (-1: none) and {open}: where such words stand whose line has not ended with the bytes (-1: none),
+// to be looked at again when more come. Each spelling is looked for once through the bytes, so that
+// a body full of the words costs time linear in its length.
+const Blank = (b) => b === 0x20 || b === 0x09;
+const Digit = (b) => b >= 0x30 && b <= 0x39;
+// The line after the words at `at`: "header", "open" (it goes on past the bytes) or "no".
+function lineAt(bytes, at) {
+  let k = at + Spellings[0].length;
+  const limit = Math.min(bytes.length, at + LongestHeaders);
+  while (k < limit && Blank(bytes[k])) k++;
+  const digits = k;
+  while (k < limit && Digit(bytes[k])) k++;
+  const number = k > digits;
+  while (k < limit && number && Blank(bytes[k])) k++;
+  if (k === bytes.length && k < at + LongestHeaders) return "open";
+  return number && bytes[k] === 0x0d ? "header" : "no";
+}
+function headerLineAt(bytes, from) {
+  let found = -1;
+  let open = -1;
+  for (const h of Spellings) {
+    for (let at = bytes.indexOf(h, from); at >= 0 && (found < 0 || at < found); at = bytes.indexOf(h, at + 1)) {
+      const line = lineAt(bytes, at);
+      if (line === "header") found = at;
+      if (line === "open") open = at;
+      if (line !== "no") break;
+    }
+  }
+  return found >= 0 ? { at: found, open: -1 } : { at: -1, open };
+}
 // The bytes of a buffer from `at` on; a few copied, so that they do not keep a large message's bytes.
 const rest = (bytes, at) => (bytes.length - at < 65536 ? Buffer.from(bytes.subarray(at)) : bytes.subarray(at));
 
@@ -67,8 +103,11 @@ class MessageReader extends rpc.AbstractMessageReader {
         this.take();
         return;
       }
+      // The bytes looked at for a header line: the new ones, and before them the few that may begin
+      // one, or the words of a header whose line had not ended.
       const edge = Buffer.concat([c.tail, chunk]);
-      c.tail = edge.subarray(Math.max(0, edge.length - Spellings[0].length));
+      const next = headerLineAt(edge, 0);
+      c.tail = edge.subarray(next.open >= 0 ? next.open : Math.max(0, edge.length - Spellings[0].length + 1));
       let extra = chunk;
       if (c.whole) {
         const fits = Math.min(chunk.length, c.needed - c.size);
@@ -80,7 +119,7 @@ class MessageReader extends rpc.AbstractMessageReader {
         c.size += chunk.length;
         extra = null;
       }
-      if (c.size < c.needed && headerAt(edge, 0) < 0) return;
+      if (c.size < c.needed && next.at < 0) return;
       this.coming = null;
       if (c.whole && c.size === c.needed) {
         this.buffer = c.whole;
@@ -132,8 +171,8 @@ class MessageReader extends rpc.AbstractMessageReader {
         this.callback(whole);
         continue;
       }
-      // The next header, and the bytes before it, when the length announced is wrong.
-      const next = headerAt(this.buffer, bodyAt);
+      // The next header line, and the bytes before it, when the length announced is wrong.
+      const { at: next, open } = headerLineAt(this.buffer, bodyAt);
       if (next >= 0) {
         const message = parse(this.buffer.subarray(bodyAt, next));
         if (message) {
@@ -145,12 +184,13 @@ class MessageReader extends rpc.AbstractMessageReader {
       if (!full && next < 0) {  // the body is still coming
         const whole = bodyEnd <= LargestRoom ? Buffer.allocUnsafe(bodyEnd) : null;
         if (whole) this.buffer.copy(whole);
+        const tail = open >= 0 ? open : Math.max(bodyAt, this.buffer.length - Spellings[0].length + 1);
         this.coming = { whole, pieces: whole ? null : [this.buffer], size: this.buffer.length, needed: bodyEnd,
-          tail: this.buffer.subarray(Math.max(0, this.buffer.length - Spellings[0].length)) };
+          tail: this.buffer.subarray(tail) };
         this.buffer = Buffer.alloc(0);
         return;
       }
-      // A header before the end the length announced: that length is wrong, the bytes before it go.
+      // A header line before the end the length announced: that length is wrong, the bytes before it go.
       this.fault("the message is no JSON, or its Content-Length is wrong", next >= 0 ? next : bodyEnd);
     }
   }

@@ -113,6 +113,8 @@ function startServer(host, connection) {
       if (refreshHints) connection.sendRequest(lsp.InlayHintRefreshRequest.type).catch(() => {});
     };
     folder.analysis = new Analysis(host, folder.workspace, folder.settings, folder.publish, failed);
+    // KOND_LSP_TRACE set: each step of the scheduling and its state on standard error.
+    if (process.env.KOND_LSP_TRACE) folder.analysis.trace = (line) => process.stderr.write(`kond-lsp trace ${root}: ${line}\n`);
     if (initialize) folder.settings.initialize(initialize, asks);
     return folder;
   });
@@ -186,6 +188,7 @@ function startServer(host, connection) {
   });
   documents.onDidClose((e) => {
     workspace.closed(e.document.uri);
+    folderOfUri(e.document.uri).publisher.closed(e.document.uri);
     changedDocument(e);
   });
   connection.onDidChangeWatchedFiles((params) => {

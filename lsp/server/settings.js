@@ -6,6 +6,7 @@
 "use strict";
 
 const { DefaultTimeLimit } = require("./compile");
+const { joinCommandLine } = require("../../web/kond.js");
 
 // compile: the compiler's command line run after a save (empty: none); compileTimeLimit: its seconds;
 // inlayHints: each replaced name's value shown after it.
@@ -16,17 +17,21 @@ function settingsFrom(value, base) {
   const out = { ...base };
   if (!value || typeof value !== "object") return out;
   const source = value.kond && typeof value.kond === "object" ? value.kond : value;
+  let list = null;  // kond.arguments as a list: each element one argument
   for (const key of Object.keys(Defaults)) {
     const v = source[key] !== undefined ? source[key] : source[`kond.${key}`];
     if (v === undefined || v === null) continue;
     if (key === "arguments" && typeof v === "string") out.arguments = v;
-    if (key === "arguments" && Array.isArray(v)) out.arguments = v.join(" ");
+    if (key === "arguments" && Array.isArray(v)) list = v.map(String);
     if (key === "rules" && (v === "native" || v === "dos")) out.rules = v;
     if (key === "fadeLeftOut") out.fadeLeftOut = v !== false && v !== "false";
     if (key === "inlayHints") out.inlayHints = v !== false && v !== "false";
     if (key === "compile" && (typeof v === "string" || Array.isArray(v))) out.compile = v;
     if (key === "compileTimeLimit" && Number(v) > 0) out.compileTimeLimit = Number(v);
   }
+  // A list is the command line the rules split into its elements (quoted where one holds a blank);
+  // the DOS rules keep no blank in an argument, and there the elements are joined as they are.
+  if (list) out.arguments = joinCommandLine(list, out.rules) || list.join(" ");
   return out;
 }
 

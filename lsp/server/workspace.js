@@ -8,7 +8,7 @@
 
 const fs = require("fs");
 const url = require("url");
-const { Utf8, decode, decodesTo, encode, encodingOf, singleByteOf } = require("./encoding");
+const { Utf8, isUtf8, decode, decodesTo, encode, encodingOf, singleByteOf } = require("./encoding");
 const { unitsOf, lineLengthsOf, lineLengthIn } = require("./positions");
 
 // The path of a file URI; null for anything else (another scheme, or not a text at all).
@@ -96,6 +96,11 @@ class Workspace {
     this.disk.set(file, entry);
     return entry;
   }
+  // Whether the disk's bytes of a file are well-formed UTF-8 (seen once per reading).
+  wellFormed(entry) {
+    if (entry.utf8 === undefined) entry.utf8 = isUtf8(entry.bytes);
+    return entry.utf8;
+  }
   // The disk's text of a file in an encoding (decoded once per reading).
   textOf(entry, encoding) {
     if (!entry.texts.has(encoding)) entry.texts.set(encoding, decode(entry.bytes, encoding));
@@ -113,10 +118,12 @@ class Workspace {
     if (made && made.version === doc.version && made.disk === disk) return made.bytes;
     const text = doc.getText();
     let known = this.encodings.get(doc.uri);
+    let decodes = null;  // whether the disk's bytes decode to the text, once it is worked out
     if (disk && (!known || known.disk !== disk)) {
       // Which encoding maps these disk bytes to the text (found once per reading of the disk).
       const guess = encodingOf(disk.bytes, text);
-      const encoding = decodesTo(disk.bytes, guess, text) ? guess : (known && known.encoding) || null;
+      if (decodesTo(disk.bytes, guess, text)) decodes = true;
+      const encoding = decodes ? guess : (known && known.encoding) || null;
       known = { disk, encoding };
       this.encodings.set(doc.uri, known);
       // Bytes that are no UTF-8 shown as UTF-8: a save would write U+FFFD's bytes for each of them.
@@ -124,8 +131,16 @@ class Workspace {
       if (likely && this.onNotUtf8) this.onNotUtf8(file, likely);
     }
     const encoding = known ? known.encoding : null;
-    const bytes = disk && encoding && decodesTo(disk.bytes, encoding, text) ? disk.bytes
-      : encode(text, encoding || Utf8);
+    let bytes = null;
+    if (decodes === null && disk && encoding === Utf8 && this.wellFormed(disk)) {
+      // Well-formed UTF-8 decodes to the text when the text's UTF-8 is those bytes: compared as bytes,
+      // with nothing decoded.
+      bytes = encode(text, Utf8);
+      decodes = Buffer.compare(bytes, disk.bytes) === 0;
+    }
+    if (decodes === null) decodes = Boolean(disk && encoding && decodesTo(disk.bytes, encoding, text));
+    if (decodes) bytes = disk.bytes;
+    else if (bytes === null) bytes = encode(text, encoding || Utf8);
     this.made.set(doc.uri, { version: doc.version, disk, bytes });
     return bytes;
   }

@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: MIT
 //
 // A small protocol client for the tests: starts the server (the bundle KOND_LSP names, else the tree's
-// server), speaks to it over its standard streams and collects what it publishes.
+// server), speaks to it over its standard streams and collects what it publishes. It knows what it
+// waits for (waitingFor()), so that a test that waits in vain can say for what.
 "use strict";
 
 const { spawn } = require("child_process");
@@ -22,7 +23,13 @@ class Client {
   // the client answers with, or a function of the item asked for ({scopeUri, section}).
   constructor({ root, initializationOptions, capabilities, configuration, folders } = {}) {
     this.child = spawn(process.execPath, serverCommand(), { stdio: ["pipe", "pipe", "inherit"] });
-    this.connection = rpc.createMessageConnection(new rpc.StreamMessageReader(this.child.stdout), new rpc.StreamMessageWriter(this.child.stdin));
+    // What the protocol library reports: among it, an error the server answered with no request's id
+    // (a message of ours it could not read).
+    this.problems = [];
+    const logger = { error: (m) => { this.problems.push(m); this.wake(); }, warn: () => {}, info: () => {}, log: () => {} };
+    this.connection = rpc.createMessageConnection(new rpc.StreamMessageReader(this.child.stdout), new rpc.StreamMessageWriter(this.child.stdin), logger);
+    this.asked = new Map();  // the requests not yet answered: a number of ours -> words
+    this.requests = 0;
     this.diagnostics = new Map();
     this.inactive = new Map();
     this.waiters = [];
@@ -70,8 +77,9 @@ class Client {
     for (const w of this.waiters) if (!w()) still.push(w);
     this.waiters = still;
   }
-  // Resolves with the latest diagnostics of uri once test(diagnostics) holds.
-  until(test) {
+  // Resolves with the latest diagnostics of uri once test(diagnostics) holds; what: the words for it
+  // while it waits (or a function that gives them; null: a watch, which is no wait).
+  until(test, what = "a condition of the test's") {
     return new Promise((resolve) => {
       const check = () => {
         const value = test(this);
@@ -81,8 +89,14 @@ class Client {
         }
         return false;
       };
+      check.what = what;
       if (!check()) this.waiters.push(check);
     });
+  }
+  // What the client waits for now, in words: the conditions and the requests not yet answered.
+  waitingFor() {
+    const waits = this.waiters.filter((w) => w.what !== null).map((w) => (typeof w.what === "function" ? w.what() : w.what));
+    return [...waits, ...this.asked.values()];
   }
   // The diagnostics of a file published for the version last sent.
   published(file) {
@@ -91,6 +105,9 @@ class Client {
     return this.until((c) => {
       const p = c.diagnostics.get(uri);
       return p && (version === undefined || p.version === version) ? p.diagnostics : null;
+    }, () => {
+      const p = this.diagnostics.get(uri);
+      return `the diagnostics of ${uri} for version ${version} (${p ? `those of version ${p.version} came` : "none came since it was opened"})`;
     });
   }
   async open(file, text) {
@@ -108,7 +125,14 @@ class Client {
     this.connection.sendNotification("textDocument/didChange", { textDocument: { uri, version }, contentChanges: [{ text }] });
   }
   request(method, params) {
-    return this.connection.sendRequest(method, params);
+    const about = params && ((params.textDocument && params.textDocument.uri) || params.command);
+    const what = `the answer to ${method}${about ? ` (${about}${params.arguments ? ` ${JSON.stringify(params.arguments)}` : ""})` : ""}`;
+    const n = ++this.requests;
+    this.asked.set(n, what);
+    const answer = this.connection.sendRequest(method, params);
+    const done = () => this.asked.delete(n);
+    answer.then(done, done);
+    return answer;
   }
   notify(method, params) {
     this.connection.sendNotification(method, params);

@@ -243,3 +243,20 @@ test("an open program beside the saved file that does not reach it is not compil
     assert.ok(!logged.includes("Compiling other.PAS"), logged.join("\n"));
   });
 });
+
+test("a unit whose name is longer than KOND reads is said once, and the compile goes on", async () => {
+  const name = "u".repeat(100);
+  const files = { "main.src": lines("program M;", `uses ${name};`, "begin", "end."), [`${name}.src`]: lines(`unit ${name};`, "interface", "implementation", "end.") };
+  await session({ files, settings: {}, open: "main.src" }, async ({ client, root, file, shown, logged }) => {
+    const script = standIn(root, ["ls", "exit 0"]);
+    client.notify("workspace/didChangeConfiguration", { settings: { kond: { compile: script } } });
+    const answer = await client.request("workspace/executeCommand", { command: "kond.compile", arguments: [uriOf(file)] });
+    assert.equal(answer.status, 0);
+    assert.equal(shown.length, 1, JSON.stringify(shown));
+    const said = /^kond\.compile: (\S+) is used, but its name is longer than the (\d+) bytes KOND reads: it is not run$/.exec(shown[0].message);
+    assert.ok(said, shown[0].message);
+    assert.equal(said[1], `${name}.src`);
+    assert.ok(Number(said[2]) < `${name}.src`.length);
+    assert.ok(logged.includes("main.PAS") && !logged.some((l) => /^u+\.pas$/i.test(l)), logged.join("\n"));
+  });
+});

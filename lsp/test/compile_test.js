@@ -350,3 +350,17 @@ test("a unit's output stands in for an old file of the name the compiler looks f
   assert.equal(messages(r.stdout)[0], "util.src(8,23) Error: Identifier not found \"Oops\"", r.stdout);
   assert.equal(r.status, 1);
 });
+
+// A unit found beside the program whose name is longer than a file name KOND reads: said, and the
+// compiler is run all the same (it then says what it lacks).
+test("a unit whose name is longer than KOND reads is said, not run", () => {
+  const name = "u".repeat(100);
+  const r = compile({ "main.src": lines("program M;", `uses ${name};`, "begin", "end."), [`${name}.src`]: lines(`unit ${name};`, "interface", "implementation", "end.") },
+    () => ["echo", "main.src"]);
+  const said = /^kond-lsp: (\S+) is used, but its name is longer than the (\d+) bytes KOND reads: it is not run$/m.exec(r.stderr);
+  assert.ok(said, r.stderr);
+  assert.equal(said[1], `${name}.src`);
+  assert.ok(Number(said[2]) < `${name}.src`.length);
+  assert.equal(r.stdout, "main.PAS\n");
+  assert.deepEqual(r.made, ["main.src", `${name}.src`]);
+});

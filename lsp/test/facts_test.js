@@ -12,6 +12,7 @@ const assert = require("node:assert/strict");
 const path = require("path");
 const { realHost } = require("./in_process");
 const { RunFacts, diagnosticsOf, inactiveRegionsOf, hoverAt, recordAt, replacedRange } = require("../server/facts");
+const { JsonList, messageBytes } = require("../server/json");
 
 const host = realHost();
 const root = "/w";
@@ -103,4 +104,72 @@ test("a replaced name's range counts UTF-16 units before it, whatever the bytes"
   const run = await factsOf(["a.src"], { "a.src": Buffer.from(text, "utf8").toString("latin1") });
   const range = replacedRange(run, recordAt(run, path.join(root, "a.src"), 1));
   assert.deepEqual([range.start.character, range.end.character], [4, 5]);
+});
+
+// What the server sends: each diagnostic as its JSON text (json.js), the same values as the objects.
+test("the diagnostics as JSON texts are the objects' values, fading on and off", async () => {
+  // b.src leaves a region open into a.src; a.src has one of its own (its directive with a quote, a
+  // backslash and "é"), a warning on a part of a line after "é", a definition inside a region and,
+  // after a 0x1A that starts a line, lines never read.
+  const b2 = lines("z", "#ifdef U");
+  const a2 = lines("y", "#endif", "#ifdef \"\\\u00c3\u00a9", "#define Q 1", "#endif \u00c3\u00a9 }", "x", "\x1a y", "never", "read");
+  const run = await factsOf(["b.src", "a.src"], { "a.src": a2, "b.src": b2 });
+  for (const [name, text] of [["a.src", a2], ["b.src", b2]]) {
+    for (const fadeLeftOut of [true, false]) {
+      const args = [run, path.join(root, name), lineLengthOf(text), { fadeLeftOut }, text.split("\n").length];
+      const objects = diagnosticsOf(...args);
+      const list = diagnosticsOf(...args, new JsonList());
+      assert.deepEqual(JSON.parse(list.within("").toString("utf8")), JSON.parse(JSON.stringify(objects)), `${name}, fading ${fadeLeftOut}`);
+      assert.equal(list.length, objects.length);
+    }
+  }
+});
+
+test("a message carrying a list of JSON texts is written as the same JSON as its values", () => {
+  const values = [{ message: "\u00e9 \u0000 \"\\ \u{1F600}", n: 1 }, [], "x", null];
+  const filled = (texts) => {
+    const list = new JsonList();
+    for (const t of texts) list.push(t);
+    return list;
+  };
+  const cases = [
+    ["values of every kind", { uri: "file:///a%20b/c.src", version: 3 }, values],
+    ["no values", { uri: "file:///a.src", version: 1 }, []],
+    ["no version", { uri: "file:///a.src" }, values],
+    ["a URI longer than the room kept before the list", { uri: `file:///${"d/".repeat(1000)}a.src`, version: 2 }, values],
+    ["nothing beside the list", {}, values],
+    ["more values than are written at once", { uri: "file:///a.src", version: 9 }, Array.from({ length: 600 }, (_, k) => ({ k, s: "\u00e9".repeat(k % 3) }))],
+  ];
+  for (const [name, params, list] of cases) {
+    const message = { jsonrpc: "2.0", method: "textDocument/publishDiagnostics", params: { ...params, diagnostics: list } };
+    const sent = { ...message, params: { ...params, diagnostics: filled(list.map((v) => JSON.stringify(v))) } };
+    assert.equal(messageBytes(sent).toString("utf8"), JSON.stringify(message), name);
+    // Written the usual way (a writer of the protocol library's own), the list gives its values.
+    assert.equal(JSON.stringify(sent), JSON.stringify(message), `${name}, by JSON.stringify`);
+  }
+  const answer = { jsonrpc: "2.0", id: 4, result: { diagnostics: [1] } };
+  assert.equal(messageBytes(answer).toString("utf8"), JSON.stringify(answer), "a message with no list");
+});
+
+test("a file's diagnostics as JSON after an edit: the regions that stayed as they were taken from those sent before, the same bytes", async () => {
+  const base = lines("#ifdef A", "x", "#endif", "#ifdef B", "y", "#endif", "#ifdef C", "z", "#endif");
+  const listOf = async (text, previous, fadeLeftOut = true) => {
+    const run = await factsOf(["a.src"], { "a.src": text });
+    return diagnosticsOf(run, path.join(root, "a.src"), lineLengthOf(text), { fadeLeftOut }, text.split("\n").length, new JsonList(previous));
+  };
+  const edits = [
+    // [what, text, fading, how many regions taken as they were]
+    ["a line outside the regions added at the end", base + "w\n", true, 3],
+    ["a line added before the second region: those after it move", base.replace("#ifdef B", "v\n#ifdef B"), true, 1],
+    ["the second directive's name changed, its length kept", base.replace("#ifdef B", "#ifdef Q"), true, 2],
+    ["the second region's last line longer", base.replace("y\n", "yy\n"), true, 2],
+    ["fading off", base, false, 0],
+  ];
+  for (const [what, text, fade, reused] of edits) {
+    const before = await listOf(base, null);
+    before.within("");  // as it is sent
+    const after = await listOf(text, before, fade);
+    assert.equal(after.within("").toString("utf8"), (await listOf(text, null, fade)).within("").toString("utf8"), what);
+    assert.equal(after.reused, reused, `${what}: regions taken as they were`);
+  }
 });

@@ -8,10 +8,12 @@ region faded). kond-V.vsix: its files, the manifest's repository, settings, lang
 it declares for Restricted Mode and virtual folders, its icon, its changelog (NEWS's), and the server
 inside it the same as the packaged one."""
 import argparse
+import atexit
 import gzip
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -46,6 +48,7 @@ def check_deb(path, version, sums, example):
     if os.path.basename(path) not in sums:
         fail(f"{os.path.basename(path)} is not in SHA256SUMS")
     work = tempfile.mkdtemp(prefix="kond-lsp-deb-")
+    atexit.register(shutil.rmtree, work, ignore_errors=True)  # the server is run from it to the end
     subprocess.run(["dpkg-deb", "--extract", path, work], check=True)
     # The manual's date and version are the release's, as NEWS's newest entry tells it.
     with gzip.open(os.path.join(work, "usr", "share", "man", "man1", "kond-lsp.1.gz"), "rt") as f:

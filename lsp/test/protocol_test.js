@@ -84,6 +84,18 @@ const diagnosticCases = [
   { name: "-D keeps the region", files: { "a.src": region }, args: "-D DEBUG a.src", expect: (ds) => assert.deepEqual(ds, []) },
   { name: "kond.arguments as a list, as neovim and Emacs users write them", files: { "a.src": region }, args: ["-D", "DEBUG", "a.src"],
     expect: (ds) => assert.deepEqual(ds, []) },
+  // Each element of the list is one argument, blanks and all (split at the blank, the run of the
+  // arguments would end at "my" or "B", said on the open file they name next, a.src).
+  { name: "kond.arguments as a list: an element holding a blank is one file name",
+    files: { "my a.src": region, "a.src": lines("x") }, open: ["my a.src", "a.src"], args: ["-D", "DEBUG", "my a.src"],
+    expect: async (ds, s) => {
+      assert.deepEqual(ds, []);
+      assert.deepEqual(errors(await s.client.published(s.file("a.src"))), []);
+    } },
+  { name: "kond.arguments as a list: an element holding a blank is one -D name", files: { "a.src": region },
+    args: ["-D", "A B", "-D", "DEBUG", "a.src"], expect: (ds) => assert.deepEqual(ds, []) },
+  { name: "kond.arguments as a list with the DOS rules, which keep no blank in an argument: split at it",
+    files: { "a.src": "#ifdef DEBUG\r  a := 1;\r#endif\r" }, args: ["-D", "DEBUG a.src"], rules: "dos", expect: (ds) => assert.deepEqual(ds, []) },
   { name: "kond.fadeLeftOut off: the region is still told, not faded",
     files: { "a.src": region }, args: "a.src", fadeLeftOut: false,
     expect: (ds) => { assert.deepEqual(faded(ds), ["1-2"]); assert.equal(ds[0].tags, undefined); } },
@@ -567,18 +579,20 @@ test("protocol errors: unknown methods, unknown files, unknown commands", () => 
 
 // Raw bytes to the server: a malformed message gets a parse error and the server goes on answering.
 // messages: JSON values or texts (each sent with its right Content-Length), or {json, length} (a
-// Content-Length that many bytes off) or {bytes}; then the input ends. args: the server's arguments
-// after its script (--stdio unless given).
+// Content-Length that many bytes off) or {bytes}, {wait: a pattern of the output} or {pause: ms};
+// then the input ends. args: the server's arguments after its script (--stdio unless given).
 function raw(messages, args) {
   return new Promise((resolve) => {
     const command = serverCommand();
     const child = spawn(process.execPath, args ? [command[0], ...args] : command, { stdio: ["pipe", "pipe", "pipe"] });
     let out = "";
+    let err = "";
     let heard = () => {};
     child.stdout.on("data", (d) => { out += d.toString("latin1"); heard(); });
+    child.stderr.on("data", (d) => { err += d.toString("latin1"); });
     // A server that never ends is stopped before the case's time is up (the case then fails).
     const stop = setTimeout(() => child.kill(), 25000);
-    child.on("exit", (code) => { clearTimeout(stop); resolve({ code, out }); });
+    child.on("close", (code, signal) => { clearTimeout(stop); resolve({ code, out, err, signal }); });
     (async () => {
       for (const m of messages) {
         if (m && m.wait !== undefined) {
@@ -588,6 +602,10 @@ function raw(messages, args) {
         }
         if (m && m.bytes !== undefined) {
           child.stdin.write(m.bytes);
+          continue;
+        }
+        if (m && m.pause !== undefined) {
+          await new Promise((go) => setTimeout(go, m.pause));
           continue;
         }
         const value = m && m.json !== undefined ? m.json : m;
@@ -798,6 +816,16 @@ test("a file closed: its diagnostics are cleared", () => session({
   assert.deepEqual(cleared.diagnostics, []);
 }));
 
+test("a file closed and opened again at once, under arguments that cannot start: its error is sent again", () => session({
+  files: { "a.src": "x\n" }, open: ["a.src"],
+  get settings() { return { rules: "dos", arguments: `${"-D X ".repeat(Math.ceil(limits.dosTail / 5) + 1)}a.src` }; },
+}, async (s) => {
+  assert.match(s.first[0].message, /cannot start/);
+  s.client.notify("textDocument/didClose", { textDocument: { uri: s.uri("a.src") } });
+  await s.client.open(s.file("a.src"), "x\n");
+  assert.match((await s.client.published(s.file("a.src")))[0].message, /cannot start/);
+}));
+
 test("one edit: only the edited file is published again", () => session({
   files: { "a.src": region, "b.src": region, "c.src": region }, open: ["a.src", "b.src", "c.src"],
 }, async (s) => {
@@ -887,6 +915,17 @@ const hostileCases = [
     messages: (root) => [init(1, uriOf(root)), open(uriOf(path.join(root, "a.src")), `#ifdef U\r\nContent-Length: 12\r\n\r\n{"id":7}\r\n#endif\r\n`),
       hoverOf(3, uriOf(path.join(root, "a.src"))), { wait: /"id":3,/ }, ...end],
     expect: (out) => { assert.ok(answered(out, 3), out); assert.match(out, /starts a left-out region/); assert.doesNotMatch(out, /-32700/); } },
+  { name: "a text that holds the words of a header, its message cut after them: read whole",
+    messages: (root) => {
+      const text = `#ifdef U\nWriteLn('Content-Length: ', n);\n#endif\n`;
+      const body = JSON.stringify(open(uriOf(path.join(root, "a.src")), text).json);
+      const cut = Buffer.byteLength(body.slice(0, body.indexOf("Content-Length: ") + 16));
+      const bytes = Buffer.concat([Buffer.from(`Content-Length: ${Buffer.byteLength(body)}\r\n\r\n`), Buffer.from(body)]);
+      const at = bytes.length - Buffer.byteLength(body) + cut;
+      return [init(1, uriOf(root)), { wait: /"id":1,/ }, { bytes: bytes.subarray(0, at) }, { pause: 300 }, { bytes: bytes.subarray(at) },
+        hoverOf(3, uriOf(path.join(root, "a.src"))), { wait: /"id":3,/ }, ...end];
+    },
+    expect: (out) => { assert.ok(answered(out, 3), out); assert.match(out, /starts a left-out region/); assert.doesNotMatch(out, /-32700/); } },
   { name: "bytes that are no message before one: skipped",
     messages: () => [init(), { bytes: "garbage\r\n" }, ...end], expect: (out, code) => { assert.match(out, /"id":90,"result":null/); assert.equal(code, 0); } },
   { name: "a huge Content-Length with a short body: dropped, and the stream goes on",
@@ -939,13 +978,76 @@ for (const c of hostileCases) {
   test(`hostile input: ${c.name}`, async () => {
     const root = workspace({ "a.src": region });
     try {
-      const { code, out } = await raw(c.messages(root), c.args);
-      c.expect(out, code);
+      const { code, out, err, signal } = await raw(c.messages(root), c.args);
+      try {
+        c.expect(out, code);
+      } catch (e) {
+        // What the server said on its standard error, and how it ended, beside the failure.
+        e.message += `\n(the server ended with ${signal || code}; its standard error: ${JSON.stringify(err)})`;
+        throw e;
+      }
     } finally {
       fs.rmSync(root, { recursive: true, force: true });
     }
   });
 }
+
+// The server's reader on a stream cut into chunks anywhere: the same messages and errors as from the
+// stream in one piece. (A pipe cuts where it will: a body holding the words of a header, as source
+// texts do, cut after them once dropped the message, and a file's diagnostics never came.)
+const { MessageReader } = require("../server/reader");
+const { EventEmitter } = require("events");
+const framed = (value, off = 0) => {
+  const body = Buffer.from(typeof value === "string" ? value : JSON.stringify(value));
+  return Buffer.concat([Buffer.from(`Content-Length: ${body.length + off}\r\n\r\n`), body]);
+};
+const didOpen = (text) => ({ jsonrpc: "2.0", method: "textDocument/didOpen", params: { textDocument: { uri: "file:///w/a.pp", languageId: "kond", version: 1, text } } });
+const shutdown = { jsonrpc: "2.0", id: 2, method: "shutdown" };
+// Reads the chunks: [the messages' methods, the number of errors].
+function readChunks(chunks) {
+  const stream = new EventEmitter();
+  const reader = new MessageReader(stream);
+  const got = [];
+  let faults = 0;
+  reader.onError(() => { faults += 1; });
+  reader.listen((m) => got.push(m.method));
+  for (const chunk of chunks) stream.emit("data", chunk);
+  return [got, faults];
+}
+const readerCases = [
+  { name: "a text that holds the words of a header, as a Pascal source writes them",
+    bytes: Buffer.concat([framed(didOpen("  // WriteLn('Content-Length: ', BytesToRead);\r\n")), framed(shutdown)]),
+    read: [["textDocument/didOpen", "shutdown"], 0] },
+  { name: "a text that holds a whole header and a body",
+    bytes: Buffer.concat([framed(didOpen('#ifdef U\r\nContent-Length: 12\r\n\r\n{"id":7}\r\n#endif\r\n')), framed(shutdown)]),
+    read: [["textDocument/didOpen", "shutdown"], 0] },
+  { name: "a text that holds the words of a header with blanks and digits, at its end",
+    bytes: Buffer.concat([framed(didOpen("x Content-Length:  \t 123")), framed(shutdown)]), read: [["textDocument/didOpen", "shutdown"], 0] },
+  { name: "a Content-Length too long: the message, recovered at the next header",
+    bytes: Buffer.concat([framed(shutdown, 25), framed(didOpen("x\n"))]), read: [["shutdown", "textDocument/didOpen"], 0] },
+  { name: "a huge Content-Length with a short body: dropped, the next message read",
+    bytes: Buffer.concat([Buffer.from('Content-Length: 99999999999\r\n\r\n{"jsonrpc":"2.0","id":4,"method":"textDocument/hov'), framed(shutdown)]),
+    read: [["shutdown"], 1] },
+];
+for (const c of readerCases) {
+  nodeTest(`reader, cut anywhere: ${c.name}`, () => {
+    assert.deepEqual(readChunks([c.bytes]), c.read, "in one piece");
+    for (let cut = 1; cut < c.bytes.length; cut++) {
+      assert.deepEqual(readChunks([c.bytes.subarray(0, cut), c.bytes.subarray(cut)]), c.read, `cut after byte ${cut}`);
+    }
+    const bytes = Array.from(c.bytes, (b) => Buffer.from([b]));
+    assert.deepEqual(readChunks(bytes), c.read, "a byte at a time");
+  });
+}
+nodeTest("reader: a 4 MB text full of the words of a header, cut before its end, read whole (in time linear in its length: "
+  + "within the case's 30 s, where a search from each of the words again takes minutes)", () => {
+  const bytes = framed(didOpen("content-length: x Content-Length: 1 ".repeat(110000)));
+  const start = Date.now();
+  for (const cut of [65536, bytes.length - 1000]) {
+    assert.deepEqual(readChunks([bytes.subarray(0, cut), bytes.subarray(cut)]), [["textDocument/didOpen"], 0], `cut after byte ${cut}`);
+  }
+  assert.ok(Date.now() - start < 30000, `read in ${Date.now() - start} ms`);
+});
 
 nodeTest.describe("kond-lsp over the protocol", { concurrency: Cases }, () => {
   for (const [name, fn] of cases) nodeTest(name, { timeout: 30000 }, fn);

@@ -130,7 +130,7 @@ test("an analysis that throws is tried again after the pause, and a request wait
   assert.equal(answered, true);
 });
 
-test("an analysis that always throws is given up after three more tries", async (t) => {
+test("an analysis that always throws is given up after three more tries, and what waits for it is refused, saying why", async (t) => {
   t.mock.timers.enable({ apis: ["setTimeout", "Date"] });
   const workspace = { owns: () => true, docOf: () => ({}) };
   const analysis = new Analysis(null, workspace, { value: {} }, () => {}, () => {});
@@ -139,10 +139,26 @@ test("an analysis that always throws is given up after three more tries", async 
     starts += 1;
     throw new Error("always");
   };
+  const settled = [];
+  const ask = () => analysis.current().then(() => settled.push("answered"), (e) => settled.push(`${e.code} ${e.message}`));
+  const pass = async (ms) => {
+    for (let now = 0; now <= ms; now += 10) {
+      t.mock.timers.tick(10);
+      await new Promise((resolve) => setImmediate(resolve));
+    }
+  };
   analysis.changed("/w/a.src");
-  for (let now = 0; now <= 3000; now += 10) {
-    t.mock.timers.tick(10);
-    await new Promise((resolve) => setImmediate(resolve));
-  }
+  ask();
+  await pass(3000);
   assert.equal(starts, 4);
+  const refusal = "-32803 kond-lsp could not analyse the files (4 tries in a row; a change tries again): always";
+  assert.deepEqual(settled, [refusal], "the request that waited");
+  ask();
+  await pass(10);
+  assert.deepEqual(settled, [refusal, refusal], "a request made after it was given up");
+  analysis.changed("/w/a.src");
+  ask();
+  await pass(1000);
+  assert.equal(starts, 5, "a change tries again");
+  assert.deepEqual(settled, [refusal, refusal, refusal]);
 });

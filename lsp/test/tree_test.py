@@ -10,7 +10,9 @@ the same part from its first dot on); then
   - no file shows an error unless the program alone ends early on it, and then the error says the
     program's own message;
   - kond.showOutput gives the bytes of the output file the program wrote, and none where it wrote none.
---every N takes every Nth file of the sorted list (all of them by default)."""
+--every N takes every Nth file of the sorted list (all of them by default). The server is traced
+(KOND_LSP_TRACE): a client that waits in vain says for what, after the last steps of the server's
+analysis and their state."""
 import argparse
 import base64
 import concurrent.futures
@@ -65,7 +67,7 @@ def main():
     names = sorted(os.path.relpath(os.path.join(d, f), tree) for d, _, fs in os.walk(tree)
                    for f in fs if f.lower().endswith(PASCAL) and os.path.isfile(os.path.join(d, f)))
     names = names[::opts.every]
-    env = dict(os.environ)
+    env = dict(os.environ, KOND_LSP_TRACE="1")
     if opts.server:
         env["KOND_LSP"] = os.path.abspath(opts.server)
     work = tempfile.mkdtemp(prefix="kond-lsp-tree-")
@@ -79,7 +81,10 @@ def main():
         done = subprocess.run(["node", os.path.join(HERE, "tree_client.js"), tree, listing], env=env,
                               capture_output=True, text=True, timeout=900)
         if done.returncode != 0:
-            print(done.stderr[-3000:])
+            lines = done.stderr.splitlines()
+            trace = [line for line in lines if line.startswith("kond-lsp trace ")]
+            print("\n".join(trace[-12:]))
+            print("\n".join(line for line in lines if not line.startswith("kond-lsp trace "))[-3000:])
             return 1
         answers = {a["name"]: a for a in map(json.loads, done.stdout.splitlines())}
         problems = []

@@ -263,10 +263,10 @@ async function problems(page) {
 
 // Waits until the Problems panel lists an entry matching `want` (any of file, severity, line, column,
 // source, and message, a RegExp); returns the entries.
-async function waitProblem(page, want, what) {
+async function waitProblem(page, want, what, wait = WAIT) {
   const matches = (e) => Object.entries(want).every(([k, v]) => (v instanceof RegExp ? v.test(e[k]) : e[k] === v));
   let entries = [];
-  const end = Date.now() + WAIT;
+  const end = Date.now() + wait;
   while (Date.now() < end) {
     entries = await problems(page);
     if (entries.some(matches)) return entries;
@@ -279,6 +279,22 @@ async function waitProblem(page, want, what) {
 async function save(page) {
   await ctrl(page, "KeyS");
   await page.waitForSelector(".editor-group-container.active .tab.active:not(.dirty)", { timeout: WAIT });
+}
+
+// Saves the active editor, its cursor after an edit, until the compiler's message `want` is in
+// Problems. Settings a check has just written reach the server a moment later (VS Code watches
+// settings.json, then tells the server), and a save before that compiles with the settings of
+// before; as a person who saved too soon, the check types a blank at the cursor and saves again.
+async function saveUntilProblem(page, want, what) {
+  for (let attempt = 1; ; attempt++) {
+    await save(page);
+    try {
+      return await waitProblem(page, want, what, attempt < 3 ? 15000 : WAIT);
+    } catch (e) {
+      if (attempt >= 3) throw e;
+    }
+    await page.keyboard.type(" ");
+  }
 }
 
 // Shows the hover at the cursor (Show or Focus Hover) and returns its text.
@@ -488,8 +504,7 @@ const CHECKS = [
     // An edit after the last line's text, saved.
     await goTo(page, 11, 5);
     await page.keyboard.type(" ");
-    await save(page);
-    await waitProblem(page, { file: "compile.src", severity: "Error", message: /Identifier not found "Missing"/, line: 5, column: 21,
+    await saveUntilProblem(page, { file: "compile.src", severity: "Error", message: /Identifier not found "Missing"/, line: 5, column: 21,
       source: /fpc/ }, "the compiler's error on Missing at 5:21");
     await waitProblem(page, { file: "compile.src", severity: "Error", message: /Identifier not found "Hed"/, line: 10, column: 11,
       source: /fpc/ }, "the compiler's error on Hed at 10:11");
@@ -531,9 +546,8 @@ const CHECKS = [
     await openFile(page, "util.src");
     await goTo(page, 11, 5);
     await page.keyboard.type(" ");
-    await save(page);
     const { error, notes } = project;
-    await waitProblem(page, { file: "main.src", severity: "Error", message: new RegExp(`Identifier not found "${error.word}"`), line: error.line,
+    await saveUntilProblem(page, { file: "main.src", severity: "Error", message: new RegExp(`Identifier not found "${error.word}"`), line: error.line,
       column: error.column, source: /fpc/ }, `the compiler's error in main.src at ${error.line}:${error.column}`);
     for (const [file, note] of Object.entries(notes)) {
       await waitProblem(page, { file, severity: "Info", message: new RegExp(`Local variable "${note.word}" not used`), line: note.line,

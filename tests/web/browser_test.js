@@ -17,7 +17,7 @@ const path = require("node:path");
 const { pathToFileURL } = require("node:url");
 const puppeteer = require("puppeteer-core");
 
-const { options: optionsOf, findChromium } = require("./chromium");
+const { options: optionsOf, launch, opener, run } = require("./chromium");
 const options = () => optionsOf(process.argv.slice(2), ["page", "program", "example", "screenshot"]);
 
 const temp = (what) => fs.mkdtempSync(path.join(os.tmpdir(), `kond-${what}-`));
@@ -176,23 +176,9 @@ async function main() {
   const outputLines = expected.output.replace(/\r\n$/, "").split("\r\n");
 
   const profile = temp("chromium");
-  const args = ["--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--no-first-run", "--disable-gpu"];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  const browser = await puppeteer.launch({
-    executablePath: findChromium(), headless: true, userDataDir: profile, args,
-  });
+  const browser = await launch(puppeteer, profile);
   const problems = [];
-  const open = async (url, viewport = { width: 1280, height: 800 }) => {
-    const page = await browser.newPage();
-    await page.setViewport(viewport);
-    page.on("pageerror", (e) => problems.push(e.message));
-    page.on("console", (m) => { if (m.type() === "error") problems.push(m.text()); });
-    await page.evaluateOnNewDocument(answerHold);
-    await page.goto(url, { waitUntil: "load" });
-    await ready(page);
-    return page;
-  };
+  const open = opener(browser, problems, answerHold, ready);
   try {
     const page = await open(pageUrl);
 
@@ -1409,8 +1395,4 @@ async function main() {
   console.log(`${passed} passed, 0 failed`);
 }
 
-main().catch((e) => {
-  console.error(e);
-  console.log(`${passed} passed, 1 failed`);
-  process.exit(1);
-});
+run(main, () => passed);

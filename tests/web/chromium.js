@@ -33,4 +33,37 @@ function findChromium() {
   throw new Error("no chromium on PATH (scripts/install-deps installs Debian's chromium); or set KOND_CHROMIUM");
 }
 
-module.exports = { options, findChromium };
+// Debian's chromium, headless, with its profile in `profile` and nothing that reaches outside the
+// machine; `more` adds puppeteer's launch options.
+function launch(puppeteer, profile, more = {}) {
+  const args = ["--disable-background-networking", "--disable-component-update", "--disable-sync",
+    "--no-first-run", "--disable-gpu"];
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  return puppeteer.launch({ executablePath: findChromium(), headless: true, userDataDir: profile, args, ...more });
+}
+
+// A function that opens a url in a new tab of `browser` at a viewport, with `beforeLoad` run in each
+// new document, and waits for `ready`; the page's errors, thrown or logged, go into `problems`.
+function opener(browser, problems, beforeLoad, ready) {
+  return async (url, viewport = { width: 1280, height: 800 }) => {
+    const page = await browser.newPage();
+    await page.setViewport(viewport);
+    page.on("pageerror", (e) => problems.push(e.message));
+    page.on("console", (m) => { if (m.type() === "error") problems.push(m.text()); });
+    await page.evaluateOnNewDocument(beforeLoad);
+    await page.goto(url, { waitUntil: "load" });
+    await ready(page);
+    return page;
+  };
+}
+
+// Runs the test's main and ends with its count; a throw counts as the one failure.
+function run(main, passed) {
+  main().catch((e) => {
+    console.error(e);
+    console.log(`${passed()} passed, 1 failed`);
+    process.exit(1);
+  });
+}
+
+module.exports = { options, findChromium, launch, opener, run };

@@ -6,7 +6,10 @@ byte for byte, and building the page again from the same modules gives the same 
 build's time or place is inside), so every rebuild of a release is identical. The page carries its
 notice: a comment at its top with the version and LICENSE as it stands, and a footer with the version,
 the copyright and the licence; both also hold the notice of each npm package the page's script bundles
-(each package whose files the bundle's own comments name).
+(each package whose files the bundle's own comments name). build/dist/kond-<version>-playground.zip is
+the folder kond-<version>-playground, to serve: the same page as index.html and the files that make it
+installable there (manifest.webmanifest, icon.svg, service-worker.js), each as make web writes it, and
+nothing else; the rebuild gives those files again too.
 
 usage: page_release_check.py --dist DIR --web DIR --version V --example FILE
 """
@@ -17,9 +20,12 @@ import re
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILDER = os.path.join(HERE, "..", "..", "web", "build_page.py")
+# What the served page asks for beside it, written there by make web.
+SERVED = ("index.html", "manifest.webmanifest", "icon.svg", "service-worker.js")
 
 
 def read(path):
@@ -47,28 +53,52 @@ def notice_problems(page, version):
     return problems
 
 
+def served_problems(released, folder, web):
+    """What is wrong with the zip of the folder to serve: it holds the folder and in it each served
+    file as the web build has it, and nothing else."""
+    if not os.path.exists(released):
+        return [f"{released} is missing (make dist writes it)"]
+    with zipfile.ZipFile(released) as archive:
+        names = archive.namelist()
+        wanted = sorted([folder + "/"] + [f"{folder}/{name}" for name in SERVED])
+        if sorted(names) != wanted:
+            return [f"{released} holds {sorted(names)}, not {wanted}"]
+        return [f"{released}: {name} differs from {web}/{name}" for name in SERVED
+                if archive.read(f"{folder}/{name}") != read(os.path.join(web, name))]
+
+
 def main():
     ap = argparse.ArgumentParser()
     for name in ("--dist", "--web", "--version", "--example"):
         ap.add_argument(name, required=True)
     opts = ap.parse_args()
     page = read(os.path.join(opts.web, "index.html"))
-    failures = notice_problems(page.decode("utf-8"), opts.version)
+    failures = []
+    checks = 0
+
+    def checked(problems):
+        nonlocal checks
+        checks += 1
+        failures.extend(problems)
+
+    checked(notice_problems(page.decode("utf-8"), opts.version))
     released = os.path.join(opts.dist, f"kond-{opts.version}-playground.html")
     if not os.path.exists(released):
-        failures.append(f"{released} is missing (make dist writes it)")
-    elif read(released) != page:
-        failures.append(f"{released} differs from {opts.web}/index.html")
+        checked([f"{released} is missing (make dist writes it)"])
+    else:
+        checked([f"{released} differs from {opts.web}/index.html"] if read(released) != page else [])
+    checked(served_problems(os.path.join(opts.dist, f"kond-{opts.version}-playground.zip"),
+                    f"kond-{opts.version}-playground", opts.web))
     with tempfile.TemporaryDirectory() as work:
         again = os.path.join(work, "sub dir", "index.html")
         subprocess.run([sys.executable, BUILDER, "--native", os.path.join(opts.web, "kond.wasm"),
                         "--dos", os.path.join(opts.web, "kond-dos.wasm"), "--example", opts.example,
                         "--out", again], check=True)
-        if read(again) != page:
-            failures.append("building the page again gives other bytes")
+        checked([f"building the page again gives other bytes of {name}" for name in SERVED
+                 if read(os.path.join(work, "sub dir", name)) != read(os.path.join(opts.web, name))])
     for f in failures:
         print(f"FAIL {f}")
-    print(f"{3 - len(failures)} passed, {len(failures)} failed")
+    print(f"{len(failures)} failed of {checks} checks")
     return 1 if failures else 0
 
 

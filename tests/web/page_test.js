@@ -5,7 +5,8 @@
 // browser delivers it, the status line of a run that names no file, Download all only for a run that
 // wrote files, an output's text copied, the line view's panes on a phone, and the page served and
 // installed (its manifest, icon and service worker, and the page again with the server gone), every
-// way a run can fail to come back ending in a status that says what happened, and a definition-heavy
+// way a run can fail to come back ending in a status that says what happened, a picked file larger
+// than an editor takes read from the disk (and from the kept copy) without a copy in the page, and a definition-heavy
 // file of 1.2 GB run to its status (made in a temporary folder, removed afterwards: it takes about
 // 1.3 GB of disk and some GB of memory for a minute).
 //
@@ -20,7 +21,7 @@ const path = require("node:path");
 const { pathToFileURL } = require("node:url");
 const puppeteer = require("puppeteer-core");
 
-const { options: optionsOf, findChromium } = require("./chromium");
+const { options: optionsOf, launch, opener, run } = require("./chromium");
 
 // Every folder made here goes when the test ends, however it ends (a signal too): the large file and
 // the browser's profile, which keeps a copy of it, take more than a GB each.
@@ -126,23 +127,11 @@ async function main() {
   const opts = optionsOf(process.argv.slice(2), ["page"]);
   const pageUrl = pathToFileURL(path.resolve(opts.page)).href;
   const profile = temp("chromium");
-  const args = ["--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--no-first-run", "--disable-gpu"];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, userDataDir: profile, args,
-    protocolTimeout: 1200000, handleSIGINT: false, handleSIGTERM: false, handleSIGHUP: false });
+  const browser = await launch(puppeteer, profile, { protocolTimeout: 1200000, handleSIGINT: false,
+    handleSIGTERM: false, handleSIGHUP: false });
   browserProcess = browser.process();
   const problems = [];
-  const open = async (url, viewport = { width: 1280, height: 800 }) => {
-    const page = await browser.newPage();
-    await page.setViewport(viewport);
-    page.on("pageerror", (e) => problems.push(e.message));
-    page.on("console", (m) => { if (m.type() === "error") problems.push(m.text()); });
-    await page.evaluateOnNewDocument(keepWorkers);
-    await page.goto(url, { waitUntil: "load" });
-    await ready(page);
-    return page;
-  };
+  const open = opener(browser, problems, keepWorkers, ready);
   const example = () => page.evaluate(() => ({ name: window.KOND_EXAMPLE.name, text: window.KOND_EXAMPLE.text }));
   let page;
   try {
@@ -338,8 +327,86 @@ async function main() {
         await page.click("#run");
         await page.waitForFunction(() => !document.getElementById("request-error").hidden);
         assert.match(await page.$eval("#request-error", (e) => e.textContent),
-          /^gone\.src is no longer on the disk as it was when it was opened \(0 bytes, not 18,874,368\): open it again$/);
+          /^gone\.src is no longer on the disk as it was when it was opened \(18,874,368 bytes\): open it again\. The result below is the one of the run before\.$/);
       } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
+    });
+
+    await check("a picked file larger than an editor takes is read from the disk, never copied into the page, and so again when kept", async () => {
+      const dir = temp("held");
+      const held = await open(pageUrl);
+      try {
+        const file = path.join(dir, "held.src");
+        // Past what an editor takes, and so alike from line to line that a link holds it.
+        const body = 2450000;
+        fs.writeFileSync(file, "#define NAME value\n" + "NAME x\n".repeat(body) + "last NAME\n");
+        const size = fs.statSync(file).size;
+        const done = new RegExp(`^Done: ${(body + 2).toLocaleString("en")} lines`);
+        // The most bytes of one Blob read on the page's thread (the run's worker has its own): the
+        // whole Blob for a read of it at once, the bytes that came for a stream of it.
+        const watchReads = () => {
+          window.largestRead = 0;
+          const seen = (n) => (window.largestRead = Math.max(window.largestRead, n));
+          const whole = (read) => function (...args) {
+            seen(read === FileReader.prototype.readAsArrayBuffer ? args[0].size : this.size);
+            return read.apply(this, args);
+          };
+          for (const name of ["arrayBuffer", "text", "bytes"]) {
+            if (Blob.prototype[name]) Blob.prototype[name] = whole(Blob.prototype[name]);
+          }
+          FileReader.prototype.readAsArrayBuffer = whole(FileReader.prototype.readAsArrayBuffer);
+          const stream = Blob.prototype.stream;
+          Blob.prototype.stream = function () {
+            let came = 0;
+            return stream.call(this).pipeThrough(new TransformStream({
+              transform(chunk, out) {
+                seen((came += chunk.length));
+                out.enqueue(chunk);
+              },
+            }));
+          };
+        };
+        await held.evaluateOnNewDocument(watchReads);
+        await held.evaluate(watchReads);
+        await held.evaluate(() => window.kond.load({ commandLine: "", files: { "": "" } }));
+        const saved = await held.$eval("body", (b) => Number(b.dataset.saved || 0));
+        const choosing = held.waitForFileChooser({ timeout: 10000 });
+        await held.click("#open-files");
+        await (await choosing).accept([file]);
+        await held.waitForFunction(() => document.querySelector(".file-card .file-name").value === "held.src", { timeout: 20000 });
+        await held.$eval("#args", (e) => {
+          e.value = "held.src";
+          e.dispatchEvent(new Event("input", { bubbles: true }));
+        });
+        // What the card shows and what a run gives, now and after a reload from the kept copy.
+        const shownAndRun = async (when) => {
+          assert.equal(await held.$eval(".file-card .held", (e) => e.textContent), `${size.toLocaleString("en")} bytes, held as bytes`, when);
+          assert.ok((await held.$eval(".file-card .preview", (e) => e.textContent)).startsWith("#define NAME value"), when);
+          await clickRun(held, 60000);
+          assert.equal(await held.$eval("#status", (e) => e.textContent), "Exit status 0", when);
+          assert.match(await held.$eval("#progress", (e) => e.textContent), done, when);
+          const read = await held.evaluate(() => window.largestRead);
+          assert.ok(read > 0 && read <= 65536, `${when}: ${read} bytes read into the page, not only the first`);
+        };
+        await shownAndRun("picked");
+        await held.waitForFunction((n) => Number(document.body.dataset.saved || 0) > n, { timeout: 60000 }, saved);
+        await held.reload({ waitUntil: "load" });
+        await ready(held);
+        assert.equal(await held.$eval(".file-card .file-name", (e) => e.value), "held.src");
+        await shownAndRun("kept");
+        // A link of the work reads the file a slice at a time, and brings its bytes.
+        const link = await held.evaluate(() => window.kond.link());
+        const linked = await open(link);
+        try {
+          assert.equal(await linked.$eval(".file-card .held", (e) => e.textContent), `${size.toLocaleString("en")} bytes, held as bytes`);
+          await clickRun(linked, 60000);
+          assert.match(await linked.$eval("#progress", (e) => e.textContent), done);
+        } finally {
+          await linked.close();
+        }
+      } finally {
+        await held.close();
         fs.rmSync(dir, { recursive: true, force: true });
       }
     });
@@ -445,8 +512,4 @@ async function main() {
   console.log(`${passed} passed, 0 failed`);
 }
 
-main().catch((e) => {
-  console.error(e);
-  console.log(`${passed} passed, 1 failed`);
-  process.exit(1);
-});
+run(main, () => passed);

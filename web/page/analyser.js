@@ -5,6 +5,7 @@
 // the cards' editors. A newer change makes the facts of an older one count for nothing.
 
 import { LargeFile, decodeBase64, pageScript } from "./base.js";
+import { sizeOfCard } from "./card.js";
 import { factsCame, handedOver } from "./editor.js";
 
 // The pause in typing after which the work is analysed; past this many bytes of input files in all
@@ -42,7 +43,7 @@ export function makeAnalyser({ inputs, viewOf, args, rules }) {
 
   function analyse() {
     timer = null;
-    const total = inputs.reduce((n, f) => n + (f.kind === "bytes" ? f.bytes.length : f.text.length), 0);
+    const total = inputs.reduce((n, f) => n + sizeOfCard(f), 0);
     if (total > AnalysedUpTo) return;
     if (!worker) start();
     generation += 1;

@@ -1,9 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The KOND authors
 // SPDX-License-Identifier: MIT
 // One input file: what its bytes become in a card, the card's element and its row in the long list.
-// A card is {id, name, kind: "text", text, lineEnd} or {id, name, kind: "bytes", bytes, source?}:
-// source, a Blob the browser reads back from its own storage, not from memory (the picked File, or the
-// copy the page kept), by which a large file goes to the worker and to storage.
+// A card is {id, name, kind: "text", text, lineEnd}, {id, name, kind: "bytes", bytes, source?} or, for
+// a file larger than an editor takes that the browser can read back from the disk or its own storage,
+// {id, name, kind: "bytes", source, size, head}: no copy of its bytes in the page's memory, only the
+// first of them (head, PreviewBytes at most) for its preview. source is a Blob the browser reads back
+// from its own storage, not from memory (the picked File, or the copy the page kept), by which a large
+// file goes to the worker and to storage.
 
 import { LargeFile, LineEnds, PreviewBytes, button, element, encoder, plural, showBytes, strictDecoder } from "./base.js";
 
@@ -11,10 +14,10 @@ const lineEndOf = (text) => (text.includes("\r\n") ? "crlf" : text.includes("\r"
 
 // What a file's bytes become in an editor: {text, lineEnd} when the text with one kind of line end
 // gives the same bytes back and the file is small enough to edit, otherwise {why} it is held as bytes.
+const tooLarge = (size) => `Too large to edit here (${plural(size, "byte")}; the editor takes at most ${plural(LargeFile, "byte")})`;
+
 export function textFormOf(bytes) {
-  if (bytes.length > LargeFile) {
-    return { why: `Too large to edit here (${plural(bytes.length, "byte")}; the editor takes at most ${plural(LargeFile, "byte")})` };
-  }
+  if (bytes.length > LargeFile) return { why: tooLarge(bytes.length) };
   let text;
   try {
     text = strictDecoder.decode(bytes);
@@ -38,8 +41,25 @@ export function cardOf(name, bytes, source) {
   return source ? { name, kind: "bytes", bytes, source } : { name, kind: "bytes", bytes };
 }
 
-// The file's bytes as the run takes them.
-export const bytesOfCard = (file) => (file.kind === "bytes" ? file.bytes
+// What a Blob (a picked file, or one the browser's storage gave back) becomes in a card: past what an
+// editor takes, a card that reads it from where the browser holds it (only its first bytes are read
+// now); otherwise what its bytes become (cardOf).
+export async function cardOfBlob(name, blob) {
+  if (blob.size > LargeFile) {
+    return { name, kind: "bytes", source: blob, size: blob.size, head: new Uint8Array(await blob.slice(0, PreviewBytes).arrayBuffer()) };
+  }
+  return cardOf(name, new Uint8Array(await blob.arrayBuffer()), blob);
+}
+
+// Whether the card holds no copy of the file's bytes, only where the browser reads them (its source).
+export const onDisk = (file) => file.kind === "bytes" && file.bytes === undefined;
+
+// The card's size as the page counts it: bytes, or the characters of its text.
+export const sizeOfCard = (file) => (file.kind !== "bytes" ? file.text.length : onDisk(file) ? file.size : file.bytes.length);
+
+// The file's bytes as the run takes them; for a card that holds no copy, its source (the worker reads
+// it from there).
+export const bytesOfCard = (file) => (file.kind === "bytes" ? (onDisk(file) ? file.source : file.bytes)
   : encoder.encode(file.lineEnd === "lf" ? file.text : file.text.replace(/\n/g, LineEnds[file.lineEnd][1])));
 
 // A name field of the file: typing in it renames the file (its kept copy is then stale) and calls
@@ -84,7 +104,7 @@ export function cardElement(file, actions) {
     });
     head.append(ends);
   } else {
-    head.append(element("span", "hint held", `${plural(file.bytes.length, "byte")}, held as bytes`));
+    head.append(element("span", "hint held", `${plural(sizeOfCard(file), "byte")}, held as bytes`));
   }
 
   // A real button, so that the keyboard reaches it; it opens the hidden file input.
@@ -110,9 +130,11 @@ export function cardElement(file, actions) {
   } else {
     const preview = element("pre", "bytes preview");
     preview.tabIndex = 0;
-    showBytes(preview, file.bytes.subarray(0, PreviewBytes));
-    if (file.bytes.length > PreviewBytes) preview.append(element("span", "empty", `\n… ${plural(file.bytes.length - PreviewBytes, "more byte")}`));
-    card.append(element("p", "hint held-why", `${textFormOf(file.bytes).why || "Held as bytes"}: its bytes go to the run as they are. The first bytes:`), preview);
+    const size = sizeOfCard(file);
+    showBytes(preview, onDisk(file) ? file.head : file.bytes.subarray(0, PreviewBytes));
+    if (size > PreviewBytes) preview.append(element("span", "empty", `\n… ${plural(size - PreviewBytes, "more byte")}`));
+    const why = onDisk(file) ? tooLarge(size) : textFormOf(file.bytes).why;
+    card.append(element("p", "hint held-why", `${why || "Held as bytes"}: its bytes go to the run as they are. The first bytes:`), preview);
   }
   return card;
 }
@@ -144,7 +166,7 @@ export function fileRow(file, n, count, top, editing, actions) {
   if (editing) row.classList.add("editing");
   const name = nameField(file, "file name", actions.renamed);
   name.setAttribute("aria-label", `name of input file ${n}`);
-  const size = file.kind === "bytes" ? `${plural(file.bytes.length, "byte")}, held as bytes`
+  const size = file.kind === "bytes" ? `${plural(sizeOfCard(file), "byte")}, held as bytes`
     : `${plural(encoder.encode(file.text).length, "byte")} of text`;
   const edit = button("Edit", "small edit", () => actions.edit(file));
   edit.setAttribute("aria-label", `Edit input file ${n}`);

@@ -4,7 +4,7 @@
 // file's card above them.
 
 import { $, counts, element, plural, rowsInSight } from "./base.js";
-import { cardElement, cardOf, fileRow, numberCard } from "./card.js";
+import { cardElement, cardOfBlob, fileRow, numberCard, sizeOfCard } from "./card.js";
 import { makeEditor, showLine } from "./editor.js";
 import { rules } from "./fields.js";
 
@@ -58,7 +58,8 @@ export function makeCards({ changed, edited = changed, shown = () => {}, removed
     if (near.length) shown();
   }, { rootMargin: "600px 0px" });
   function editorFor(file) {
-    if (!waiting || inputs.indexOf(file) < EditorsAtOnce) return editorNow(file);
+    // The one card of the virtual list is there to be typed into at once.
+    if (!waiting || inputs.indexOf(file) < EditorsAtOnce || file === list.editing) return editorNow(file);
     const holder = element("pre", "file-text waiting");
     holder.waiting = file;
     holder.setAttribute("aria-hidden", "true");
@@ -247,7 +248,7 @@ export function makeCards({ changed, edited = changed, shown = () => {}, removed
   const SizeNoteFrom = 50 * 1024 * 1024;
   const RunMemoryPerByte = 8;
   function showSize() {
-    const total = inputs.reduce((n, f) => n + (f.kind === "bytes" ? f.bytes.length : f.text.length), 0);
+    const total = inputs.reduce((n, f) => n + sizeOfCard(f), 0);
     const note = $("size-note");
     note.hidden = total <= SizeNoteFrom;
     if (note.hidden) return;
@@ -274,7 +275,7 @@ export function makeCards({ changed, edited = changed, shown = () => {}, removed
   }
 
   async function openInto(file, blob) {
-    const card = cardOf(blob.name, new Uint8Array(await blob.arrayBuffer()), blob);
+    const card = await cardOfBlob(blob.name, blob);
     const index = inputs.indexOf(file);
     if (index < 0) return;
     const replaced = { id: file.id, ...card };
@@ -310,8 +311,7 @@ export function makeCards({ changed, edited = changed, shown = () => {}, removed
         note.textContent = `Reading ${plural(files.length, "file")}: ${counts.format(from)} read…`;
         note.hidden = false;
       }
-      cards.push(...await Promise.all(files.slice(from, from + ReadsAtOnce).map(async (f) =>
-        cardOf(f.name, new Uint8Array(await f.arrayBuffer()), f))));
+      cards.push(...await Promise.all(files.slice(from, from + ReadsAtOnce).map((f) => cardOfBlob(f.name, f))));
     }
     note.hidden = true;
     let first;

@@ -3,8 +3,8 @@
 // The fields of a run: the input files (the cards), the arguments, the rules and standard input; the
 // request they make, and kond.load, which puts a request's inputs into them.
 
-import { $, KondHost, LargeFile, binaryOf, bytesOf, counts, strictDecoder, utf8 } from "./base.js";
-import { bytesOfCard, cardOf } from "./card.js";
+import { $, KondHost, binaryOf, bytesOf, counts, strictDecoder, utf8 } from "./base.js";
+import { bytesOfCard, cardOf, onDisk } from "./card.js";
 import { Examples } from "./examples.js";
 
 // The rules chosen: "native" or "dos".
@@ -46,25 +46,24 @@ export function makeFields({ cards, changed }) {
     };
   }
 
-  // The files of a request as they are posted to the worker: a large file that the browser can read
-  // back from its own storage goes as that Blob (nothing copied on this thread), any other as its bytes,
-  // copied into the message. Never a Blob made from bytes in memory: past some hundreds of MB the
-  // browser cannot read one back.
-  // A picked file that changed on the disk since (or is gone: the browser then finds it empty) is
-  // refused, as the run would read other bytes than the card holds.
-  function postedFiles(files) {
-    const posted = { ...files };
+  // The files of a request as they are posted to the worker: a large file that the browser reads back
+  // from the disk or its own storage (a card that holds no copy of it) goes as that Blob (nothing copied
+  // on this thread), any other as its bytes, copied into the message. Never a Blob made from bytes in
+  // memory: past some hundreds of MB the browser cannot read one back.
+  // A picked file that changed on the disk since it was opened, or is gone, is refused, as the run
+  // would read other bytes than the card was opened with: the browser takes a picked file's size and
+  // time once, and refuses to read it once they are no longer so, which a read of its first byte shows
+  // (its size says nothing: it is the one taken).
+  async function postedFiles(files) {
     for (const file of inputs) {
-      if (!file.source || file.kind !== "bytes" || file.bytes.length <= LargeFile) continue;
-      const key = utf8(file.name);
-      if (posted[key] !== file.bytes) continue;
-      if (file.source.size !== file.bytes.length) {
-        throw new Error(`${file.name} is no longer on the disk as it was when it was opened (${counts.format(file.source.size)} bytes, not ` +
-          `${counts.format(file.bytes.length)}): open it again`);
+      if (!onDisk(file) || files[utf8(file.name)] !== file.source) continue;
+      try {
+        await file.source.slice(0, 1).arrayBuffer();
+      } catch (e) {
+        throw new Error(`${file.name} is no longer on the disk as it was when it was opened (${counts.format(file.size)} bytes): open it again.`);
       }
-      posted[key] = file.source;
     }
-    return posted;
+    return { ...files };
   }
 
   const textField = (bytes, what) => {

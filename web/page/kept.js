@@ -4,29 +4,33 @@
 // of the work (not of the view), and at once when the page is left or hidden.
 
 import { $, LineEnds, counts } from "./base.js";
+import { cardOfBlob, onDisk, sizeOfCard } from "./card.js";
 import { rules } from "./fields.js";
 
 // The work kept: inputs, the cards (makeCards) and setCards, which puts cards in their place;
 // setRules, which chooses the rules (makeFields).
 export function makeKept({ inputs, setCards, setRules }) {
 
-  // Everything the fields hold, as it is kept and linked.
+  // Everything the fields hold, as it is kept and linked: a file held as bytes as its bytes, or, when
+  // the page holds no copy of them, as where the browser reads them (source, size and head).
   function pageState() {
     return {
       v: 1,
       rules: rules(),
       args: $("args").value,
       stdin: $("stdin").value,
-      files: inputs.map((f) => (f.kind === "bytes" ? { name: f.name, bytes: f.bytes }
-        : { name: f.name, text: f.text, lineEnd: f.lineEnd })),
+      files: inputs.map((f) => (onDisk(f) ? { name: f.name, source: f.source, size: f.size, head: f.head }
+        : f.kind === "bytes" ? { name: f.name, bytes: f.bytes } : { name: f.name, text: f.text, lineEnd: f.lineEnd })),
     };
   }
 
   function setPageState(state) {
     if (!state || state.v !== 1 || !Array.isArray(state.files)) throw new Error("not a state of this page");
-    setCards(state.files.map((f) => ({ kept: f.kept, ...(f.bytes !== undefined
-      ? { name: String(f.name), kind: "bytes", bytes: f.bytes, ...(f.source ? { source: f.source } : {}) }
-      : { name: String(f.name), kind: "text", text: String(f.text), lineEnd: LineEnds[f.lineEnd] ? f.lineEnd : "lf" }) })));
+    setCards(state.files.map((f) => ({ kept: f.kept, ...(f.bytes === undefined && f.source
+      ? { name: String(f.name), kind: "bytes", source: f.source, size: f.size, head: f.head }
+      : f.bytes !== undefined
+        ? { name: String(f.name), kind: "bytes", bytes: f.bytes, ...(f.source ? { source: f.source } : {}) }
+        : { name: String(f.name), kind: "text", text: String(f.text), lineEnd: LineEnds[f.lineEnd] ? f.lineEnd : "lf" }) })));
     if (inputs.length === 0) setCards([{ name: "", kind: "text", text: "", lineEnd: "lf" }]);
     $("args").value = String(state.args || "");
     $("stdin").value = String(state.stdin || "");
@@ -117,8 +121,9 @@ export function makeKept({ inputs, setCards, setRules }) {
         const files = [];
         for (const [n, record] of found.files.entries()) {
           if (!record) throw new Error("a kept file is missing");
-          // A file kept as a Blob comes back as one the browser reads from its storage: its source.
-          const file = record.blob ? { name: record.name, bytes: new Uint8Array(await record.blob.arrayBuffer()), source: record.blob }
+          // A file kept as a Blob comes back as one the browser reads from its storage: its source (a
+          // large one is not read into the page).
+          const file = record.blob ? { name: record.name, ...await cardOfBlob(record.name, record.blob) }
             : record.bytes ? { name: record.name, bytes: record.bytes }
               : { name: record.name, text: record.text, lineEnd: record.lineEnd };
           files.push({ ...file, kept: found.head.files[n] });
@@ -141,7 +146,7 @@ export function makeKept({ inputs, setCards, setRules }) {
         fresh.push([file.kept, file.kind !== "bytes" ? { name: file.name, text: file.text, lineEnd: file.lineEnd }
           : file.source ? { name: file.name, blob: file.source } : { name: file.name, bytes: file.bytes }]);
       }
-      const bytes = files.reduce((n, f) => n + (f.kind === "bytes" ? f.bytes.length : f.text.length), 0);
+      const bytes = files.reduce((n, f) => n + sizeOfCard(f), 0);
       const keys = files.map((f) => f.kept);
       const gone = [...this.kept].filter((key) => !keys.includes(key));
       try {

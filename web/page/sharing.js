@@ -36,18 +36,32 @@ export function makeSharing({ pageState, request, host }) {
   const tooLarge = (why) => new RangeError(`This work is too large for a link: a link holds at most ` +
     `${plural(LinkLimit, "byte")} compressed, and ${why}. It is kept in this browser; save the files to share them.`);
 
-  // The state's JSON (bytes in base64), in pieces of at most about a megabyte.
-  function* piecesOf(state) {
+  // The state's JSON (bytes in base64), in pieces of at most about a megabyte; a file the page holds
+  // no copy of is read a slice at a time from where the browser holds it.
+  async function* piecesOf(state) {
     const { files, ...head } = state;
     yield JSON.stringify(head).slice(0, -1) + ',"files":[';
     for (const [n, f] of files.entries()) {
       if (n > 0) yield ",";
-      if (!f.bytes) {
+      if (!f.bytes && !f.source) {
         yield JSON.stringify(f);
         continue;
       }
       yield `{"name":${JSON.stringify(f.name)},"bytes":"`;
-      for (let at = 0; at < f.bytes.length; at += Slice) yield toBase64(f.bytes.subarray(at, at + Slice));
+      if (f.bytes) {
+        for (let at = 0; at < f.bytes.length; at += Slice) yield toBase64(f.bytes.subarray(at, at + Slice));
+      } else {
+        for (let at = 0; at < f.size; at += Slice) {
+          let slice;
+          try {
+            slice = new Uint8Array(await f.source.slice(at, at + Slice).arrayBuffer());
+          } catch (e) {
+            throw Object.assign(new Error(`This work cannot go into a link: ${f.name} is no longer on the disk as it was when it was opened. ` +
+              "Open it again."), { unread: true });
+          }
+          yield toBase64(slice);
+        }
+      }
       yield '"}';
     }
     yield "]}";
@@ -56,7 +70,8 @@ export function makeSharing({ pageState, request, host }) {
   // The state as a link: JSON, deflate-raw, base64url, in the fragment. Packed a piece at a time (no
   // long task), and given up as soon as the packed bytes pass the link's room.
   async function linkOf(state) {
-    const text = state.files.reduce((n, f) => n + (f.bytes ? Math.ceil(f.bytes.length / 3) * 4 : f.text.length), 0);
+    const text = state.files.reduce((n, f) => n + (f.bytes ? Math.ceil(f.bytes.length / 3) * 4
+      : f.source ? Math.ceil(f.size / 3) * 4 : f.text.length), 0);
     if (text > LinkLimit * MostPacked) throw tooLarge(`its ${plural(text, "byte")} of text cannot pack into that`);
     const stream = new CompressionStream("deflate-raw");
     const writer = stream.writable.getWriter();
@@ -88,7 +103,7 @@ export function makeSharing({ pageState, request, host }) {
       await new Promise((resolve) => setTimeout(resolve, 0));
     };
     try {
-      for (const piece of piecesOf(state)) {
+      for await (const piece of piecesOf(state)) {
         if (!fits) break;
         batch += piece;
         if (batch.length >= Slice) await send();
@@ -96,6 +111,10 @@ export function makeSharing({ pageState, request, host }) {
       if (fits && batch) await send();
       if (fits) await writer.close();
     } catch (e) {
+      if (e.unread) {
+        reader.cancel().catch(() => {});
+        throw e;
+      }
       fits = false;
     }
     await Promise.race([stopped, reading]);

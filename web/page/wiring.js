@@ -93,7 +93,7 @@ function run() {
   let posted;
   try {
     sent = request();
-    posted = { ...sent, files: postedFiles(sent.files) };
+    posted = postedFiles(sent.files).then((files) => ({ ...sent, files }));
   } catch (e) {
     error.textContent = e.message;
     error.hidden = false;
@@ -103,9 +103,9 @@ function run() {
   const clicked = performance.now();
   setRunning(true);
   $("announce").textContent = "Running.";
-  running = runner.run(posted, (lines) => {
+  running = posted.then((request) => runner.run(request, (lines) => {
     $("progress").textContent = `Running… ${plural(lines, "line")} done`;
-  }).then(async (result) => {
+  })).then(async (result) => {
     const received = performance.now() - clicked;
     let outputs;
     try {
@@ -184,7 +184,8 @@ $("load-example").addEventListener("click", () => {
   const example = pickedExample();
   // The work as it is, with what the kept state and the runs hold of each file besides.
   const before = { ...pageState(), files: inputs.map((f) => (f.kind === "bytes"
-    ? { name: f.name, bytes: f.bytes, source: f.source, kept: f.kept } : { name: f.name, text: f.text, lineEnd: f.lineEnd, kept: f.kept })) };
+    ? { name: f.name, bytes: f.bytes, source: f.source, size: f.size, head: f.head, kept: f.kept }
+    : { name: f.name, text: f.text, lineEnd: f.lineEnd, kept: f.kept })) };
   exampleFiles(example);
   undo.did(`The example “${example.title}” took the place of the work (${plural(before.files.length, "input file")}, ` +
     "the arguments and the rules).", () => {
@@ -253,11 +254,13 @@ window.addEventListener("hashchange", () => {
 });
 window.addEventListener("resize", () => view.render(true));
 
-// Two states hold the same work.
+// Two states hold the same work. A file the page holds no copy of is the same only as itself (its
+// bytes are not read for this).
 function sameState(a, b) {
   const sameBytes = (x, y) => x.length === y.length && x.every((v, i) => v === y[i]);
-  const sameFile = (f, g) => f.name === g.name && (f.bytes ? g.bytes !== undefined && sameBytes(f.bytes, g.bytes)
-    : g.bytes === undefined && f.text === g.text && f.lineEnd === g.lineEnd);
+  const held = (f) => (f.bytes !== undefined ? "bytes" : f.source ? "source" : "text");
+  const sameFile = (f, g) => f.name === g.name && held(f) === held(g) && (held(f) === "bytes" ? sameBytes(f.bytes, g.bytes)
+    : held(f) === "source" ? f.source === g.source : f.text === g.text && f.lineEnd === g.lineEnd);
   return a.rules === b.rules && a.args === b.args && a.stdin === b.stdin && a.files.length === b.files.length &&
     a.files.every((f, i) => sameFile(f, b.files[i]));
 }
