@@ -105,8 +105,9 @@ void ProcessFile(RunState& run, TextFile& input, TextFile& output) {
   // programs no call of the observer is left and the loop is what it would be without it.
   bool atEnd;
   do {
-    TextView text;
-    const int32_t dropped = ReadLineView(input, line, &text);
+    const LineRead read = ReadLineView(input, line);
+    const TextView text = read.text;
+    const int32_t dropped = read.dropped;
     if constexpr (ObserveLines) Observer::Read(text, dropped);
     CheckFailure(PlaceReadLine);
     Substitution done{0, 0};

@@ -92,7 +92,17 @@ void HashInName(NameIndex& index, const DefineName& name, int32_t firstIndex) {
   int32_t position = HashPosition(HeadOf(index, name), TailOf(name), name.length);
   while (index.replacingByHash[position] != 0) position = (position + 1) & HashMask;
   index.replacingByHash[position] = static_cast<EntryNumber>(firstIndex + 1);
-  index.startsName[static_cast<unsigned char>(name.data[0])] = true;
+  const unsigned char firstByte = static_cast<unsigned char>(name.data[0]);
+  if (!index.startsName[firstByte]) {
+    // A byte that begins such a name for the first time: one more to check a line for, while they are
+    // few.
+    const int32_t count = ++index.startByteCount;
+    for (int32_t i = count - 1; count <= NameStartRoom && i < NameStartRoom; ++i) {
+      const char byte = static_cast<char>(i == count - 1 ? firstByte : index.startBytes[0][0]);
+      for (char& copy : index.startBytes[i]) copy = byte;
+    }
+  }
+  index.startsName[firstByte] = true;
   if (name.length > index.longest) index.longest = name.length;
   for (int32_t i = 0; i < name.length; ++i) {
     if (!IsWordChar(static_cast<unsigned char>(name.data[i]))) index.wordNamesOnly = false;
@@ -139,6 +149,7 @@ void ClearNameIndex(NameIndex& index) {
   index.distinct = 0;
   for (int32_t p = 0; p <= HashMask; ++p) index.replacingByHash[p] = 0;
   for (int32_t b = 0; b < ByteValues; ++b) index.startsName[b] = false;
+  index.startByteCount = 0;
   index.lengthCount = 0;
   index.longest = 0;
   index.wordNamesOnly = true;
@@ -318,11 +329,80 @@ Counter FindInRuns(const NameIndex& index, const DefineName* names, const char* 
   return static_cast<Counter>(best);
 }
 
-}  // namespace
+// Sixteen bytes in the compiler's generic vectors, and the same as two words.
+using Chars16 = char __attribute__((vector_size(16)));
+using Words16 = uint64_t __attribute__((vector_size(16)));
 
-Counter FindReplacingEntry(const NameIndex& index, const DefineName* names, const char* text, Counter length,
-                           Counter* position) {
-  if (index.firstReplacingEntry == 0) return 0;
+// The n bytes of text (n < 16) and zeros behind them, on a little-endian machine, put together in
+// registers from at most two overlapping loads of a word (a copy through memory would make the machine
+// wait for the small stores before it loads the sixteen bytes). Vectors is the build's line scan: only
+// a build that takes sixteen bytes at a time compiles the vector code.
+template <typename Vector>
+[[gnu::always_inline]] inline Vector ShortText(const char* text, int32_t n) {
+  uint64_t low = 0;
+  uint64_t high = 0;
+  if (n >= 8) {
+    __builtin_memcpy(&low, text, 8);
+    __builtin_memcpy(&high, text + n - 8, 8);
+    high = n > 8 ? high >> (8 * (16 - n)) : 0;
+  } else if (n >= 4) {
+    uint32_t first;
+    uint32_t last;
+    __builtin_memcpy(&first, text, 4);
+    __builtin_memcpy(&last, text + n - 4, 4);
+    low = first | static_cast<uint64_t>(last) << (8 * (n - 4));
+  } else {
+    for (int32_t i = 0; i < n; ++i) low |= static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+  }
+  return __builtin_bit_cast(Vector, Words16{low, high});
+}
+
+// Whether text[0 .. length) may hold a name that can replace: false only where the line scan takes
+// sixteen bytes at a time (on a little-endian machine), the names begin with few bytes and the text
+// holds none of them. The bytes are read sixteen at a time, the last sixteen overlapping the ones
+// before (a byte looked at twice changes nothing), and no byte outside the text is read.
+template <LineScanWay Way = LineScanWayOfBuild>
+[[gnu::always_inline]] inline bool MayHoldName(const NameIndex& index, const char* text, int32_t length) {
+  if constexpr (Way != LineScanWay::Vectors || MemoryOrder != ByteOrder::LittleEndian) {
+    return true;
+  } else {
+    const int32_t count = index.startByteCount;
+    if (count > NameStartRoom) return true;
+    const auto start = [&](int32_t i) {
+      Chars16 bytes;
+      __builtin_memcpy(&bytes, index.startBytes[i], sizeof bytes);
+      return bytes;
+    };
+    // Names that begin with one byte alike are the usual case: one compare.
+    const auto hits = [&](Chars16 bytes) {
+      Chars16 found = bytes == start(0);
+      if (count > 1) {
+        for (int32_t i = 1; i < NameStartRoom; ++i) found |= bytes == start(i);
+      }
+      return found;
+    };
+    const auto load = [&](int32_t at) {
+      Chars16 bytes;
+      __builtin_memcpy(&bytes, text + at, sizeof bytes);
+      return bytes;
+    };
+    Chars16 any;
+    if (length >= 16) {
+      any = hits(load(length - 16));
+      for (int32_t at = 0; at + 16 < length; at += 16) any |= hits(load(at));
+    } else {
+      // Zeros behind the text: a name that begins with a zero byte is always thought possible.
+      any = hits(ShortText<Chars16>(text, length));
+    }
+    const Words16 words = __builtin_bit_cast(Words16, any);
+    return (words[0] | words[1]) != 0;
+  }
+}
+
+// FindReplacingEntry's look at a text that may hold a name that can replace (a call of its own, so that
+// a text that holds none costs only the check).
+[[gnu::noinline]] Counter FindIn(const NameIndex& index, const DefineName* names, const char* text, Counter length,
+                                 Counter* position) {
   if (index.wordNamesOnly) return FindInRuns(index, names, text, length, position);
   const int32_t textLength = length;
   // The names met so far in this text, by first entry: only a name's first occurrence is judged.
@@ -359,6 +439,18 @@ Counter FindReplacingEntry(const NameIndex& index, const DefineName* names, cons
   }
   *position = static_cast<Counter>(bestAt);
   return static_cast<Counter>(best);
+}
+
+}  // namespace
+
+Counter FindReplacingEntry(const NameIndex& index, const DefineName* names, const char* text, Counter length,
+                           Counter* position) {
+  if (index.firstReplacingEntry == 0) return 0;
+  if (!MayHoldName(index, text, length)) {
+    *position = 0;
+    return 0;
+  }
+  return FindIn(index, names, text, length, position);
 }
 
 }  // namespace kond

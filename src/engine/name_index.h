@@ -52,6 +52,9 @@ inline constexpr int32_t ByteValues = 256;
 // a lookup meets a free position soon; a power of two, so that a position is the hash's low bits.
 inline constexpr int32_t HashPositions = name_index::PowerOfTwoAtLeast(2 * static_cast<int32_t>(MaxDefines));
 inline constexpr int32_t HashMask = HashPositions - 1;
+// The bytes that names begin with that a look-up checks a line for, sixteen at a time, before it looks
+// further: while there are this many at most.
+inline constexpr int32_t NameStartRoom = 4;
 // A skip and a name's length are at most NameLength, and are held in bytes.
 static_assert(NameLength <= 255, "a name's length and its skips are held in a byte");
 
@@ -89,6 +92,10 @@ struct NameIndex {
   // addressing): 1 + the index of the name's first entry, 0 for a free position.
   EntryNumber replacingByHash[HashPositions];
   bool startsName[ByteValues];      // whether some name that can replace begins with this byte
+  // How many bytes such names begin with, and while they are at most NameStartRoom, those bytes, each
+  // sixteen times (the others repeat the first): a line that holds none of them holds no such name.
+  int32_t startByteCount;
+  char startBytes[NameStartRoom][16];
   // The lengths that names that can replace have, each once, shortest first; the longest of them.
   uint8_t longest;
   uint8_t lengthCount;

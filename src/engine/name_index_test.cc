@@ -255,5 +255,35 @@ TEST(NameIndex, TheEndsOfItsTablesHoldTheirOwn) {
   }
 }
 
+// A line is looked at further only when it holds a byte that a name that can replace begins with
+// (where they are few): tables whose names begin with one to five bytes (a zero byte among them),
+// lines of every length up to 40 with one of the names at every place or with none, and a name's first
+// byte alone there. Each gives what the plain pass gives.
+TEST(NameIndex, ALineHoldsANameOnlyWhereItHoldsItsFirstByte) {
+  const std::vector<std::vector<std::string>> tables = {
+      {"Qa"}, {"Qa", "Rb"}, {"Qa", "Rb", "Sc", "Td"}, {"Qa", "Rb", "Sc", "Td", "Ue"}, {"Qa", std::string("\0f", 2)}};
+  for (const std::vector<std::string>& names : tables) {
+    auto table = std::make_unique<DefineTable>();
+    ClearDefineTable(*table);
+    AddDefine(*table, ViewOf("Vx"), ViewOf(""));  // no value: its first byte is none to look for
+    for (const std::string& name : names) AddDefine(*table, ViewOf(name), ViewOf("1"));
+    for (size_t length = 0; length <= 40; ++length) {
+      for (const std::string& name : names) {
+        for (const std::string& put : {name, name.substr(0, 1), std::string("Vx")}) {
+          for (size_t at = 0; at + put.size() <= length; ++at) {
+            std::string text(length, ' ');
+            text.replace(at, put.size(), put);
+            LineBuffer indexed = LineOf(text);
+            LineBuffer plain = LineOf(text);
+            ASSERT_EQ(SubstituteLine(*table, indexed).entry, PlainPassSubstitute(*table, plain))
+                << names.size() << " names, line \"" << Shown(text) << "\"";
+            ASSERT_EQ(TextOf(indexed), TextOf(plain));
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kond

@@ -4,12 +4,6 @@
 
 namespace kond {
 
-Substitution FindSubstitution(const DefineTable& table, TextView line) {
-  Substitution found{0, 0};
-  found.entry = FindReplacingEntry(table.index, table.names, line.data, line.length, &found.at);
-  return found;
-}
-
 SubstitutedLine PiecesOf(const DefineTable& table, TextView line, Substitution substitution) {
   const int32_t at = substitution.at;
   const DefineValue& value = table.values[substitution.entry - 1];

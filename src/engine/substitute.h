@@ -16,8 +16,12 @@ struct Substitution {
 };
 
 // Finds what trying the entries from 1 upward, up to the first one that replaces, would replace. The
-// table's index finds that entry in one scan of the line.
-Substitution FindSubstitution(const DefineTable& table, TextView line);
+// table's index finds that entry in one scan of the line. Inline: the line loop asks it of every line.
+inline Substitution FindSubstitution(const DefineTable& table, TextView line) {
+  Substitution found{0, 0};
+  found.entry = FindReplacingEntry(table.index, table.names, line.data, line.length, &found.at);
+  return found;
+}
 
 // The line with the substitution made, as three pieces to be put one after the other: the line before
 // the name, the value and the line behind the name, cut so that together they hold at most LineLength

@@ -96,14 +96,22 @@ typedef char Bytes16 __attribute__((vector_size(16)));
 // or behind length is marked. The buffer holds a whole number of sixteen bytes, words * 64 of them.
 [[gnu::always_inline]] inline void MarkLineTextEnds(const uint8_t* buffer, int32_t length, uint64_t* marks,
                                                     int32_t words, uint8_t end1, uint8_t end2) {
-  for (int32_t w = 0; w < words; ++w) marks[w] = 0;
-  for (int32_t at = 0; at < length; at += 16) {
-    Bytes16 bytes;
-    __builtin_memcpy(&bytes, buffer + at, sizeof bytes);
-    const Bytes16 ends = (bytes == static_cast<char>(end1)) | (bytes == static_cast<char>(end2));
-    marks[at >> 6] |= static_cast<uint64_t>(MarkedLanes(ends)) << (at & 63);
+  // Each word of marks is put together in a register from its four pieces of sixteen places, the
+  // loops unrolled: a block is marked without a branch.
+#pragma GCC unroll 16
+  for (int32_t w = 0; w < words; ++w) {
+    uint64_t word = 0;
+#pragma GCC unroll 4
+    for (int32_t piece = 0; piece < 4; ++piece) {
+      Bytes16 bytes;
+      __builtin_memcpy(&bytes, buffer + 64 * w + 16 * piece, sizeof bytes);
+      const Bytes16 ends = (bytes == static_cast<char>(end1)) | (bytes == static_cast<char>(end2));
+      word |= static_cast<uint64_t>(MarkedLanes(ends)) << (16 * piece);
+    }
+    // No place at or behind length is marked.
+    const int32_t places = length - 64 * w;
+    marks[w] = places >= 64 ? word : places > 0 ? word & ((uint64_t{1} << places) - 1) : 0;
   }
-  if ((length & 63) != 0) marks[length >> 6] &= (uint64_t{1} << (length & 63)) - 1;
 }
 
 // The first place in buffer[from .. limit) that holds end1 or end2, or limit. With Copy, the bytes

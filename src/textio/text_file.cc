@@ -76,22 +76,27 @@ bool Ready(TextFile& file, FileMode wanted, uint16_t misuse) {
 bool ReadyToRead(TextFile& file) { return Ready(file, FileMode::Reading, FailureNotOpenForReading); }
 bool ReadyToWrite(TextFile& file) { return Ready(file, FileMode::Writing, FailureNotOpenForWriting); }
 
-// Passes what the buffer holds to the system and empties it.
-void Transfer(TextFile& file) {
-  if (file.bufferPos == 0) return;
+// Passes the first `count` bytes of the buffer to the system (Transfer, below).
+void TransferBytes(TextFile& file, Counter count) {
   Counter written = 0;
-  uint16_t failure = platform::Write(file.handle, file.buffer, file.bufferPos, &written);
+  uint16_t failure = platform::Write(file.handle, file.buffer, count, &written);
   if (DosTextRules) {
     // A refused call reports the system's number; only a disk file that takes fewer bytes than given
     // (a full disk) gives 101. A device that takes fewer bytes is no failure.
     if (failure != 0) {
       Record(failure);
-    } else if (written < file.bufferPos && !file.device) {
+    } else if (written < count && !file.device) {
       Record(FailureWriteIncomplete);
     }
-  } else if (failure != 0 || written < file.bufferPos) {
+  } else if (failure != 0 || written < count) {
     Record(FailureWriteIncomplete);
   }
+}
+
+// Passes what the buffer holds to the system and empties it.
+void Transfer(TextFile& file) {
+  if (file.bufferPos == 0) return;
+  TransferBytes(file, file.bufferPos);
   file.bufferPos = 0;
 }
 
@@ -159,13 +164,14 @@ uint16_t TakeFailure() {
   return failure;
 }
 
-int32_t ReadLine(TextFile& file, char* text, Counter capacity, Counter* length) {
-  *length = 0;
-  if (!ReadyToRead(file)) return 0;
+namespace {
+
+// ReadLine from the point where n bytes of the line are in text already: takes the rest of its text up
+// to capacity, then drops the rest of the line and takes its end.
+int32_t ReadLineOn(TextFile& file, char* text, Counter capacity, int32_t n, Counter* length) {
   // The buffered bytes are scanned and copied in runs; the buffer is refilled only when the next byte
   // is needed and none is left, as a byte-by-byte reader would. NUL and (outside the DOS rules) 0x1A
   // are ordinary bytes. The usual line, whose end is buffered, takes one scan and no refill.
-  int32_t n = 0;
   for (;;) {
     if (Peek(file) < 0) break;
     const int32_t end = file.bufferEnd;
@@ -196,12 +202,64 @@ int32_t ReadLine(TextFile& file, char* text, Counter capacity, Counter* length) 
   return dropped;
 }
 
-int32_t ReadLineCopied(TextFile& file, LineBuffer& store, TextView* line) {
+}  // namespace
+
+int32_t ReadLine(TextFile& file, char* text, Counter capacity, Counter* length) {
+  *length = 0;
+  if (!ReadyToRead(file)) return 0;
+  return ReadLineOn(file, text, capacity, 0, length);
+}
+
+LineRead ReadLineCopied(TextFile& file, LineBuffer& store) {
   Counter length = 0;
+  if (pendingFailure == 0 && file.mode == FileMode::Reading) {
+    if (file.bufferPos == file.bufferEnd) {
+      // The buffer is used up at the line's start: the next block is read, as ReadLine would, and the
+      // line is then most often in it whole.
+      if (Refill(file) >= 0) return ReadLineView(file, store);
+    } else if (file.bufferPos < file.bufferEnd && file.bufferEnd - file.bufferPos < LineLength) {
+      // The line that crosses the buffer's end: its first part is the rest of the buffer (no line end
+      // in it, or the view would have taken it; perhaps a CR as its last byte). That part is copied,
+      // the next block read, and the line goes on in it as ReadLine goes on.
+      const int32_t from = file.bufferPos;
+      const int32_t end = file.bufferEnd;
+      if (!EndsLineText(file.buffer[end - 1])) {
+        int32_t n = end - from;
+        CopyBytes(reinterpret_cast<uint8_t*>(store.data), reinterpret_cast<const char*>(file.buffer) + from, n);
+        file.bufferPos = static_cast<Counter>(end);
+        if (Refill(file) < 0) {
+          // No more bytes: the line is what was copied.
+          store.length = static_cast<uint8_t>(n);
+          return LineRead{store.View(), 0};
+        }
+        // The line's text up to its end in this block, as far as a line keeps, by the block's marks.
+        const int32_t got = file.bufferEnd;
+        const int32_t room = LineBuffer::capacity - n;
+        const int32_t at = NextLineTextEnd(file, 0, got < room ? got : room);
+        CopyBytes(reinterpret_cast<uint8_t*>(store.data + n), reinterpret_cast<const char*>(file.buffer), at);
+        n += at;
+        file.bufferPos = static_cast<Counter>(at);
+        // The usual end: one that the block holds, with the LF behind a CR (or its lack) there too.
+        // Anything else (a line too long, no end in the block, a CR as its last byte) goes on as
+        // ReadLine goes on.
+        if (at < got && EndsLineText(file.buffer[at]) && (file.buffer[at] != CarriageReturn || at + 1 < got)) {
+          const uint8_t c = file.buffer[at];
+          int32_t next = at + 1;
+          if (DosTextRules && c == EndOfText) next = at;  // stays, to end the input
+          if (c == CarriageReturn && file.buffer[next] == LineFeed) ++next;
+          file.bufferPos = static_cast<Counter>(next);
+          store.length = static_cast<uint8_t>(n);
+          return LineRead{store.View(), 0};
+        }
+        const int32_t dropped = ReadLineOn(file, store.data, LineBuffer::capacity, n, &length);
+        store.length = static_cast<uint8_t>(length);
+        return LineRead{store.View(), dropped};
+      }
+    }
+  }
   const int32_t dropped = ReadLine(file, store.data, LineBuffer::capacity, &length);
   store.length = static_cast<uint8_t>(length);
-  *line = store.View();
-  return dropped;
+  return LineRead{store.View(), dropped};
 }
 
 bool AtEndOfInputAfterRefill(TextFile& file) {
@@ -241,6 +299,20 @@ void EndLine(TextFile& file) {
     PutBytes(file, "\r\n", 2);
   }
   if (file.immediate && pendingFailure == 0) Transfer(file);
+}
+
+void PassFullBuffers(TextFile& file) {
+  // As PutBytes would: a full buffer is passed on when a byte follows it, and a failure stops the rest.
+  while (file.bufferPos > TextBufferSize) {
+    TransferBytes(file, TextBufferSize);
+    if (pendingFailure != 0) {
+      file.bufferPos = 0;
+      return;
+    }
+    const int32_t rest = file.bufferPos - TextBufferSize;
+    __builtin_memmove(file.buffer, file.buffer + TextBufferSize, static_cast<size_t>(rest));
+    file.bufferPos = static_cast<Counter>(rest);
+  }
 }
 
 void WriteLineInSteps(TextFile& file, TextView head, TextView middle, TextView tail) {

@@ -15,6 +15,11 @@ namespace kond {
 
 enum class FileMode : uint8_t { Closed, Reading, Writing };
 
+// A stream's buffer holds TextBufferSize bytes for the system. Outside the DOS rules it has room for a
+// whole line and its line end behind them, where a line that goes past the buffer's end is put in one
+// step before the full buffer is passed on.
+inline constexpr int32_t LineOverflowRoom = DosTextRules ? 0 : static_cast<int32_t>(LineLength) + 2;
+
 struct TextFile {
   Handle handle;
   FileMode mode;
@@ -23,7 +28,7 @@ struct TextFile {
   bool device;     // the handle is a character device
   Counter bufferPos;
   Counter bufferEnd;
-  uint8_t buffer[TextBufferSize];
+  uint8_t buffer[TextBufferSize + LineOverflowRoom];
   // Where the vector scan is the build's, the places of the buffer's bytes that end a line's text, as
   // bits (place i: bit i % 64 of lineEnds[i / 64]), marked when a block is read.
   uint64_t lineEnds[(TextBufferSize + 63) / 64];
@@ -78,15 +83,22 @@ inline constexpr int32_t LineEndWords = (TextBufferSize + 63) / 64;
   }
 }
 
+// A line as ReadLineView gives it: its text, and how many bytes it lost behind LineLength. Returned in
+// registers, so that the line loop does not wait for it to go through memory.
+struct LineRead {
+  TextView text;
+  int32_t dropped;
+};
+
 // ReadLineView's way for a line it cannot hand on where it stands: ReadLine into store.
-int32_t ReadLineCopied(TextFile& file, LineBuffer& store, TextView* line);
+LineRead ReadLineCopied(TextFile& file, LineBuffer& store);
 
 // Reads one line of at most LineLength bytes as ReadLine does, with the same reads at the same moments,
 // and gives it as a view: into the stream's buffer when the line and its line end stand there whole, so
 // that nothing is copied; into `store`, where it is copied, when the line crosses the buffer's end or
-// its end needs another read. The view holds until the stream is next read or tested. Returns how many
-// bytes the line lost behind LineLength. Inlined into the line loop: the usual line takes no call.
-[[gnu::always_inline]] inline int32_t ReadLineView(TextFile& file, LineBuffer& store, TextView* line) {
+// its end needs another read. The view holds until the stream is next read or tested. Inlined into the
+// line loop: the usual line takes no call.
+[[gnu::always_inline]] inline LineRead ReadLineView(TextFile& file, LineBuffer& store) {
   // The usual line: it and its line end stand in the buffer, and taking the end needs no refill (a CR
   // that is the buffer's last byte does: whether a LF follows is in the next block).
   if (pendingFailure == 0 && file.mode == FileMode::Reading && file.bufferPos < file.bufferEnd) {
@@ -99,14 +111,13 @@ int32_t ReadLineCopied(TextFile& file, LineBuffer& store, TextView* line);
       if (DosTextRules && c == EndOfText) next = at;  // stays, to end the input
       if (c == CarriageReturn && next < end && file.buffer[next] == LineFeed) ++next;
       if (c != CarriageReturn || at + 1 < end) {
-        *line = TextView{reinterpret_cast<const char*>(file.buffer) + from, static_cast<Counter>(at - from)};
         file.bufferPos = static_cast<Counter>(next);
-        return 0;
+        return LineRead{TextView{reinterpret_cast<const char*>(file.buffer) + from, static_cast<Counter>(at - from)}, 0};
       }
     }
   }
   // Any other line takes the way of every line, copied.
-  return ReadLineCopied(file, store, line);
+  return ReadLineCopied(file, store);
 }
 // True when the stream has no more bytes or the next is 0x1A; refills the buffer when it is used up.
 bool AtEndOfInputAfterRefill(TextFile& file);
@@ -149,15 +160,20 @@ void WriteLineInSteps(TextFile& file, TextView head, TextView middle, TextView t
   }
 }
 
+// WriteLine's way on from a buffer filled past its end: passes the full buffer to the system, and again
+// while the bytes behind it fill another, moving the rest to the buffer's start.
+void PassFullBuffers(TextFile& file);
+
 // A whole line in one step: the three texts one after the other and the line end, with the same
 // transfers as WriteText of each and EndLine. Inlined into the line loop: the usual line takes no call.
 [[gnu::always_inline]] inline void WriteLine(TextFile& file, TextView head, TextView middle, TextView tail) {
   const int32_t at = file.bufferPos;
   const int32_t total = head.length + middle.length + tail.length + 2;
-  // The usual line fits the buffer without filling it (by the DOS rules a full buffer goes at once;
-  // otherwise one that becomes exactly full waits), and the stream is not immediate: the bytes are put
-  // in and nothing else happens, as the statements one by one would do.
-  const bool fits = DosTextRules ? at + total < TextBufferSize : at + total <= TextBufferSize;
+  // The line goes into the buffer at once, and nothing else happens, when the stream is not immediate
+  // and the line fits: in the buffer without filling it by the DOS rules (a full buffer goes at once
+  // there), otherwise in the room behind it too. A buffer filled past its end is then passed on
+  // (otherwise one that becomes exactly full waits), as the statements one by one would do.
+  const bool fits = DosTextRules ? at + total < TextBufferSize : total <= LineOverflowRoom;
   if (pendingFailure == 0 && file.mode == FileMode::Writing && !file.immediate && fits) {
     uint8_t* to = file.buffer + at;
     CopyBytes(to, head.data, head.length);
@@ -169,6 +185,7 @@ void WriteLineInSteps(TextFile& file, TextView head, TextView middle, TextView t
     to[0] = CarriageReturn;
     to[1] = LineFeed;
     file.bufferPos = static_cast<Counter>(at + total);
+    if (!DosTextRules && at + total > TextBufferSize) PassFullBuffers(file);
     return;
   }
   WriteLineInSteps(file, head, middle, tail);

@@ -45,9 +45,9 @@ std::vector<std::string> ReadAllLines(const std::string& bytes, int blockLimit =
   do {
     int32_t lost;
     if (viewed) {
-      TextView text;
-      lost = ReadLineView(file, line, &text);
-      lines.emplace_back(text.data, static_cast<size_t>(text.length));
+      const LineRead read = ReadLineView(file, line);
+      lost = read.dropped;
+      lines.emplace_back(read.text.data, static_cast<size_t>(read.text.length));
     } else {
       lost = ReadLine(file, line);
       lines.emplace_back(line.data, line.length);
@@ -108,6 +108,14 @@ TEST_F(TextFileTest, CutsLinesAsTheBuildsRulesSay) {
        {Repeat('x', LineLength)}},
       {"excess holds a lone CR", Repeat('x', LineLength + 5) + "\rnext\r\n", {Repeat('x', LineLength), "next"},
        {Repeat('x', LineLength), "next"}},
+      {"a long line begun inside a block", "ab\r\n" + Repeat('x', LineLength + 45) + "\r\nnext",
+       {"ab", Repeat('x', LineLength), "next"}, {"ab", Repeat('x', LineLength), "next"}},
+      {"a line that ends where a block ends", Repeat('x', B - 2) + "\r\nnext\r\nlast",
+       {Repeat('x', std::min<size_t>(B - 2, LineLength)), "next", "last"},
+       {Repeat('x', std::min<size_t>(B - 2, LineLength)), "next", "last"}},
+      {"a line that crosses a block's end, its end in the next", "abc\r\n" + Repeat('x', B - 10) + "\r\nz",
+       {"abc", Repeat('x', std::min<size_t>(B - 10, LineLength)), "z"},
+       {"abc", Repeat('x', std::min<size_t>(B - 10, LineLength)), "z"}},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -146,12 +154,27 @@ TEST_F(TextFileTest, ALineInTheBufferIsAViewIntoIt) {
   LineBuffer store;
   TextView text;
   ASSERT_FALSE(AtEndOfInput(file));
-  ReadLineView(file, store, &text);
+  text = ReadLineView(file, store).text;
   EXPECT_EQ(std::string(text.data, 2), "ab");
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(text.data), file.buffer);
-  ReadLineView(file, store, &text);
+  text = ReadLineView(file, store).text;
   EXPECT_EQ(text.data, store.data);
   EXPECT_EQ(std::string(text.data, static_cast<size_t>(text.length)), Repeat('c', std::min<size_t>(TextBufferSize, LineLength)));
+}
+
+// The first line of a file, read before anything has filled the buffer, is read into the first block
+// and handed on there.
+TEST_F(TextFileTest, TheFirstLineIsAViewIntoTheFirstBlock) {
+  fake::SetFile("in", "first\r\nnext\r\n");
+  TextFile file;
+  OpenForReading(file, Name("in"));
+  LineBuffer store;
+  TextView text;
+  const LineRead read = ReadLineView(file, store);
+  EXPECT_EQ(read.dropped, 0);
+  text = read.text;
+  EXPECT_EQ(std::string(text.data, static_cast<size_t>(text.length)), "first");
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(text.data), file.buffer);
 }
 
 TEST_F(TextFileTest, DosLineFeedsOfAnOverlongLineAreDiscardedUpToTheCarriageReturn) {
@@ -233,38 +256,47 @@ TEST_F(TextFileTest, ATextThatFillsTheBufferWaitsOrByTheDosRulesGoesAtOnce) {
 
 // A line written in one step reaches the system in the same blocks as its pieces written one by one,
 // wherever in the buffer it begins, on a file and on a device.
+// From every place in the buffer, a line of a few pieces and one as long as a line may be (which can
+// fill the buffer twice over from a full one): the same writes of the same bytes.
 TEST_F(TextFileTest, ALineInOneStepMakesTheWritesOfItsPieces) {
-  const std::string head = Repeat('h', 30);
-  const std::string value = Repeat('v', 70);
-  const std::string tail = Repeat('t', 20);
   const auto view = [](const std::string& text) { return TextView{text.data(), static_cast<Counter>(text.size())}; };
-  for (const char* name : {"out", "PRN"}) {
-    for (int before = 0; before <= TextBufferSize; ++before) {
-      SCOPED_TRACE(std::string(name) + ", from " + std::to_string(before));
-      std::vector<std::vector<size_t>> sizes;
-      std::vector<std::string> contents;
-      for (bool oneStep : {false, true}) {
-        fake::Reset();
-        StartRun();
-        fake::SetDevice("PRN");
-        TextFile file;
-        CreateForWriting(file, Name(name));
-        const std::string lead = Repeat('a', static_cast<size_t>(before));
-        WriteText(file, view(lead));
-        if (oneStep) {
-          WriteLine(file, view(head), view(value), view(tail));
-        } else {
-          WriteText(file, view(head));
-          WriteText(file, view(value));
-          WriteText(file, view(tail));
-          EndLine(file);
+  struct Shape {
+    size_t head, value, tail;
+  };
+  const Shape shapes[] = {{30, 70, 20}, {LineLength - ValueLength - 20, ValueLength, 20}};
+  for (const Shape& shape : shapes) {
+    for (const char* name : {"out", "PRN"}) {
+      const std::string head = Repeat('h', shape.head);
+      const std::string value = Repeat('v', shape.value);
+      const std::string tail = Repeat('t', shape.tail);
+      for (int before = 0; before <= TextBufferSize; ++before) {
+        SCOPED_TRACE(std::string(name) + ", from " + std::to_string(before) + ", " +
+                     std::to_string(shape.head + shape.value + shape.tail) + " bytes");
+        std::vector<std::vector<size_t>> sizes;
+        std::vector<std::string> contents;
+        for (bool oneStep : {false, true}) {
+          fake::Reset();
+          StartRun();
+          fake::SetDevice("PRN");
+          TextFile file;
+          CreateForWriting(file, Name(name));
+          const std::string lead = Repeat('a', static_cast<size_t>(before));
+          WriteText(file, view(lead));
+          if (oneStep) {
+            WriteLine(file, view(head), view(value), view(tail));
+          } else {
+            WriteText(file, view(head));
+            WriteText(file, view(value));
+            WriteText(file, view(tail));
+            EndLine(file);
+          }
+          sizes.push_back(fake::WriteSizes(name));
+          CloseFile(file);
+          contents.push_back(fake::FileContent(name));
         }
-        sizes.push_back(fake::WriteSizes(name));
-        CloseFile(file);
-        contents.push_back(fake::FileContent(name));
+        EXPECT_EQ(sizes[1], sizes[0]);
+        EXPECT_EQ(contents[1], contents[0]);
       }
-      EXPECT_EQ(sizes[1], sizes[0]);
-      EXPECT_EQ(contents[1], contents[0]);
     }
   }
 }

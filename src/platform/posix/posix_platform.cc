@@ -35,6 +35,16 @@ constexpr int MaxHeld = 8;
 HeldFile held[MaxHeld];
 int heldCount;
 
+// What the last file opened or created is, from the look that opening took at it, so that the streams'
+// question whether it is a character device costs no second call; forgotten when it is closed.
+struct KnownFile {
+  int fd;
+  bool characterDevice;
+};
+KnownFile known = {-1, false};
+
+void Remember(int fd, const struct stat& st) { known = KnownFile{fd, S_ISCHR(st.st_mode)}; }
+
 
 // Names reach the system with a NUL at their end; a name that holds a NUL itself names no file.
 bool CopyName(const char* name, Counter length, char* out, int capacity) {
@@ -124,6 +134,7 @@ uint16_t OpenRead(const char* name, Counter length, Handle* handle) {
     return FailureAccessDenied;
   }
   held[heldCount++] = HeldFile{fd, st.st_dev, st.st_ino};
+  Remember(fd, st);
   *handle = static_cast<Handle>(fd);
   return 0;
 }
@@ -153,6 +164,7 @@ uint16_t Create(const char* name, Counter length, Handle* handle) {
       return MapSystemError(error);
     }
   }
+  Remember(fd, st);
   *handle = static_cast<Handle>(fd);
   return 0;
 }
@@ -188,6 +200,7 @@ uint16_t Write(Handle handle, const uint8_t* buffer, Counter size, Counter* writ
 
 uint16_t Close(Handle handle) {
   int fd = static_cast<int>(handle);
+  if (known.fd == fd) known.fd = -1;
   for (int i = 0; i < heldCount; ++i) {
     if (held[i].fd == fd) {
       held[i] = held[--heldCount];
@@ -200,6 +213,7 @@ uint16_t Close(Handle handle) {
 }
 
 bool IsCharacterDevice(Handle handle) {
+  if (known.fd >= 0 && static_cast<Handle>(known.fd) == handle) return known.characterDevice;
   struct stat st;
   return ::fstat(static_cast<int>(handle), &st) == 0 && S_ISCHR(st.st_mode);
 }

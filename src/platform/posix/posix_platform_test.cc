@@ -132,6 +132,23 @@ TEST_F(PosixPlatformTest, CharacterDevicesAreTold) {
   EXPECT_EQ(Close(h), 0);
 }
 
+// Opening looks at the file once and the answer is kept; a closed handle's number that the system gives
+// to another file is looked at anew.
+TEST_F(PosixPlatformTest, AClosedDevicesNumberIsLookedAtAnew) {
+  Handle h;
+  ASSERT_EQ(CreateName("/dev/null", &h), 0);
+  ASSERT_TRUE(IsCharacterDevice(h));
+  ASSERT_EQ(Close(h), 0);
+  Put("other", "");
+  const int fd = ::open("other", O_RDONLY);
+  ASSERT_EQ(static_cast<Handle>(fd), h);  // the lowest free number: the one just closed
+  EXPECT_FALSE(IsCharacterDevice(h));
+  ::close(fd);
+  ASSERT_EQ(OpenName("other", &h), 0);
+  EXPECT_FALSE(IsCharacterDevice(h));
+  EXPECT_EQ(Close(h), 0);
+}
+
 TEST_F(PosixPlatformTest, AFullDeviceRefusesTheWrite) {
   Handle h;
   ASSERT_EQ(CreateName("/dev/full", &h), 0);

@@ -12,11 +12,11 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/memory.cc PROPERTIE
 # that order. Both with simd128, which every current browser and node run: the line scan takes sixteen
 # bytes at a time.
 foreach(variant IN ITEMS p32_observing p16_observing)
-  kond_core_library(${variant} OBJECT OPTIONS -msimd128)
+  kond_core_library(${variant} OBJECT OPTIONS -msimd128 -mbulk-memory)
   add_library(kond_wasm_platform_${variant} OBJECT ${KOND_WASM_DIR}/wasm_platform.cc
     ${CMAKE_SOURCE_DIR}/src/programs/kond_wasm.cc ${CMAKE_SOURCE_DIR}/src/platform/memory.cc)
   target_link_libraries(kond_wasm_platform_${variant} PRIVATE kond_core_${variant})
-  target_compile_options(kond_wasm_platform_${variant} PRIVATE ${KOND_CORE_FLAGS} -msimd128)
+  target_compile_options(kond_wasm_platform_${variant} PRIVATE ${KOND_CORE_FLAGS} -msimd128 -mbulk-memory)
   set(module kond_wasm_${variant})
   add_executable(${module} $<TARGET_OBJECTS:kond_core_${variant}> $<TARGET_OBJECTS:kond_wasm_platform_${variant}>)
   # No entry: the page calls kond_run on a fresh instance for every run.
