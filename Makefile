@@ -126,13 +126,14 @@ test: deps
 	cd build/asan && ctest --output-on-failure -j $(JOBS) -L unit
 	cd build/native && ctest --output-on-failure -j $(JOBS)
 
-# Generates the benchmark's inputs, builds the program and the floor program, prints medians and ratios.
+# Generates the benchmark's inputs, builds the program, the floor program and the playground's modules,
+# prints medians and ratios (the WebAssembly core in node among them).
 # Not part of the tests.
-bench:
+bench: web
 	scripts/install-deps bench
 	$(call configure_native)
 	$(CMAKE) --build build/native --target kond -j $(JOBS) >/dev/null
-	python3 bench/run.py --kond build/native/kond
+	python3 bench/run.py --kond build/native/kond --web build/web
 
 # The playground's budget in one chromium run, each figure beside its target: 1 to 200 MB inputs run
 # from the Run button (the core's own time, click to result shown, the longest main-thread task, DOM

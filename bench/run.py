@@ -6,7 +6,7 @@ floor program, runs every command several times in turn and prints, for each inp
 ratio to its floor: the median over the rounds of each round's ratio, so that drift of the machine
 between rounds does not enter it.
 
-usage: bench/run.py --kond PATH [--work DIR] [--runs N]
+usage: bench/run.py --kond PATH [--work DIR] [--runs N] [--web DIR]
 
 Inputs (Pascal-like text, CR LF line ends):
   defs100   100 "#define " lines, then a body of about 600,000 lines (about 19 MB) with nested
@@ -24,6 +24,10 @@ Ratios (medians of the rounds' ratios, CPU time; a figure at or below its bound 
   files / floor        at most 1.2   the floor opens, creates and closes the same files
   never200 / nodefs    at most 1.05  a table of names that never occur costs next to nothing
   defs100 / unifdef    at most 0.12  a peer that drops conditional regions (when it is installed)
+With --web DIR (a web build's folder), the WebAssembly core in node (bench/core.js) against the native
+program on defs100 and long: the core's run as the page and the server make it, against the native
+program's whole run (wall time, its start included):
+  defs100 (core)       at most 1.2
 Every output is removed before each run, so that each run creates its outputs anew.
 """
 import argparse
@@ -197,6 +201,7 @@ def main():
     parser.add_argument("--kond", required=True)
     parser.add_argument("--work", default=os.path.join(HERE, "..", "build", "bench"))
     parser.add_argument("--runs", type=int, default=11)
+    parser.add_argument("--web", help="a web build's folder: the WebAssembly core in node beside the program")
     args = parser.parse_args()
     work = os.path.abspath(args.work)
     kond = os.path.abspath(args.kond)
@@ -265,6 +270,15 @@ def main():
         label = a if b.endswith("floor") else f"{a}/{b}"
         print(f"  {label:<16} {inputs[a] / 1e6:5.1f} {1000 * median(a, 1):9.1f} {1000 * median(b, 1):10.1f} "
               f"{cpu:10.3f} {ratio(a, b, 0):6.3f}   {verdict}")
+    if args.web:
+        node = shutil.which("node")
+        if not node or not os.path.exists(os.path.join(args.web, "kond.wasm")):
+            print(f"  (no node, or no kond.wasm in {args.web}: the core's figures are left out)")
+            return
+        print(f"  {'input':<16} {'MB':>5} {'core ms':>9} {'kond wall':>10} {'ratio':>10}          target")
+        sys.stdout.flush()
+        subprocess.run([node, os.path.join(HERE, "core.js"), "--web", os.path.abspath(args.web), "--kond", kond,
+                        "--work", work, "--runs", str(args.runs), "defs100", "long"], check=True)
 
 
 if __name__ == "__main__":
