@@ -17,7 +17,7 @@ const path = require("node:path");
 const { pathToFileURL } = require("node:url");
 const puppeteer = require("puppeteer-core");
 
-const { options: optionsOf, launch, opener, run } = require("./chromium");
+const { options: optionsOf, launch, opener, axe, run } = require("./chromium");
 const options = () => optionsOf(process.argv.slice(2), ["page", "program", "example", "screenshot"]);
 
 const temp = (what) => fs.mkdtempSync(path.join(os.tmpdir(), `kond-${what}-`));
@@ -147,16 +147,6 @@ async function panes(page) {
   });
 }
 
-async function axe(page, when) {
-  await page.addScriptTag({ path: require.resolve("axe-core/axe.min.js") });
-  const found = await page.evaluate(async () => {
-    const result = await window.axe.run(document, { resultTypes: ["violations"] });
-    // Serious faults, and any of the landmarks (one banner, one main, one footer, each named once).
-    return result.violations.filter((v) => v.impact === "serious" || v.impact === "critical" || v.id.startsWith("landmark-"))
-      .map((v) => `${v.id} (${v.impact}): ${v.nodes.slice(0, 3).map((n) => n.target.join(" ")).join(", ")}`);
-  });
-  assert.deepEqual(found, [], `axe ${when}`);
-}
 
 // A state made in the page, compared as plain data.
 const stateOf = (page) => page.evaluate(() => {

@@ -5,6 +5,7 @@
 
 const fs = require("node:fs");
 const path = require("node:path");
+const assert = require("node:assert/strict");
 
 // The arguments --name value ... as {name: value}; each of needed must be there.
 function options(argv, needed) {
@@ -57,6 +58,18 @@ function opener(browser, problems, beforeLoad, ready) {
   };
 }
 
+// axe on the page as it stands: no serious or critical fault, and none of the landmarks (one banner,
+// one main, one footer, each named once); `when` names the state in the failure.
+async function axe(page, when) {
+  await page.addScriptTag({ path: require.resolve("axe-core/axe.min.js") });
+  const found = await page.evaluate(async () => {
+    const result = await window.axe.run(document, { resultTypes: ["violations"] });
+    return result.violations.filter((v) => v.impact === "serious" || v.impact === "critical" || v.id.startsWith("landmark-"))
+      .map((v) => `${v.id} (${v.impact}): ${v.nodes.slice(0, 3).map((n) => n.target.join(" ")).join(", ")}`);
+  });
+  assert.deepEqual(found, [], `axe ${when}`);
+}
+
 // Runs the test's main and ends with its count; a throw counts as the one failure.
 function run(main, passed) {
   main().catch((e) => {
@@ -66,4 +79,4 @@ function run(main, passed) {
   });
 }
 
-module.exports = { options, findChromium, launch, opener, run };
+module.exports = { options, findChromium, launch, opener, axe, run };

@@ -21,7 +21,7 @@ const path = require("node:path");
 const { pathToFileURL } = require("node:url");
 const puppeteer = require("puppeteer-core");
 
-const { options: optionsOf, launch, opener, run } = require("./chromium");
+const { options: optionsOf, launch, opener, axe, run } = require("./chromium");
 
 // Every folder made here goes when the test ends, however it ends (a signal too): the large file and
 // the browser's profile, which keeps a copy of it, take more than a GB each.
@@ -83,15 +83,6 @@ async function clickRun(page, timeout) {
   await waitRuns(page, before + 1, timeout);
 }
 
-async function axe(page, when) {
-  await page.addScriptTag({ path: require.resolve("axe-core/axe.min.js") });
-  const found = await page.evaluate(async () => {
-    const result = await window.axe.run(document, { resultTypes: ["violations"] });
-    return result.violations.filter((v) => v.impact === "serious" || v.impact === "critical" || v.id.startsWith("landmark-"))
-      .map((v) => `${v.id} (${v.impact}): ${v.nodes.slice(0, 3).map((n) => n.target.join(" ")).join(", ")}`);
-  });
-  assert.deepEqual(found, [], `axe ${when}`);
-}
 
 // Installed in every page before its scripts: window.workers holds each worker the page makes for
 // its runs (not the one for the analysis while the work is typed), so a test can make one fail as a
