@@ -26,6 +26,19 @@ class Workspace {
   // documents: the protocol library's TextDocuments.
   constructor(documents) {
     this.documents = documents;
+    // path -> the URI its editor opened it by: an editor may write a path's URI otherwise than
+    // pathToFileURL does (neovim's %c3%a9 for é, where it writes %C3%A9), and it is the same file.
+    this.uris = new Map();
+    if (typeof documents.onDidOpen === "function") {
+      documents.onDidOpen((e) => {
+        const file = pathOfUri(e.document.uri);
+        if (file !== null) this.uris.set(file, e.document.uri);
+      });
+      documents.onDidClose((e) => {
+        const file = pathOfUri(e.document.uri);
+        if (file !== null && this.uris.get(file) === e.document.uri) this.uris.delete(file);
+      });
+    }
     this.root = process.cwd();
     this.disk = new Map();       // path -> {stamp, bytes, texts: encoding -> text}: the disk's bytes read
     this.encodings = new Map();  // uri -> the encoding that mapped the file's disk bytes to its text
@@ -42,7 +55,7 @@ class Workspace {
     return pathOfUri(uri);
   }
   docOf(file) {
-    return this.documents.get(uriOfPath(file));
+    return this.documents.get(this.uris.get(file) || uriOfPath(file));
   }
   // Whether a file is this workspace's (a folder's view says whether it is that folder's).
   owns() {

@@ -807,6 +807,20 @@ test("several workspace folders: each its own root and settings; folders added a
   }
 });
 
+// An editor may write a path's URI with other escapes than the server would (neovim: %c3%a9 for é,
+// where pathToFileURL gives %C3%A9): it is the same file, and its unsaved text is what the run reads.
+test("a file opened by a URI escaped in small letters: its unsaved text is what the run reads", () => session({
+  files: { "dé/b.src": region, "dé/a.src": lines("x") }, open: ["dé/a.src"],
+}, async (s) => {
+  const uri = s.uri("dé/b.src").replace(/%[0-9A-F]{2}/g, (e) => e.toLowerCase());
+  assert.notEqual(uri, s.uri("dé/b.src"));
+  const published = (pred) => s.client.until((c) => { const p = c.diagnostics.get(uri); return p && pred(p) ? p : null; });
+  s.client.notify("textDocument/didOpen", { textDocument: { uri, languageId: "kond", version: 1, text: region } });
+  assert.deepEqual(faded((await published((p) => p.version === 1)).diagnostics), ["1-2"]);
+  s.client.notify("textDocument/didChange", { textDocument: { uri, version: 2 }, contentChanges: [{ text: lines("#define DEBUG") + region }] });
+  assert.deepEqual(faded((await published((p) => p.version === 2)).diagnostics), []);
+}));
+
 test("a file closed: its diagnostics are cleared", () => session({
   files: { "a.src": region, "b.src": region }, open: ["a.src", "b.src"],
 }, async (s) => {
